@@ -2,6 +2,8 @@
 
 #include "audio_doctor/export/ProjectSaveLeftovers.h"
 
+#include <functional>
+
 namespace veldranix
 {
 
@@ -121,30 +123,62 @@ bool isProjectPath (const juce::File& f)
            && (f.exists() || audio_doctor::canPutBackProject (f));
 }
 
-juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments)
+namespace
 {
-    auto tokens = tidy (splitCommandLine (commandLine));
-    if (tokens.isEmpty())
-        tokens = tidy (processArguments);
-
-    for (int j = 0; j < tokens.size(); ++j)
+    /** The first path of the command line (tokens joined with blanks) that `wanted` accepts, or an empty File. */
+    juce::File findPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments,
+                                      const std::function<bool (const juce::File&)>& wanted)
     {
-        auto candidate = unquoteArgument (tokens[j]);
-        if (candidate.startsWithChar ('-'))
-            continue;
+        auto tokens = tidy (splitCommandLine (commandLine));
+        if (tokens.isEmpty())
+            tokens = tidy (processArguments);
 
-        for (int i = j; i < tokens.size(); ++i)
+        for (int j = 0; j < tokens.size(); ++j)
         {
-            if (i > j)
-                candidate = candidate + " " + unquoteArgument (tokens[i]);
+            auto candidate = unquoteArgument (tokens[j]);
+            if (candidate.startsWithChar ('-'))
+                continue;
 
-            const auto f = fileFromCommandLinePath (candidate);
-            if (isProjectPath (f))
-                return f;
+            for (int i = j; i < tokens.size(); ++i)
+            {
+                if (i > j)
+                    candidate = candidate + " " + unquoteArgument (tokens[i]);
+
+                const auto f = fileFromCommandLinePath (candidate);
+                if (wanted (f))
+                    return f;
+            }
         }
+
+        return {};
     }
 
-    return {};
+    bool namesProject (const juce::File& f)
+    {
+        const auto extension = f.getFileExtension().toLowerCase();
+        return f != juce::File()
+               && (extension == ".clz" || extension == ".veldranixdoctor"
+                   || f.getFileName().equalsIgnoreCase ("project.json"));
+    }
+} // namespace
+
+juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments)
+{
+    return findPathOnCommandLine (commandLine, processArguments, isProjectPath);
+}
+
+juce::String missingProjectMessage (const juce::File& project)
+{
+    return "Audio Doctor project not found: " + project.getFullPathName();
+}
+
+juce::File findMissingProjectPathOnCommandLine (const juce::String& commandLine,
+                                                const juce::StringArray& processArguments)
+{
+    if (findProjectPathOnCommandLine (commandLine, processArguments) != juce::File())
+        return {};
+    return findPathOnCommandLine (commandLine, processArguments,
+                                  [] (const juce::File& f) { return namesProject (f) && ! isProjectPath (f); });
 }
 
 } // namespace veldranix

@@ -37,6 +37,16 @@ bool isProjectPath (const juce::File& f);
     that contain them. An empty File when there is none. */
 juce::File findProjectPathOnCommandLine (const juce::String& commandLine, const juce::StringArray& processArguments);
 
+/** A project that a command line names but that is not there: the first path (tokens joined with blanks as
+    above) that ends in ".clz" or ".veldranixdoctor" or names a "project.json" and that is no project path
+    (isProjectPath). An empty File when the command line names an existing project or none. */
+juce::File findMissingProjectPathOnCommandLine (const juce::String& commandLine,
+                                                const juce::StringArray& processArguments);
+
+/** What a start says of a project it was asked to open that is not there: "Audio Doctor project not found: "
+    followed by the full path. */
+juce::String missingProjectMessage (const juce::File& project);
+
 /** A path text as a file: absolute as it stands, relative against the
     working folder; empty text gives an empty File. */
 juce::File fileFromCommandLinePath (const juce::String& path);

@@ -129,9 +129,12 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 
     if (platform::InstanceChannel::isRunning (platform::InstanceChannel::defaultSocketFile()))
     {
-        // This user's window is already open (a project path would have been handed to it above).
-        std::cout << "VELDRANIX is already running: its window stays open." << std::endl;
-        setApplicationReturnValue (0);
+        // This user's window is already open (a project path would have been handed to it above); a project
+        // named but not there is told here, where the start was asked for.
+        const auto missing = findMissingProjectPathOnCommandLine (commandLine, getCommandLineParameterArray());
+        std::cout << "VELDRANIX is already running: its window stays open."
+                  << (missing != juce::File() ? " " + missingProjectMessage (missing) : juce::String()) << std::endl;
+        setApplicationReturnValue (missing != juce::File() ? 1 : 0);
         quit();
         return;
     }
@@ -242,6 +245,9 @@ void VeldranixStandaloneApp::openProjectFromCommandLine (const juce::String& com
     const auto project = findProjectPathOnCommandLine (commandLine, getCommandLineParameterArray());
     if (project != juce::File())
         openAudioDoctorProject (project);
+    else if (const auto missing = findMissingProjectPathOnCommandLine (commandLine, getCommandLineParameterArray());
+             missing != juce::File() && showProjectAlert != nullptr)
+        showProjectAlert (missingProjectMessage (missing));
 }
 
 void VeldranixStandaloneApp::openAudioDoctorProject (const juce::File& project)

@@ -90,7 +90,7 @@ struct MpegStreamLayout
     {
         none,
         xing, // "Xing" or "Info", from lame, ffmpeg and most encoders
-        vbri  // "VBRI", from the Fraunhofer encoders
+        vbri  // "VBRI" (a VBRI header), from some other encoders
     };
     HeaderFrame headerFrame = HeaderFrame::none;
 

@@ -144,7 +144,8 @@ void ProgramFileChooser::dialogFinished (int result)
         dialog->box.setVisible (false); // it stays made: a question's Cancel shows it again as it was
     // What is asked about is what will be written: "P1" typed for a project writes "P1.clz".
     const auto written = file != juce::File() && request.writtenPath != nullptr ? request.writtenPath (file) : file;
-    if (written != juce::File() && request.save && (written.exists() || written.isSymbolicLink()))
+    if (written != juce::File() && request.save && (written.exists() || written.isSymbolicLink())
+        && ! (request.refusesToReplace != nullptr && request.refusesToReplace (written)))
     {
         askBeforeReplacing (file, written);
         return;

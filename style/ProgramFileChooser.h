@@ -28,6 +28,10 @@ public:
         /** An open: whether a name that does not exist can still be opened (a project that a stopped save left
             set aside, which opening puts back); the dialog then takes it. None: only what exists. */
         std::function<bool (const juce::File&)> opensMissing;
+        /** A save: whether the program refuses to write over what is at the written path (a file where a project
+            goes); nothing is asked about such a path, the dialog hands it on for the save to say why. None: every
+            existing path is asked about. */
+        std::function<bool (const juce::File&)> refusesToReplace;
     };
 
     /** Opens the dialog; done is called once with the file chosen, or with juce::File() when it is cancelled. */

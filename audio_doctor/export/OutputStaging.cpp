@@ -30,6 +30,18 @@ namespace
 
     std::string pathOf (const juce::File& file) { return file.getFullPathName().toStdString(); }
 
+    /** Gives a folder made anew in place of an earlier one that folder's group, where this user may (a
+        group they belong to; any group for root), and then its mode (a change of group may clear the
+        set-group-id bit). */
+    void keepGroupAndMode (const struct stat& earlier, const std::string& made)
+    {
+        if (::chown (made.c_str(), (uid_t) -1, earlier.st_gid) != 0)
+        {
+            // Not a group of this user's: the folder keeps the group it was made with.
+        }
+        ::chmod (made.c_str(), earlier.st_mode & 07777);
+    }
+
     /** Makes the staged folder hold the whole folder as it is to be: gives it each entry of the
         earlier folder that it lacks, at every depth. A folder is made and filled the same way;
         anything else (a file, a link itself) is hard-linked, or copied where the file system cannot
@@ -174,6 +186,7 @@ namespace
                     {
                         if (! merge (source, target))
                             return false;
+                        keepGroupAndMode (sourceStatus, target);
                     }
                     else if (S_ISLNK (sourceStatus.st_mode) && targetIsFolder)
                     {
@@ -203,6 +216,7 @@ namespace
                         return fail (errno, relative);
                     if (! merge (source, target))
                         return false;
+                    keepGroupAndMode (sourceStatus, target);
                     continue;
                 }
 
@@ -349,12 +363,12 @@ bool OutputStaging::commitWholeFolder (juce::String& failure, const juce::String
         return false;
 
     // The staged folder becomes the whole folder as it is to be (WholeFolderMerge), keeps the
-    // earlier one's permissions, and one rename puts it in place.
+    // earlier one's group and permissions, and one rename puts it in place.
     WholeFolderMerge merge (target, folder);
     bool ok = ! target.isDirectory() || merge.run();
     int systemError = merge.systemError;
     if (struct stat status = {}; ok && ::stat (pathOf (target).c_str(), &status) == 0)
-        ::chmod (pathOf (folder).c_str(), status.st_mode & 07777);
+        keepGroupAndMode (status, pathOf (folder));
     ok = ok && swapFolderIntoPlace (folder, target, systemError);
     if (ok)
         return true;

@@ -81,38 +81,52 @@ juce::String lastPathComponentAnyPlatform (const juce::String& path)
     return parts.isEmpty() ? juce::String() : parts[parts.size() - 1];
 }
 
+namespace
+{
+    /** The places an audio entry is looked for, in order (resolveProjectAudioFile). */
+    juce::Array<juce::File> projectAudioCandidates (const juce::File& projectFolder, const juce::String& relativePath,
+                                                    const juce::String& projectAudioPath)
+    {
+        juce::Array<juce::File> candidates;
+        const auto relative = relativePath.trim();
+        if (relative.isNotEmpty() && ! looksLikeDrivePath (relative))
+        {
+            // A path that leads out of the project folder (by "..", or an absolute one) is followed as
+            // it stands: the file is read like any other source, through the checked audio reader, and
+            // the open names it as read from outside the project folder.
+            if (juce::File::isAbsolutePath (relative))
+                candidates.add (juce::File (relative));
+            else if (const auto parts = pathParts (relative); ! parts.isEmpty())
+                candidates.add (projectFolder.getChildFile (parts.joinIntoString ("/")));
+        }
+
+        const auto saved = projectAudioPath.trim();
+        if (saved.isEmpty())
+            return candidates;
+
+        if (juce::File::isAbsolutePath (saved))
+            candidates.add (juce::File (saved));
+
+        // A path of another machine: the file of that name in this project's audio folder.
+        if (const auto name = lastPathComponentAnyPlatform (saved); name.isNotEmpty() && name != "..")
+            candidates.add (projectFolder.getChildFile (projectAudioFolderName).getChildFile (name));
+        return candidates;
+    }
+} // namespace
+
 juce::File resolveProjectAudioFile (const juce::File& projectFolder, const juce::String& relativePath,
                                     const juce::String& projectAudioPath)
 {
-    const auto relative = relativePath.trim();
-    if (relative.isNotEmpty() && ! looksLikeDrivePath (relative))
-    {
-        // A path that leads out of the project folder (by "..", or an absolute one) is followed as
-        // it stands: the file is read like any other source, through the checked audio reader, and
-        // the open names it as read from outside the project folder.
-        juce::File candidate;
-        if (juce::File::isAbsolutePath (relative))
-            candidate = juce::File (relative);
-        else if (const auto parts = pathParts (relative); ! parts.isEmpty())
-            candidate = projectFolder.getChildFile (parts.joinIntoString ("/"));
-
-        if (candidate != juce::File() && candidate.existsAsFile())
+    for (const auto& candidate : projectAudioCandidates (projectFolder, relativePath, projectAudioPath))
+        if (candidate.existsAsFile())
             return candidate;
-    }
+    return {};
+}
 
-    const auto saved = projectAudioPath.trim();
-    if (saved.isEmpty())
-        return {};
-
-    if (juce::File::isAbsolutePath (saved) && juce::File (saved).existsAsFile())
-        return juce::File (saved);
-
-    // A path of another machine: the file of that name in this project's audio folder.
-    const auto name = lastPathComponentAnyPlatform (saved);
-    if (name.isEmpty() || name == "..")
-        return {};
-    const auto local = projectFolder.getChildFile (projectAudioFolderName).getChildFile (name);
-    return local.existsAsFile() ? local : juce::File();
+juce::File projectAudioFileLookedFor (const juce::File& projectFolder, const juce::String& relativePath,
+                                      const juce::String& projectAudioPath)
+{
+    return projectAudioCandidates (projectFolder, relativePath, projectAudioPath)[0];
 }
 
 } // namespace veldranix::audio_doctor

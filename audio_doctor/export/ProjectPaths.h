@@ -51,4 +51,11 @@ juce::String lastPathComponentAnyPlatform (const juce::String& path);
 juce::File resolveProjectAudioFile (const juce::File& projectFolder, const juce::String& relativePath,
                                     const juce::String& projectAudioPath);
 
+/** Where a project's audio entry is first looked for, for a message when it is found nowhere: its
+    relative path (under the project folder, or as it stands when absolute), else the project audio
+    path as it stands when absolute, else that name in the project's "audio files" folder; an
+    empty File when the entry names no file at all. */
+juce::File projectAudioFileLookedFor (const juce::File& projectFolder, const juce::String& relativePath,
+                                      const juce::String& projectAudioPath);
+
 } // namespace veldranix::audio_doctor

@@ -146,11 +146,15 @@ namespace
                 continue;
 
             const auto label = sourceSlotLabel (slot);
-            const auto file = resolveProjectAudioFile (project.folder, jsonString (entry, "relativePath", {}),
-                                                       jsonString (entry, "projectAudioPath", {}));
+            const auto relativePath = jsonString (entry, "relativePath", {});
+            const auto projectAudioPath = jsonString (entry, "projectAudioPath", {});
+            const auto file = resolveProjectAudioFile (project.folder, relativePath, projectAudioPath);
             if (file == juce::File())
             {
-                error = "Saved project audio file is missing for " + label + ".";
+                // The message names the file the entry leads to first, where it names one.
+                const auto lookedFor = projectAudioFileLookedFor (project.folder, relativePath, projectAudioPath);
+                error = "Saved project audio file is missing for " + label
+                        + (lookedFor != juce::File() ? ": " + lookedFor.getFullPathName() : juce::String ("."));
                 return false;
             }
 
@@ -310,6 +314,16 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
     const auto putBack = isProjectPath (named) ? tidyInterruptedProjectSaves (named) : juce::File();
 
     const auto manifest = findProjectManifest (path);
+
+    // A project that could not be put back (its folder cannot be changed) is still whole where it was set aside.
+    if (const auto aside = isProjectPath (named) ? projectSetAside (named) : juce::File(); aside != juce::File())
+    {
+        error = "Audio Doctor project " + named.getFileName() + " could not be put back in "
+                + named.getParentDirectory().getFullPathName() + ", which cannot be changed. A save that did not "
+                + "finish had moved it aside: it is kept whole, unchanged, in " + aside.getFullPathName();
+        return false;
+    }
+
     juce::var root;
     if (! readManifest (manifest, root, error))
         return false;

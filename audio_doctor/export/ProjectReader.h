@@ -20,7 +20,8 @@ namespace veldranix::audio_doctor
     larger than 64 MiB: ", "Audio Doctor project manifest is not valid JSON: ", "This is not an
     Audio Doctor project: " (each followed by the manifest path), "Audio Doctor project has no
     audioFiles array.", "Audio Doctor project lists <n> audio files; a project holds at most 6.",
-    "Saved project audio file is missing for <slot>.", "Could not load <slot> from project: "
+    "Saved project audio file is missing for <slot>: " + the file it was first looked for (or "." when
+    the entry names none), "Could not load <slot> from project: "
     + the loader's message, or "Audio Doctor project did not contain any loadable audio files.".
     The manifest must be a regular file of at most 64 MiB (a device or named pipe is never read)
     and is read through the hostile-input JSON reader; one leading byte-order mark is skipped. The

@@ -68,18 +68,22 @@ namespace
     }
 } // namespace
 
-bool canPutBackProject (const juce::File& projectFolder)
+juce::File projectSetAside (const juce::File& projectFolder)
 {
     const auto parent = projectFolder.getParentDirectory();
     const auto name = projectFolder.getFileName();
     if (name.isEmpty() || ! parent.isDirectory() || projectFolder.exists() || projectFolder.isSymbolicLink())
-        return false;
+        return {};
 
+    juce::File newest;
     for (const auto& aside : findLeftovers (parent, name).asides)
-        if (aside.isDirectory() && ! aside.isSymbolicLink() && aside.getChildFile (projectManifestName).exists())
-            return true;
-    return false;
+        if (aside.isDirectory() && ! aside.isSymbolicLink() && aside.getChildFile (projectManifestName).exists()
+            && (newest == juce::File() || aside.getLastModificationTime() > newest.getLastModificationTime()))
+            newest = aside;
+    return newest;
 }
+
+bool canPutBackProject (const juce::File& projectFolder) { return projectSetAside (projectFolder) != juce::File(); }
 
 juce::File tidyInterruptedProjectSaves (const juce::File& projectFolder)
 {

@@ -29,4 +29,8 @@ juce::File tidyInterruptedProjectSaves (const juce::File& projectFolder);
     "project.json". Such a path opens (the open puts it back). */
 bool canPutBackProject (const juce::File& projectFolder);
 
+/** The hidden folder that would be put back in place of the missing project folder (the newest one
+    that canPutBackProject finds), or an empty path when there is none. */
+juce::File projectSetAside (const juce::File& projectFolder);
+
 } // namespace veldranix::audio_doctor

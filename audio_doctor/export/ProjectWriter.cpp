@@ -178,17 +178,8 @@ namespace
             error = "Could not create project folder: " + path;
             return false;
         }
-        if (folder.existsAsFile())
-        {
-            error = "Refusing to overwrite a non Audio Doctor project path: " + path;
-            return false;
-        }
-        if (folder.isDirectory() && ! folder.getChildFile (projectManifestName).existsAsFile())
-        {
-            error = "Refusing to replace a folder that is not an Audio Doctor project: " + path;
-            return false;
-        }
-        return true;
+        error = projectTargetRefusal (folder);
+        return error.isEmpty();
     }
 
     /** Makes the hidden staging folder beside the project folder (and its parent when missing); a failure names
@@ -286,6 +277,16 @@ void takeProjectPluginObjects (ProjectSaveInput& input)
         pluginSlot.plugin = nullptr;
     }
     input.pluginObjectsTaken = true;
+}
+
+juce::String projectTargetRefusal (const juce::File& projectFolder)
+{
+    const auto path = projectFolder.getFullPathName();
+    if (projectFolder.existsAsFile())
+        return "Refusing to overwrite a non Audio Doctor project path: " + path;
+    if (projectFolder.isDirectory() && ! projectFolder.getChildFile (projectManifestName).existsAsFile())
+        return "Refusing to replace a folder that is not an Audio Doctor project: " + path;
+    return {};
 }
 
 bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error,

@@ -39,6 +39,11 @@ namespace veldranix::audio_doctor
 bool writeAudioDoctorProject (const juce::File& chosen, const ProjectSaveInput& input, juce::String& error,
                               ProgressSpan progress = {});
 
+/** Why a save refuses the project folder it would write (a file there, or a folder that holds no
+    "project.json"): the message writeAudioDoctorProject fails with; empty when it may be written. A save
+    dialog says this instead of asking whether to replace what is there. */
+juce::String projectTargetRefusal (const juce::File& projectFolder);
+
 /** The error of a save stopped through its progress span. */
 extern const char* const projectSaveCancelledMessage;
 

@@ -67,7 +67,7 @@ bool AudioDoctorJobRunner::failWith (const juce::String& message, juce::String& 
     }
     else
     {
-        responseText = "{\"status\":\"error\",\"error\":\"" + message + "\"}";
+        responseText = "{\"status\":\"error\",\"error\":" + JsonTextWriter::toText (message) + "}";
     }
 
     return false;
@@ -77,10 +77,13 @@ bool AudioDoctorJobRunner::writeResponse (juce::String& responseText)
 {
     setResponse ("status", "error");
     responseText = responseToText();
-    // A failed run never changes an earlier run's response (nor the export it answers): its response goes
-    // only into a session folder that holds none.
-    if (const auto file = outDir.getChildFile ("response.json"); ! file.exists() && ! file.isSymbolicLink())
-        writeTextFileCrLf (file, responseText);
+    // The session's response always answers its latest run, so that a script reading it never takes a
+    // failed run for the earlier success. It takes the earlier response's place whole (written beside it,
+    // checked, then moved over it); the earlier export's other files stay as they are. Where not even the
+    // response can be written (a full disk), the earlier one goes rather than answer for this run.
+    if (const auto file = outDir.getChildFile ("response.json");
+        ! writeTextFileCrLf (file, responseText) && (file.existsAsFile() || file.isSymbolicLink()))
+        file.deleteFile();
     return false;
 }
 
@@ -268,7 +271,10 @@ bool AudioDoctorJobRunner::run (const juce::File& jobFile, juce::String& respons
     if (! readJobFile (jobFile, root, jobFileProblem))
     {
         diagnosticText = "Job file " + jobFile.getFullPathName() + ": " + jobFileProblem + ".";
-        return failWith (invalidJobFileMessage, responseText);
+        // A file that is not there is named as such in both.
+        return failWith (jobFileProblem == missingJobFileProblem ? missingJobFileMessage (jobFile)
+                                                                 : juce::String (invalidJobFileMessage),
+                         responseText);
     }
 
     beginJob (root, jobFile, {});

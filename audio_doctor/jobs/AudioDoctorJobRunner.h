@@ -85,9 +85,9 @@ public:
     /** The failure exit before any output file can be written. Always false. */
     bool failWith (const juce::String& message, juce::String& responseText);
 
-    /** The failure exit once the output folder exists: writes "response.json" into a session folder
-        that holds none; an earlier run's response, and the export it answers, stay as they were (the
-        response text still says what failed). Always false. */
+    /** The failure exit once the output folder exists: writes this run's "response.json" over an
+        earlier run's (whole, through a checked temporary file); the earlier export's other files stay
+        as they were. Always false. */
     bool writeResponse (juce::String& responseText);
 
     /** Path rule for paths inside the job: unquoted, absolute as it stands, else under the job

@@ -58,7 +58,8 @@ struct JobExportListing
     and checks that this run wrote every file it lists. Every file is written into the runner's
     staging of the session folder (OutputStaging, a whole folder), which the runner puts into place,
     with the job's "response.json" in it, only once each file is complete: a failed or killed export
-    leaves an earlier export of the session, and its response, exactly as they were. Runs on the job's thread (the figures and Layer
+    leaves the files of an earlier export of the session exactly as they were (the response of the
+    failed run takes the earlier response's place). Runs on the job's thread (the figures and Layer
     Fit frames on the job's work pool) once the plug-ins have rendered; the step lives for one run. */
 class JobExportStep
 {

@@ -13,7 +13,7 @@ namespace
     {
         using platform::FileAttributes;
         if (! FileAttributes::isAbsolutePath (path) || ! FileAttributes::exists (path))
-            return "it does not exist";
+            return missingJobFileProblem;
         if (! FileAttributes::isFile (path))
             return "it is not a regular file (a folder, a device or a named pipe is never read)";
         if (FileAttributes::fileSize (path) > maximumJobFileBytes)
@@ -66,6 +66,11 @@ bool readJobFile (const juce::File& jobFile, juce::var& root, juce::String& prob
     root = parsed;
     problem.clear();
     return true;
+}
+
+juce::String missingJobFileMessage (const juce::File& jobFile)
+{
+    return "Job file does not exist: " + jobFile.getFullPathName();
 }
 
 bool readJobFile (const juce::File& jobFile, juce::var& root)

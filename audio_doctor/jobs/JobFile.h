@@ -26,7 +26,13 @@ bool readJobFile (const juce::File& jobFile, juce::var& root);
     truth value, null). Empty when the file was read. */
 bool readJobFile (const juce::File& jobFile, juce::var& root, juce::String& problem);
 
-/** The job runner's error for every job file that readJobFile refuses, whatever the reason. */
+/** The job runner's error for every job file that readJobFile refuses, whatever the reason, but a missing one. */
 constexpr const char* invalidJobFileMessage = "Invalid JSON job file.";
+
+/** readJobFile's problem for a job file that is not there. */
+constexpr const char* missingJobFileProblem = "it does not exist";
+
+/** The job runner's error for a job file that is not there: "Job file does not exist: " + its full path. */
+juce::String missingJobFileMessage (const juce::File& jobFile);
 
 } // namespace veldranix::audio_doctor

@@ -493,7 +493,7 @@ void AudioDoctorContent::updateButtonStates()
     set (generateButton, rules.generate);
     set (editButton, rules.edit);
     set (busButton, rules.bus);
-    set (exportButton, rules.exportBundle);
+    set (exportButton, rules.exportMenu);
     set (resetButton, rules.reset);
     for (size_t i = 0; i < 3; ++i)
     {

@@ -11,10 +11,12 @@ juce::PopupMenu AudioDoctorContent::buildExportMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&popupLookAndFeel);
-    menu.addItem (1, "Export figure + data");
+    // The items that apply: a fresh workspace can only open a project.
+    const auto rules = state.computeButtonStates();
+    menu.addItem (1, "Export figure + data", rules.exportBundle);
     menu.addSeparator();
-    menu.addItem (2, "Save Audio Doctor project...");
-    menu.addItem (3, "Open Audio Doctor project...");
+    menu.addItem (2, "Save Audio Doctor project...", rules.exportMenu && state.anySourceLoaded());
+    menu.addItem (3, "Open Audio Doctor project...", rules.exportMenu);
     return menu;
 }
 

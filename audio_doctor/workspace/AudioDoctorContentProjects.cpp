@@ -231,6 +231,8 @@ void AudioDoctorContent::chooseProjectSaveFile()
     request.itemWord = "project";
     request.owner = this;
     request.writtenPath = [] (const juce::File& chosen) { return withProjectExtension (chosen); };
+    // What a save refuses is said at once, not after a question about replacing it.
+    request.refusesToReplace = [] (const juce::File& written) { return projectTargetRefusal (written).isNotEmpty(); };
     projectSaveChooser = ProgramFileChooser::launch (
         request,
         [safe = juce::Component::SafePointer<AudioDoctorContent> (this)] (const juce::File& chosen)

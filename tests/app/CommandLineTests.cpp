@@ -140,3 +140,31 @@ TEST (CommandLine, ProjectPaths)
                f.root.getChildFile ("Mix Down.clz"));
     EXPECT_EQ (findProjectPathOnCommandLine (f.p ("Empty.clz"), {}), juce::File());
 }
+
+TEST (CommandLine, AProjectNamedButNotThereIsFoundToBeSaid)
+{
+    Fixture f;
+    const struct
+    {
+        juce::String commandLine;
+        juce::StringArray arguments;
+        juce::File missing;
+    } cases[] = {
+        { f.p ("missing.clz"), {}, f.root.getChildFile ("missing.clz") },
+        { "--x " + f.p ("No") + " Such.veldranixdoctor", {}, f.root.getChildFile ("No Such.veldranixdoctor") },
+        { {}, args ({ f.p ("Gone/project.json") }), f.root.getChildFile ("Gone/project.json") },
+        { f.p ("Empty.clz"), {}, f.root.getChildFile ("Empty.clz") },
+        // An existing project, a path that names no project, nothing at all.
+        { f.p ("Take 2.clz"), {}, {} },
+        { f.p ("Session A/project.json"), {}, {} },
+        { f.p ("missing.json"), {}, {} },
+        { {}, {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.commandLine + " | " + c.arguments.joinIntoString (" "));
+        EXPECT_EQ (findMissingProjectPathOnCommandLine (c.commandLine, c.arguments), c.missing);
+    }
+    EXPECT_EQ (missingProjectMessage (f.root.getChildFile ("missing.clz")),
+               "Audio Doctor project not found: " + f.p ("missing.clz"));
+}

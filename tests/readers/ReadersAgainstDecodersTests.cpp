@@ -307,8 +307,8 @@ std::int64_t lameFrames (const juce::File& file)
                   : (std::int64_t) juce::ByteOrder::bigEndianInt (static_cast<const char*> (bytes.getData()) + at + 8);
 }
 
-/** lame's CBR frames at 128 kbit/s (no header frame: -t) under a Fraunhofer "VBRI" header frame that counts them, as
-    that encoder writes it: a silent frame of the same kind with the tag 32 bytes after its header. */
+/** lame's CBR frames at 128 kbit/s (no header frame: -t) under a "VBRI" header frame that counts them, as
+    the encoders that write one lay it out: a silent frame of the same kind with the tag 32 bytes after its header. */
 Maker underVbriFrame (const juce::String& name)
 {
     return [=] (const juce::File& folder)

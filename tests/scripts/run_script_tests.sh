@@ -4,11 +4,7 @@
 # Usage: run_script_tests.sh <path of scripts/run>
 set -euo pipefail
 script="$1"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/script_checks.sh"
 
 # A stand-in tree: the real script, a build step that does nothing and a program that reports its folder and
 # arguments and whether each argument names an existing file from there.
@@ -48,8 +44,4 @@ grep -qx "file: $tree/build/examples/audio_doctor_example_job.json" <<<"$output"
     || fail "the example job was not run from the build folder: $output"
 [ ! -e "$caller/build" ] || fail "the example job wrote into the caller's folder"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures check(s) of scripts/run failed"
-    exit 1
-fi
-echo "scripts/run: every check passed"
+finish scripts/run

@@ -397,6 +397,8 @@ WorkspaceButtonStates AudioDoctorWorkspaceState::computeButtonStates() const
     states.edit = anyDry && idle;
     states.bus = (anyDry || anyWet) && idle;
     states.exportBundle = anyDry && idle;
+    // A saved project can be opened into a fresh workspace.
+    states.exportMenu = idle;
     states.reset = (anyDry || anyWet || anyPluginLoaded()) && idle;
 
     for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)

@@ -16,10 +16,25 @@ namespace
     bool isSlot (int slot) noexcept { return slot >= 0 && slot < numSourceSlots; }
 
     /** Moves a new DRY source into its slot and drops everything rendered from the old ones. */
-    void replaceDry (AudioDoctorWorkspaceState& state, SourceSlot slot, Asset asset)
+    /** Puts new DRY audio into a slot, which discards every WET (each was rendered from the DRY audio as it was);
+        returns what the status adds for them: " | Discarded WET A and WET B: render again for the new DRY audio.",
+        or nothing when no WET was there. */
+    juce::String replaceDry (AudioDoctorWorkspaceState& state, SourceSlot slot, Asset asset)
     {
+        juce::StringArray discarded;
+        for (auto wet : { wetA, wetB, wetC })
+            if (state.sources[(size_t) wet] != nullptr)
+                discarded.add (sourceSlotLabel (wet));
+
         state.sources[(size_t) slot] = std::make_unique<Asset> (std::move (asset));
         SourceSlotActions::clearRenderResults (state);
+
+        if (discarded.isEmpty())
+            return {};
+        const auto last = discarded.strings.getLast();
+        discarded.remove (discarded.size() - 1);
+        const auto named = discarded.isEmpty() ? last : discarded.joinIntoString (", ") + " and " + last;
+        return " | Discarded " + named + ": render again for the new DRY audio.";
     }
 } // namespace
 
@@ -92,12 +107,12 @@ SourceSlotOutcome SourceSlotActions::placeLoadedAsset (AudioDoctorWorkspaceState
     const auto name = asset.name;
 
     const bool routeFromHere = target == dryA || state.sources[dryA] == nullptr;
-    replaceDry (state, target, std::move (asset));
+    const auto discarded = replaceDry (state, target, std::move (asset));
     if (routeFromHere)
         state.routing.routeAllFrom (target);
     resetDisplaySlots (state, target);
 
-    return { true, slotLabel (target) + " loaded: " + name };
+    return { true, slotLabel (target) + " loaded: " + name + discarded };
 }
 
 SourceSlotOutcome SourceSlotActions::generateIntoSlot (AudioDoctorWorkspaceState& state, int slot,
@@ -107,11 +122,11 @@ SourceSlotOutcome SourceSlotActions::generateIntoSlot (AudioDoctorWorkspaceState
     auto asset = generateSignal (spec);
     const auto name = asset.name;
 
-    replaceDry (state, target, std::move (asset));
+    const auto discarded = replaceDry (state, target, std::move (asset));
     state.routing.routeAllFrom (target);
     resetDisplaySlots (state, target);
 
-    return { true, "Generated " + slotLabel (target) + ": " + name };
+    return { true, "Generated " + slotLabel (target) + ": " + name + discarded };
 }
 
 SourceSlotOutcome SourceSlotActions::applyEdit (AudioDoctorWorkspaceState& state, int slot, const juce::var& edit,

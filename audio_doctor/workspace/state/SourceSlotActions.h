@@ -59,7 +59,8 @@ public:
 
     /** Loads an audio file into a DRY slot (a WET or unknown slot means DRY A). On success the WET
         results go, every plug-in slot is routed from this slot when it is DRY A or DRY A is still
-        empty, and the display slots are recomputed; status "DRY A loaded: kick.wav". On failure
+        empty, and the display slots are recomputed; status "DRY A loaded: kick.wav", followed, when WETs
+        were there, by " | Discarded WET A and WET B: render again for the new DRY audio.". On failure
         nothing changes and the status is the loader's message. */
     static SourceSlotOutcome loadFile (AudioDoctorWorkspaceState&, const juce::File& file, int slot);
 

@@ -13,7 +13,8 @@ struct WorkspaceButtonStates
     bool generate = false;
     bool edit = false;
     bool bus = false;
-    bool exportBundle = false;
+    bool exportBundle = false; // "Export figure + data" and the project save
+    bool exportMenu = false;   // the Export button: its menu opens whenever the workspace is idle
     bool reset = false;
     std::array<bool, 3> plugin { false, false, false };
     std::array<bool, 3> show { false, false, false };
@@ -22,8 +23,8 @@ struct WorkspaceButtonStates
     bool operator== (const WorkspaceButtonStates& other) const noexcept
     {
         return loadDry == other.loadDry && generate == other.generate && edit == other.edit && bus == other.bus
-               && exportBundle == other.exportBundle && reset == other.reset && plugin == other.plugin
-               && show == other.show && render == other.render;
+               && exportBundle == other.exportBundle && exportMenu == other.exportMenu && reset == other.reset
+               && plugin == other.plugin && show == other.show && render == other.render;
     }
 };
 

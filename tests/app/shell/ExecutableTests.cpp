@@ -310,6 +310,14 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     EXPECT_TRUE (plain.output().contains ("already running")) << plain.output();
     EXPECT_EQ (waitForWindow ("VELDRANIX", 100, window->id), std::nullopt);
 
+    // A later start naming a project that is not there says so, and fails.
+    const auto nowhere = folders.work.getChildFile ("Nowhere.clz");
+    RunningProgram missing ({ nowhere.getFullPathName() }, folders.work, "missing");
+    ASSERT_TRUE (missing.waitForExit (10000));
+    EXPECT_EQ (missing.exitCode, 1) << missing.errors();
+    const juce::String said = "VELDRANIX is already running: its window stays open. Audio Doctor project not found: ";
+    EXPECT_EQ (missing.output().trim(), said + nowhere.getFullPathName());
+
     // A project that cannot be opened is told in the running program's alert.
     const auto broken = folders.work.getChildFile ("Broken").getChildFile ("project.json");
     ASSERT_TRUE (broken.getParentDirectory().createDirectory());

@@ -294,7 +294,29 @@ TEST (ProjectFiles, AudioIsCheckedBeforeAProjectCounts)
     AudioDoctorProject project;
     ASSERT_TRUE (folder.getChildFile ("audio files/WETB_kick.wav").deleteFile());
     EXPECT_FALSE (readAudioDoctorProject (folder, project, error));
-    EXPECT_EQ (error, "Saved project audio file is missing for WET B.");
+    EXPECT_EQ (error, "Saved project audio file is missing for WET B: "
+                          + folder.getChildFile ("audio files/WETB_kick.wav").getFullPathName());
+
+    // The file named is the one the entry leads to first: its relative path (out of the folder too), else the
+    // saved absolute path, else that name in the project's audio folder (a path of another machine).
+    const struct
+    {
+        const char *relativePath, *projectAudioPath;
+        juce::File expected;
+    } entries[] = {
+        { "audio files/DRYA_a.wav", "/elsewhere/DRYA_a.wav", folder.getChildFile ("audio files/DRYA_a.wav") },
+        { "../shared/b.wav", "", folder.getSiblingFile ("shared/b.wav") },
+        { "", "/elsewhere/DRYA_a.wav", juce::File ("/elsewhere/DRYA_a.wav") },
+        { "C:\\Mix\\c.wav", "C:\\Users\\ann\\Mix.clz\\audio files\\DRYA_c.wav",
+          folder.getChildFile ("audio files/DRYA_c.wav") },
+        { "", "", juce::File() },
+    };
+    for (const auto& e : entries)
+    {
+        SCOPED_TRACE (juce::String (e.relativePath) + " | " + e.projectAudioPath);
+        EXPECT_EQ (projectAudioFileLookedFor (folder, e.relativePath, e.projectAudioPath), e.expected);
+        EXPECT_EQ (resolveProjectAudioFile (folder, e.relativePath, e.projectAudioPath), juce::File());
+    }
     for (const auto& source : project.sources)
         EXPECT_EQ (source, nullptr);
 

@@ -12,6 +12,8 @@
 #include "tests/common/ProcessTokens.h"
 
 #include "tests/common/ChildWork.h"
+#include "tests/common/FileTree.h"
+#include "tests/common/ImmutableMark.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,38 @@ TEST (ProjectSaveLeftovers, AProjectLeftSetAsideOpensByItsNameAndTheOpenSaysItWa
     // What holds no project is not offered.
     makeFolder (temp.folder, ".Gone.clz.replaced-" + endedProcessToken() + "-00000003");
     EXPECT_FALSE (canPutBackProject (temp.folder.getChildFile ("Gone.clz")));
+}
+
+TEST (ProjectSaveLeftovers, AProjectThatCannotBePutBackIsNamedWhereItIsKept)
+{
+    export_test::TempFolder temp;
+    Sources sources (0.25);
+    const auto parent = temp.folder.getChildFile ("locked");
+    ASSERT_TRUE (parent.createDirectory());
+    const auto project = parent.getChildFile ("M5.clz");
+    juce::String error;
+    ASSERT_TRUE (writeAudioDoctorProject (project, sources.input, error)) << error;
+    const auto aside = parent.getChildFile (".M5.clz.replaced-" + endedProcessToken() + "-00000001");
+    ASSERT_TRUE (project.moveFileTo (aside));
+    const auto kept = veldranix::test::fileTree (aside);
+
+    {
+        const veldranix::test::ImmutableMark mark (parent);
+        if (! mark.isMarked())
+            GTEST_SKIP() << veldranix::test::ImmutableMark::cannotMarkReason;
+        AudioDoctorProject opened;
+        EXPECT_FALSE (readAudioDoctorProject (project, opened, error));
+        EXPECT_EQ (error, "Audio Doctor project M5.clz could not be put back in " + parent.getFullPathName()
+                              + ", which cannot be changed. A save that did not finish had moved it aside: it is kept "
+                                "whole, unchanged, in "
+                              + aside.getFullPathName());
+    }
+    EXPECT_TRUE (veldranix::test::sameTree (veldranix::test::fileTree (aside), kept)) << "nothing of it was lost";
+
+    // Once the folder can be changed again, the open puts it back.
+    AudioDoctorProject opened;
+    EXPECT_TRUE (readAudioDoctorProject (project, opened, error)) << error;
+    EXPECT_FALSE (aside.exists());
 }
 
 // The child of the next test: saves the project named in the environment over and over until it is killed.

@@ -131,9 +131,14 @@ TEST (JobExecutable, FailuresExitWithOne)
 {
     const auto home = freshFolder ("exe-failures");
 
-    auto run = runVeldranix (home, "--audio-doctor-job missing.json");
+    // A missing job file: standard output and standard error both say it does not exist.
+    const auto errors = home.getSiblingFile ("exe-failures-errors.txt");
+    auto run = runVeldranix (home, "--audio-doctor-job missing.json", {}, errors);
     EXPECT_EQ (run.exitCode, 1);
-    EXPECT_EQ (run.output, "{\"status\":\"error\",\"error\":\"Invalid JSON job file.\"}\n");
+    const auto missing = home.getChildFile ("missing.json").getFullPathName();
+    EXPECT_EQ (run.output, "{\"status\":\"error\",\"error\":\"Job file does not exist: " + missing + "\"}\n");
+    EXPECT_TRUE (errors.loadFileAsString().contains ("Job file " + missing + ": it does not exist."))
+        << errors.loadFileAsString();
     EXPECT_EQ (countFiles (home), 0);
 
     writeJob (home, "{\"sessionId\": \"bad\", \"sources\": {\"dryA\": {\"path\": \"nothing.wav\"}}}");
@@ -164,46 +169,71 @@ TEST (JobExecutable, FailuresExitWithOne)
     EXPECT_TRUE (run.output.contains ("--audio-doctor-job")) << run.output;
 }
 
-TEST (ReadmeJob, TheReadmesJobWithAnAudioFileAPluginItsParametersAndViewsRuns)
+TEST (ReadmeJob, TheReadmesJobRunsExactlyAsTheReadmePrintsIt)
 {
     const juce::File zamComp ("/usr/lib/vst3/ZamComp.vst3");
     if (! zamComp.isDirectory())
         GTEST_SKIP() << "zam-plugins are not installed (scripts/setup installs them)";
 
-    // The job as the README shows it: the first JSON block of its "Audio Doctor jobs" section.
+    // The job and the commands as the README shows them: the JSON block and the shell block of its "Audio Doctor
+    // jobs" section.
     const auto readme = juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("README.md").loadFileAsString();
-    const auto section = readme.fromFirstOccurrenceOf ("## Audio Doctor jobs", false, false);
-    const auto jobText =
-        section.fromFirstOccurrenceOf ("```json\n", false, false).upToFirstOccurrenceOf ("```", false, false);
+    const auto section = readme.fromFirstOccurrenceOf ("## Audio Doctor jobs", false, false)
+                             .upToFirstOccurrenceOf ("\n## ", false, false);
+    const auto block = [&section] (const juce::String& language)
+    {
+        return section.fromFirstOccurrenceOf ("```" + language + "\n", false, false)
+            .upToFirstOccurrenceOf ("```", false, false);
+    };
+    const auto jobText = block ("json");
+    const auto commands = block ("sh");
     ASSERT_TRUE (jobText.contains ("\"sessionId\"")) << "no job in the README";
+    ASSERT_TRUE (commands.contains ("--audio-doctor-job job.json")) << "no commands in the README";
 
-    // Its audio file, made by sox where the job names it.
-    const auto home = freshFolder ("readme-job");
-    const auto job = writeJob (home, jobText);
-    ASSERT_TRUE (home.getChildFile ("audio").createDirectory());
-    juce::String soxOutput;
-    ASSERT_EQ (runCommand ("sox -n -r 48000 -c 2 -b 24 "
-                               + home.getChildFile ("audio/kick.wav").getFullPathName().quoted()
-                               + " synth 0.08 sine 55 fade 0 0.08 0.07 pad 0 1.92 2>&1",
-                           soxOutput),
-               0)
-        << soxOutput;
+    // A clean copy of the tree's folder as a newcomer has it: the real scripts/run, a build step with nothing left
+    // to do and the program built here; nothing else (no audio file, no job).
+    const auto tree = freshFolder ("readme-job");
+    ASSERT_TRUE (tree.getChildFile ("scripts").createDirectory());
+    ASSERT_TRUE (
+        juce::File (VELDRANIX_SOURCE_DIR).getChildFile ("scripts/run").copyFileTo (tree.getChildFile ("scripts/run")));
+    ASSERT_TRUE (tree.getChildFile ("scripts/run").setExecutePermission (true)); // as a clone has it
+    ASSERT_TRUE (
+        tree.getChildFile ("scripts/build").replaceWithText ("#!/usr/bin/env bash\nexit 0\n", false, false, "\n"));
+    const auto program = tree.getChildFile ("build/app/VELDRANIX_artefacts/Release/Standalone/VELDRANIX");
+    ASSERT_TRUE (program.getParentDirectory().createDirectory());
+    ASSERT_TRUE (program.replaceWithText (
+        "#!/bin/sh\nexec " + juce::String (VELDRANIX_EXECUTABLE).quoted() + " \"$@\"\n", false, false, "\n"));
+    ASSERT_TRUE (program.setExecutePermission (true));
 
-    const auto run = runVeldranix (home, "--audio-doctor-job " + job.getFullPathName().quoted());
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    const auto response = juce::JSON::parse (run.output);
-    EXPECT_EQ (response["status"].toString(), "ok") << run.output;
+    // Saved as the README says, and its commands run as they stand, one after the other, in that folder.
+    writeJob (tree, jobText);
+    const auto script = tree.getSiblingFile ("readme-job-commands.sh");
+    ASSERT_TRUE (script.replaceWithText (commands, false, false, "\n"));
+    juce::String output;
+    const auto code = runCommand ("cd " + tree.getFullPathName().quoted()
+                                      + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + tree.getFullPathName().quoted()
+                                      + " timeout 300 bash -e " + script.getFullPathName().quoted() + " 2>&1",
+                                  output);
+    EXPECT_EQ (code, 0) << output;
+    const auto response = juce::JSON::parse (output.trim().fromLastOccurrenceOf ("\n", false, false));
+    EXPECT_EQ (response["status"].toString(), "ok") << output;
 
-    const auto outDir = home.getChildFile ("AudioDoctor_Job_Exports/kick_zamcomp");
+    const auto outDir = tree.getChildFile ("AudioDoctor_Job_Exports/kick_zamcomp");
     for (const auto* view : { "spectrum", "envelope", "group_delay", "dynamics" })
         EXPECT_TRUE (
             outDir.getChildFile ("figures/kick_zamcomp_" + juce::String (view) + "_academic.png").existsAsFile())
             << view;
     EXPECT_TRUE (outDir.getChildFile ("data/wetA_group_delay_hz_ms.csv").existsAsFile()) << "WET A was rendered";
 
-    // The parameters as the README says they come out in ZamComp.
+    // The audio the README's command made: 2 s of stereo at 48 kHz, as the job's selection reads it.
     const auto manifest = juce::JSON::parse (outDir.getChildFile ("manifest.json"));
     EXPECT_EQ (manifest["pluginA"]["name"].toString(), "ZamComp");
+    juce::String soxi;
+    const auto kick = tree.getChildFile ("kick.wav").getFullPathName().quoted();
+    ASSERT_EQ (runCommand ("soxi -D " + kick + " && soxi -r " + kick + " && soxi -c " + kick, soxi), 0);
+    EXPECT_EQ (soxi.trim(), "2.000000\n48000\n2") << soxi;
+
+    // The parameters as the README says they come out in ZamComp.
     std::map<juce::String, juce::String> shown;
     if (const auto* parameters = manifest["pluginA"]["parameters"].getArray())
         for (const auto& parameter : *parameters)

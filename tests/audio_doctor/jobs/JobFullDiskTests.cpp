@@ -1,6 +1,6 @@
 // A job's export on a disk that fills up: every file whole or absent, an earlier export of the same
-// session left exactly as it was with its response, and the error naming the file that failed and the
-// full disk.
+// session left exactly as it was, its response answering the failed run (or gone where not even that
+// fits, never the earlier success), and the error naming the file that failed and the full disk.
 
 #include "JobTestSupport.h"
 #include "tests/common/FileTree.h"
@@ -26,8 +26,13 @@ juce::String diskJob (const juce::File& outDir, const juce::String& session)
            + "}";
 }
 
-/** The export's files, its response with them. */
-std::map<juce::String, juce::MemoryBlock> exportTree (const juce::File& session) { return fileTree (session); }
+/** The export's files, without the response (which answers the latest run). */
+std::map<juce::String, juce::MemoryBlock> exportTree (const juce::File& session)
+{
+    auto tree = fileTree (session);
+    tree.erase ("response.json");
+    return tree;
+}
 
 juce::int64 treeBytes (const std::map<juce::String, juce::MemoryBlock>& tree)
 {
@@ -72,6 +77,9 @@ TEST (JobFullDisk, AFailedExportLeavesTheEarlierExportAsItWas)
         EXPECT_TRUE (sameTree (after, earlier)) << free << " bytes free; before:\n"
                                                 << treeNames (earlier) << "\nafter:\n"
                                                 << treeNames (after);
+        const auto response = session.getChildFile ("response.json");
+        EXPECT_TRUE (! response.exists() || response.loadFileAsString() == run.text)
+            << free << " bytes free: " << response.loadFileAsString();
 
         // A session with no earlier export gets no files at all but (where it fits) the failed run's response.
         const auto fresh = outDir.getChildFile ("t");

@@ -64,7 +64,9 @@ TEST (JobRun, InvalidJobFilesGiveTheShortResponseAndWriteNothing)
 
     const auto missing = runJob (folder.getChildFile ("no such job.json"));
     EXPECT_FALSE (missing.ok);
-    EXPECT_EQ (missing.text, invalidJobResponse);
+    // A job file that is not there is named as such in the response too, as on standard error.
+    EXPECT_EQ (missing.text, "{\"status\":\"error\",\"error\":\"Job file does not exist: "
+                                 + folder.getChildFile ("no such job.json").getFullPathName() + "\"}");
     EXPECT_TRUE (missing.diagnostic.endsWith ("no such job.json: it does not exist.")) << missing.diagnostic;
 
     const auto aFolder = runJob (folder);

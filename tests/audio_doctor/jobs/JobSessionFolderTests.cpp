@@ -1,7 +1,7 @@
-// A job's session folder holds one run's export and that run's response, and nothing else: a run that
-// fails or is refused leaves an earlier export and its response as they were, an export over a file
-// that cannot be removed is refused before anything moves, and two runs of one session at once never
-// mix their files.
+// A job's session folder holds one run's export and the latest run's response, and nothing else: a run
+// that fails or is refused leaves an earlier export as it was and puts its own response in place of the
+// earlier one, an export over a file that cannot be removed is refused before anything moves, and two runs
+// of one session at once never mix their files.
 
 #include "JobTestSupport.h"
 #include "tests/common/FileTree.h"
@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <regex>
+#include <vector>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::jobtest;
@@ -27,9 +32,17 @@ juce::String sessionJob (const juce::String& session, const juce::String& signal
            + "\"export\": {\"width\": 640, \"height\": 420}, \"generateSignal\": " + signal + more + "}";
 }
 
+/** A session folder's tree without its response: what an earlier export leaves for a failed run. */
+std::map<juce::String, juce::MemoryBlock> exportTree (const juce::File& session)
+{
+    auto tree = fileTree (session);
+    tree.erase ("response.json");
+    return tree;
+}
+
 } // namespace
 
-TEST (JobSessionFolder, AFailedRunLeavesTheEarlierExportAndItsResponseAsTheyWere)
+TEST (JobSessionFolder, AFailedRunLeavesTheEarlierExportAsItWasAndWritesItsOwnResponse)
 {
     const auto folder = freshFolder ("session_failed_rerun");
     const auto session = folder.getChildFile ("AudioDoctor_Job_Exports/rerun");
@@ -45,7 +58,7 @@ TEST (JobSessionFolder, AFailedRunLeavesTheEarlierExportAndItsResponseAsTheyWere
     const auto figures = session.getChildFile ("figures");
     ASSERT_TRUE (figures.deleteRecursively());
     ASSERT_TRUE (outside.createSymbolicLink (figures, true));
-    const auto earlier = fileTree (session);
+    const auto earlier = exportTree (session);
 
     const struct
     {
@@ -72,17 +85,102 @@ TEST (JobSessionFolder, AFailedRunLeavesTheEarlierExportAndItsResponseAsTheyWere
         {
             EXPECT_EQ (run.get ("error"), c.error);
         }
-        EXPECT_TRUE (sameTree (fileTree (session), earlier)) << "after:\n" << treeNames (fileTree (session));
-        EXPECT_EQ (session.getChildFile ("response.json").loadFileAsString(), good.text);
+        EXPECT_TRUE (sameTree (exportTree (session), earlier)) << "after:\n" << treeNames (fileTree (session));
+        EXPECT_EQ (session.getChildFile ("response.json").loadFileAsString(), run.text);
         EXPECT_TRUE (hiddenEntries (base).isEmpty()) << hiddenEntries (base).joinIntoString (", ");
         EXPECT_TRUE (hiddenEntries (session).isEmpty()) << hiddenEntries (session).joinIntoString (", ");
     }
     EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
+    // A later success answers for itself again.
+    ASSERT_TRUE (figures.deleteFile());
+    const auto fixed = runJobText (folder, sessionJob ("rerun", quickSignal ("pink_noise", 0.5)));
+    ASSERT_TRUE (fixed.ok) << fixed.text;
+    EXPECT_EQ (session.getChildFile ("response.json").loadFileAsString(), fixed.text);
+
     // A session that held nothing still gets the response of its failed run.
     const auto fresh = runJobText (folder, sessionJob ("fresh", "{\"type\": \"sine\", \"seconds\": \"long\"}"));
     EXPECT_FALSE (fresh.ok);
     EXPECT_EQ (base.getChildFile ("fresh/response.json").loadFileAsString(), fresh.text);
+}
+
+TEST (JobSessionFolder, ARerunWhoseSourceIsGoneSaysErrorInTheResponseFileAndKeepsTheEarlierFiles)
+{
+    // A script reads response.json to learn how the latest run went: a rerun after its source file was
+    // removed must not leave the earlier "ok" there.
+    const auto folder = freshFolder ("session_source_gone");
+    const auto source = folder.getChildFile ("tone.wav");
+    juce::String soxOutput;
+    ASSERT_EQ (
+        runCommand ("sox -n -r 48000 -c 2 -b 16 " + source.getFullPathName().quoted() + " synth 0.5 sine 440 2>&1",
+                    soxOutput),
+        0)
+        << soxOutput;
+    const auto job = "{\"sessionId\": \"gone\", \"views\": [\"spectrum\"], \"export\": {\"width\": 640, "
+                     "\"height\": 420}, \"sources\": {\"dryA\": {\"path\": \"tone.wav\"}}}";
+    const auto session = folder.getChildFile ("AudioDoctor_Job_Exports/gone");
+    const auto good = runJobText (folder, job);
+    ASSERT_TRUE (good.ok) << good.text;
+    const auto earlier = exportTree (session);
+    ASSERT_TRUE (earlier.count ("manifest.json") == 1 && earlier.count ("figures/gone_spectrum_ui_dark.png") == 1)
+        << treeNames (fileTree (session));
+
+    ASSERT_TRUE (source.deleteFile());
+    const auto rerun = runJobText (folder, job);
+    EXPECT_FALSE (rerun.ok);
+    const auto written = session.getChildFile ("response.json").loadFileAsString();
+    EXPECT_EQ (written, rerun.text);
+    const auto response = juce::JSON::parse (written);
+    EXPECT_EQ (response["status"].toString(), "error") << written;
+    EXPECT_TRUE (response["error"].toString().startsWith ("dryA import failed: ")) << written;
+    EXPECT_TRUE (response["error"].toString().contains ("does not exist")) << written;
+    EXPECT_FALSE (response.hasProperty ("manifest")) << written;
+    EXPECT_TRUE (sameTree (exportTree (session), earlier)) << "after:\n" << treeNames (fileTree (session));
+    EXPECT_TRUE (hiddenEntries (session).isEmpty()) << hiddenEntries (session).joinIntoString (", ");
+    EXPECT_TRUE (hiddenEntries (session.getParentDirectory()).isEmpty());
+}
+
+TEST (JobSessionFolder, AReExportKeepsTheGroupAndModeTheUserGaveTheSessionFolder)
+{
+    // A group of this user's other than the one new folders get (root may give any group).
+    const auto made = ::getegid();
+    std::vector<gid_t> groups ((size_t) std::max (::getgroups (0, nullptr), 0));
+    groups.resize ((size_t) std::max (::getgroups ((int) groups.size(), groups.data()), 0));
+    if (::geteuid() == 0)
+        groups.push_back (made == 29 ? 30 : 29);
+    const auto other = std::find_if (groups.begin(), groups.end(), [made] (gid_t g) { return g != made; });
+    if (other == groups.end())
+        GTEST_SKIP() << "this user belongs to no group but the one new folders get, so no folder can be given another";
+
+    const auto folder = freshFolder ("session_group");
+    const auto session = folder.getChildFile ("AudioDoctor_Job_Exports/shared");
+    const auto job = sessionJob ("shared", quickSignal ("pink_noise", 0.5));
+    ASSERT_TRUE (runJobText (folder, job).ok);
+
+    // The user shares the session with a group: set-group-id, group-writable, closed to others; its
+    // figures folder the same.
+    const auto statusOf = [] (const juce::File& file)
+    {
+        struct stat status = {};
+        EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0) << file.getFullPathName();
+        return status;
+    };
+    for (const auto& shared : { session, session.getChildFile ("figures") })
+    {
+        ASSERT_EQ (::chown (shared.getFullPathName().toRawUTF8(), (uid_t) -1, *other), 0);
+        ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 02770), 0);
+    }
+
+    const auto again = runJobText (folder, job);
+    ASSERT_TRUE (again.ok) << again.text;
+    EXPECT_TRUE (hiddenEntries (session.getParentDirectory()).isEmpty());
+    for (const auto& shared : { session, session.getChildFile ("figures") })
+    {
+        SCOPED_TRACE (shared.getFullPathName().toStdString());
+        const auto status = statusOf (shared);
+        EXPECT_EQ (status.st_gid, *other);
+        EXPECT_EQ (status.st_mode & 07777, 02770u);
+    }
 }
 
 TEST (JobSessionFolder, AnExportOverAFileThatCannotBeRemovedIsRefusedBeforeAnythingMoves)
@@ -100,7 +198,7 @@ TEST (JobSessionFolder, AnExportOverAFileThatCannotBeRemovedIsRefusedBeforeAnyth
     {
         SCOPED_TRACE (file.getFullPathName().toStdString());
         JobRun run;
-        const auto earlier = fileTree (session);
+        const auto earlier = exportTree (session);
         {
             const ImmutableMark mark (file);
             if (! mark.isMarked())
@@ -111,7 +209,8 @@ TEST (JobSessionFolder, AnExportOverAFileThatCannotBeRemovedIsRefusedBeforeAnyth
         EXPECT_FALSE (run.ok);
         EXPECT_EQ (run.get ("error"),
                    "Could not write output file: " + file.getFullPathName() + " (Operation not permitted)");
-        EXPECT_TRUE (sameTree (fileTree (session), earlier)) << "after:\n" << treeNames (fileTree (session));
+        EXPECT_TRUE (sameTree (exportTree (session), earlier)) << "after:\n" << treeNames (fileTree (session));
+        EXPECT_EQ (session.getChildFile ("response.json").loadFileAsString(), run.text);
         EXPECT_TRUE (hiddenEntries (base).isEmpty()) << hiddenEntries (base).joinIntoString (", ");
         EXPECT_TRUE (hiddenEntries (session).isEmpty()) << hiddenEntries (session).joinIntoString (", ");
     }

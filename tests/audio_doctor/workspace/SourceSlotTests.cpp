@@ -183,13 +183,24 @@ TEST (WorkspaceSourceSlots, EveryDryChangeTakesTheRenderResultsWithIt)
     Workspace w;
     ASSERT_TRUE (w.load (fixtures().file ("kick.wav"), dryA));
 
+    // Without WETs a load says nothing more.
+    EXPECT_EQ (w.content->getStatusText(), "DRY A loaded: kick.wav");
+
+    // The status says what went with the new DRY audio.
     w.fakeRender();
     ASSERT_TRUE (w.load (fixtures().file ("snare.aiff"), dryB));
     w.expectNoRenderResults();
+    EXPECT_EQ (w.content->getStatusText(),
+               "DRY B loaded: snare.aiff | Discarded WET A: render again for the new DRY audio.");
 
     w.fakeRender();
+    w.state().sources[wetC] = test::makePlainAsset ("kick.wav (Gain)");
     w.content->generateIntoSlot (dryC, {});
     w.expectNoRenderResults();
+    EXPECT_TRUE (w.content->getStatusText().startsWith ("Generated DRY C: ")) << w.content->getStatusText();
+    EXPECT_TRUE (
+        w.content->getStatusText().endsWith (" | Discarded WET A and WET C: render again for the new DRY audio."))
+        << w.content->getStatusText();
 
     w.fakeRender();
     auto edit = std::make_unique<juce::DynamicObject>();

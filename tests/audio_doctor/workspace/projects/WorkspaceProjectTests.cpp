@@ -298,7 +298,8 @@ TEST (WorkspaceProjects, AFailedOpenKeepsTheCurrentWork)
     const auto statusBefore = content.getStatusText();
 
     EXPECT_FALSE (veldranix::audio_doctor::test::openProjectAndWait (content, folder, error));
-    EXPECT_EQ (error, "Saved project audio file is missing for DRY B.");
+    EXPECT_EQ (error, "Saved project audio file is missing for DRY B: "
+                          + folder.getChildFile ("audio files/DRYB_take_1.wav").getFullPathName());
     EXPECT_EQ (state.sources[dryC].get(), work);
     EXPECT_EQ (state.getSource (dryA), nullptr);
     EXPECT_TRUE (state.hostedPlugins[2].loaded);

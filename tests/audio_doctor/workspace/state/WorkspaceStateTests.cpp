@@ -185,6 +185,7 @@ TEST (WorkspaceState, ButtonStateMatrix)
         s.edit = edit;
         s.bus = bus;
         s.exportBundle = exportBundle;
+        s.exportMenu = idle;
         s.reset = reset;
         s.show = show;
         s.render = render;
@@ -229,6 +230,7 @@ TEST (WorkspaceState, ButtonStateMatrix)
         EXPECT_EQ (s.edit, c.expected.edit);
         EXPECT_EQ (s.bus, c.expected.bus);
         EXPECT_EQ (s.exportBundle, c.expected.exportBundle);
+        EXPECT_EQ (s.exportMenu, c.expected.exportMenu);
         EXPECT_EQ (s.reset, c.expected.reset);
         EXPECT_EQ (s.plugin, c.expected.plugin);
         EXPECT_EQ (s.show, c.expected.show);

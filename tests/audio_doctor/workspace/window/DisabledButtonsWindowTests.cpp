@@ -39,12 +39,12 @@ TEST (DisabledButtonsWindow, ReadableButClearlyDimmedInBothThemes)
         const auto image = w.snapshot();
         saveScreenshot (image, juce::String ("disabled_buttons_") + (light ? "light.png" : "dark.png"));
 
-        // with no source loaded, loading is possible and exporting is not
+        // with no source loaded, loading is possible and editing is not
         auto& enabled = w.find<juce::TextButton> ("loadDryButton");
         ASSERT_TRUE (enabled.isEnabled());
         const auto enabledContrast = strongestContrast (image, enabled.getBounds().reduced (2), panel);
 
-        ASSERT_FALSE (w.find<juce::TextButton> ("exportButton").isEnabled());
+        ASSERT_FALSE (w.find<juce::TextButton> ("editButton").isEnabled());
         int disabledShown = 0;
 
         for (auto* child : w.content->getChildren())

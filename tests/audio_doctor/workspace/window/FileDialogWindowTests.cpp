@@ -337,6 +337,41 @@ TEST (FileDialogs, ANameTypedWithoutTheProjectExtensionAsksAboutTheProjectItWoul
     })) << content.getStatusText();
 }
 
+TEST (FileDialogs, APathTheSaveRefusesIsSaidAtOnceWithoutAQuestion)
+{
+    ProjectsRig rig ("P1.clz");
+    auto& content = *rig.content;
+    const auto& projects = rig.projects;
+    // A regular file, and a folder that holds no project, each where the typed name's project would go.
+    ASSERT_TRUE (projects.getChildFile ("PF.clz").replaceWithText ("a file of the user's"));
+    ASSERT_TRUE (projects.getChildFile ("Notes.clz/read me.txt").create());
+    const auto saved = veldranix::test::fileTree (projects);
+
+    const struct
+    {
+        const char* typed;
+        juce::String said;
+    } cases[] = {
+        { "PF", "Refusing to overwrite a non Audio Doctor project path: " + projects.getFullPathName() + "/PF.clz" },
+        { "Notes", "Refusing to replace a folder that is not an Audio Doctor project: " + projects.getFullPathName()
+                       + "/Notes.clz" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        content.chooseProjectSaveFile();
+        ASSERT_NE (waitForShown<juce::FileChooserDialogBox>(), nullptr);
+        settle (200);
+        ASSERT_TRUE (typeIntoFileBox (c.typed));
+        xprobe::pressKey ("Return");
+        ASSERT_TRUE (veldranix::audio_doctor::test::pumpWorkUntil ([&] { return content.getStatusText() == c.said; }))
+            << content.getStatusText();
+        EXPECT_EQ (shownOnDesktop<juce::AlertWindow>(), nullptr) << "a question about replacing what is refused";
+        EXPECT_EQ (shownOnDesktop<juce::FileChooserDialogBox>(), nullptr);
+        EXPECT_TRUE (veldranix::test::sameTree (veldranix::test::fileTree (projects), saved)) << "nothing was written";
+    }
+}
+
 TEST (FileDialogs, TheOpenDialogPutsBackAProjectThatAStoppedSaveLeftSetAside)
 {
     ProjectsRig rig ("M.clz");

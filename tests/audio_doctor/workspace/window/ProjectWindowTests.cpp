@@ -5,7 +5,9 @@
 
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/common/ScopedTempFolder.h"
+#include "tests/common/ShownFileDialog.h"
 #include "tests/common/SmallDisk.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +85,7 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         const auto manifest = base.folder.getChildFile ("Mix.clz/project.json");
         auto root = juce::JSON::parse (manifest);
         auto* plugin = new juce::DynamicObject();
-        plugin->setProperty ("fileOrIdentifier", "C:\\Program Files\\Common Files\\VST3\\Valhalla Room.vst3");
+        plugin->setProperty ("fileOrIdentifier", "C:\\Program Files\\Common Files\\VST3\\Marrowfield Hall.vst3");
         root.getDynamicObject()->setProperty ("pluginA", juce::var (plugin));
         manifest.replaceWithText (juce::JSON::toString (root, true));
 
@@ -99,11 +101,47 @@ TEST (ProjectWindow, ExportMenuAndStatusLinesInBothThemes)
         ASSERT_TRUE (pumpWorkUntil ([&opened] { return opened.has_value(); }));
         ASSERT_TRUE (*opened) << error;
         EXPECT_EQ (w.content->getStatusText(),
-                   "Opened Audio Doctor project: Mix.clz | Plugin A not found: Valhalla Room.vst3");
+                   "Opened Audio Doctor project: Mix.clz | Plugin A not found: Marrowfield Hall.vst3");
         WorkspaceWindow::settle (100);
         saveScreenshot (w.snapshot(),
                         theme == 1 ? "workspace_project_opened_dark.png" : "workspace_project_opened_light.png");
     }
+}
+
+TEST (ProjectWindow, AFreshWindowOpensAProjectFromTheExportMenu)
+{
+    TempFolder base;
+    WorkspaceWindow w (AudioDoctorContent::defaultWidth, AudioDoctorContent::defaultHeight, base.folder);
+    WorkspaceWindow::settle (100);
+
+    // Nothing loaded: the Export button still opens its menu, in which only the opening applies.
+    auto& exportButton = w.find<juce::TextButton> ("exportButton");
+    ASSERT_TRUE (exportButton.isEnabled());
+    const auto exportMenu = w.content->buildExportMenu();
+    juce::PopupMenu::MenuItemIterator items (exportMenu);
+    juce::StringArray enabled;
+    while (items.next())
+        if (! items.getItem().isSeparator && items.getItem().isEnabled)
+            enabled.add (items.getItem().text);
+    EXPECT_EQ (enabled, juce::StringArray ("Open Audio Doctor project..."));
+
+    exportButton.triggerClick();
+    auto* menu = waitForMenuWindow (w.window.get());
+    ASSERT_NE (menu, nullptr);
+    WorkspaceWindow::settle (100);
+    saveScreenshot (withMenu (w, *menu), "workspace_export_menu_fresh.png");
+
+    // The keyboard passes over the disabled items: the first step lands on the opening, Return chooses it.
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&] { return (box = veldranix::test::shownOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 10000));
+    EXPECT_EQ (box->getName(), "Open Audio Doctor Project");
+    box->exitModalState (0);
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [] { return veldranix::test::shownOnDesktop<juce::FileChooserDialogBox>() == nullptr; }, 10000));
+    EXPECT_EQ (w.content->getStatusText(), "Load Dry audio, generate a signal, or choose a VST3 plugin.");
 }
 
 TEST (ProjectWindow, AnExportOnAFullDiskSaysSoInTheStatusLine)

@@ -53,9 +53,10 @@ TEST (WorkspaceWindow, ControlsAtTheDefaultSize)
         EXPECT_TRUE (w.find<juce::TextButton> (id).getBounds().isEmpty()) << id;
     }
 
-    // Buttons whose actions are not in this build are not offered.
-    for (auto id : { "exportButton", "resetButton", "editButton", "busButton" })
+    // Buttons whose actions are not in this build are not offered; Export is, for opening a project.
+    for (auto id : { "resetButton", "editButton", "busButton" })
         EXPECT_FALSE (w.find<juce::TextButton> (id).isEnabled()) << id;
+    EXPECT_TRUE (w.find<juce::TextButton> ("exportButton").isEnabled());
 
     EXPECT_EQ (w.content->getStatusText(), "Load Dry audio, generate a signal, or choose a VST3 plugin.");
     EXPECT_EQ (w.find<juce::Label> ("pluginsLabel").getText(), "Plugins: none");
