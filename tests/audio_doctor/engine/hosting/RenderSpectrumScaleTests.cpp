@@ -280,8 +280,8 @@ namespace
 const std::vector<std::pair<double, double>>& energyRatioBands()
 {
     static const std::vector<std::pair<double, double>> bands {
-        { 88.4, 176.8 },    { 176.8, 353.6 },   { 353.6, 707.1 }, { 707.1, 1414.2 }, { 1414.2, 2828.4 },
-        { 2828.4, 5656.9 }, { 5656.9, 11313.7 }, { 20.0, 250.0 }, { 250.0, 2000.0 }, { 2000.0, 20000.0 },
+        { 88.4, 176.8 },    { 176.8, 353.6 },    { 353.6, 707.1 }, { 707.1, 1414.2 }, { 1414.2, 2828.4 },
+        { 2828.4, 5656.9 }, { 5656.9, 11313.7 }, { 20.0, 250.0 },  { 250.0, 2000.0 }, { 2000.0, 20000.0 },
     };
     return bands;
 }
@@ -389,10 +389,12 @@ TEST (RenderSpectrumScale, AnImpulseResponseReadsItsEnergyRatio)
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
         cases.push_back ({ "ZamVerb " + juce::String (wetShare), result.asset });
     }
-    cases.push_back ({ "direct sound and a 1.2 s tail", convolvedInNumpy (scratch, dry, "a.wav", 1.0, 1.2, 0.0, 0.05) });
+    cases.push_back (
+        { "direct sound and a 1.2 s tail", convolvedInNumpy (scratch, dry, "a.wav", 1.0, 1.2, 0.0, 0.05) });
     cases.push_back ({ "fully wet 3 s tail", convolvedInNumpy (scratch, dry, "b.wav", 0.0, 3.0, 0.08, 0.05) });
     cases.push_back ({ "quiet direct sound, loud tail", convolvedInNumpy (scratch, dry, "c.wav", 0.1, 0.6, 0.0, 0.2) });
-    const auto bell = render ("ZamEQ2", { { "Boost/Cut 1", 62.0f / 70.0f }, { "Frequency 1", 980.0f / 13980.0f } }, dry);
+    const auto bell =
+        render ("ZamEQ2", { { "Boost/Cut 1", 62.0f / 70.0f }, { "Frequency 1", 980.0f / 13980.0f } }, dry);
     ASSERT_TRUE (bell.error.isEmpty()) << bell.error;
     cases.push_back ({ "ZamEQ2 bell +12 dB at 1 kHz", bell.asset });
 
@@ -410,8 +412,8 @@ TEST (RenderSpectrumScale, AnImpulseResponseReadsItsEnergyRatio)
             if (i < 7)
             {
                 const auto read = curveEnergyRatioDb (dry, c.wet, lo, hi);
-                std::printf ("%-32s %7.0f-%5.0f Hz  numpy %7.2f  curve %7.2f\n", c.name.toRawUTF8(), lo, hi,
-                             truth[i], read);
+                std::printf ("%-32s %7.0f-%5.0f Hz  numpy %7.2f  curve %7.2f\n", c.name.toRawUTF8(), lo, hi, truth[i],
+                             read);
                 EXPECT_NEAR (read, truth[i], 1.0) << lo << "-" << hi << " Hz; numpy: " << text;
             }
             else
