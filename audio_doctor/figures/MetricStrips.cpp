@@ -111,8 +111,12 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
     const auto bandMean = [] (int points, float ms)
     { return points > 0 ? formatMilliseconds (ms) : juce::String ("n/a"); };
 
+    // where every counted point reads no delay at all there is no peak, and no frequency it stands at
+    const auto peak = m.peakAbsMs > 0.0f ? formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
+                                         : juce::String ("n/a");
+
     return "GD avg " + formatMilliseconds (m.meanMs) + " | abs avg " + formatMilliseconds (m.meanAbsMs) + " | peak "
-           + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz) + " | reliable "
+           + peak + " | reliable "
            + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
            + bandMean (m.lowPoints, m.lowMeanMs) + " / " + bandMean (m.midPoints, m.midMeanMs) + " / "
            + bandMean (m.highPoints, m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
@@ -150,7 +154,9 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
 
         auto text = "RMS P10/P50/P90 " + formatFixed (d.rmsP10Db, 1) + " / " + formatFixed (d.rmsP50Db, 1) + " / "
                     + formatFixed (d.rmsP90Db, 1) + " dB" + " | range " + formatFixed (d.rmsRangeDb, 1) + " dB"
-                    + " | transient/sustain " + formatFixed (d.transientToSustainDb, 1) + " dB";
+                    + " | transient/sustain "
+                    + (d.sustainSilent ? juce::String ("n/a (silent sustain)")
+                                       : formatFixed (d.transientToSustainDb, 1) + " dB");
 
         if (! isReference)
         {
