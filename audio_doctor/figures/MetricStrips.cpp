@@ -116,8 +116,7 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
                                          : juce::String ("n/a");
 
     return "GD avg " + formatMilliseconds (m.meanMs) + " | abs avg " + formatMilliseconds (m.meanAbsMs) + " | peak "
-           + peak + " | reliable "
-           + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
+           + peak + " | reliable " + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
            + bandMean (m.lowPoints, m.lowMeanMs) + " / " + bandMean (m.midPoints, m.midMeanMs) + " / "
            + bandMean (m.highPoints, m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
 }
