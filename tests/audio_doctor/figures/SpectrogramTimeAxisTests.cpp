@@ -9,6 +9,7 @@
 #include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/FigureKind.h"
+#include "audio_doctor/figures/FigurePalette.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,50 @@ TEST (SpectrogramTimeAxis, CstPanelsShareTheChartsTimeAxisAndCarryAKey)
                     EXPECT_NEAR (xs[panel * 3 + marker], xs[marker], 1.5)
                         << "marker " << marker << " in panel " << panel;
         }
+}
+
+namespace
+{
+/** Whether a pixel of the colour (within 40) stands within 48 px left of the text's start, on its middle line. */
+bool swatchBeside (const test::PrintedFigure& printed, const FigureTextEntry& text, juce::Colour colour)
+{
+    const auto y = (int) text.box.getCentreY();
+    for (int x = (int) text.box.getX() - 1; x > (int) text.box.getX() - 48 && x >= 0; --x)
+    {
+        const auto c = printed.image.getPixelAt (x, y);
+        if (std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
+                + std::abs (c.getBlue() - colour.getBlue())
+            <= 40)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// The Reverb Space figures name their source curves in every preset: each source's row starts with a swatch of its
+// curve's colour, the DRY's too (the rows named them in text alone, and the plug-in legend's swatches only the WETs).
+TEST (SpectrogramTimeAxis, ReverbSpaceRowsKeyTheirCurves)
+{
+    auto snapshot = test::makeRichSnapshot (reverbSpace);
+    for (const auto kind : { reverbSpace, reverbSpaceCombo })
+        for (const auto& style : test::legibilityStyles)
+            for (const auto& [w, h] : { std::pair { 1280, 800 }, std::pair { 1800, 1050 } })
+            {
+                snapshot.kind = kind;
+                const auto name = juce::String (kind == reverbSpace ? "reverb_space_" : "reverb_space_combo_")
+                                  + style.name + "_" + juce::String (w) + "x" + juce::String (h);
+                SCOPED_TRACE (name);
+                const auto drawn = drawFigure (snapshot, style.style, w, h, name);
+                for (const auto& fault : test::pictureFaults (drawn.printed))
+                    ADD_FAILURE() << fault;
+                const auto& palette = FigurePalette::forStyle (style.style);
+                for (size_t i = 0; i < 3; ++i)
+                {
+                    const auto label = snapshot.displayLabels[i] + " | ";
+                    const auto* row =
+                        test::findText (drawn.printed, [&] (const juce::String& t) { return t.startsWith (label); });
+                    ASSERT_NE (row, nullptr) << label;
+                    EXPECT_TRUE (swatchBeside (drawn.printed, *row, palette.series[i])) << label;
+                }
+            }
 }
