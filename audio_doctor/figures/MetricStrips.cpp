@@ -647,8 +647,8 @@ namespace
 float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
                               bool reverb, float fallback)
 {
-    return stripHeightOfRows (printRows (stripTexts (snapshot, detailMode, reverb), width), snapshot,
-                              roomForStrip, fallback);
+    return stripHeightOfRows (printRows (stripTexts (snapshot, detailMode, reverb), width), snapshot, roomForStrip,
+                              fallback);
 }
 
 PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
