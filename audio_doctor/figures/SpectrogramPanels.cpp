@@ -634,7 +634,14 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
                         (float) n * (barWidth + 3.0f) + 5.0f + FigureText::width ("-80", labelHeight, false) + 6.0f));
         const auto lineHeight = juce::jmax (18.0f, FigureText::minimumHeight()) * 1.15f;
         const auto columnWidth = (rest.getWidth() - (float) (n - 1) * gap) / (float) n;
-        const auto names = rest.removeFromTop (juce::jmin (rest.getHeight(), 2.0f * lineHeight + 4.0f));
+        // the names take a second line only where one of them is broken onto two (see layOutPanelName): the pictures
+        // keep the rest of the height
+        const auto nameLines = std::any_of (entries.begin(), entries.end(),
+                                            [&] (const SpectrogramPanelEntry& e)
+                                            { return FigureText::width (e.label, 18.0f, true) > columnWidth; })
+                                   ? 2.0f
+                                   : 1.0f;
+        const auto names = rest.removeFromTop (juce::jmin (rest.getHeight(), nameLines * lineHeight + 4.0f));
 
         for (const auto& e : entries)
         {

@@ -178,6 +178,11 @@ TEST (SpectrogramTimeAxis, ReverbSpaceRowsKeyTheirCurves)
                 const auto drawn = drawFigure (snapshot, style.style, w, h, name);
                 for (const auto& fault : test::pictureFaults (drawn.printed))
                     ADD_FAILURE() << fault;
+                // for print the combo's spectrograms stand side by side beside the chart, under names of one line
+                // where each fits on one (they were 158 x 137 px at 1800 x 1050 under a second, empty line)
+                if (kind == reverbSpaceCombo && drawn.printed.forPrint && w == 1800)
+                    for (const auto& picture : drawn.printed.pictures)
+                        EXPECT_GE (picture.getHeight(), 170.0f) << picture.toString();
                 const auto& palette = FigurePalette::forStyle (style.style);
                 for (size_t i = 0; i < 3; ++i)
                 {
