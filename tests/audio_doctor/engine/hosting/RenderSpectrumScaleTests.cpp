@@ -39,6 +39,15 @@ Asset asLoadedFile (const engine_test::ScratchFolder& scratch, const juce::Strin
                          "-b", "32", scratch.file (name).getFullPathName() });
 }
 
+/** A 2 s file (48 kHz float) holding one sample of this amplitude at 0.1 s, loaded as the workspace loads a file. */
+Asset loadedImpulse (const engine_test::ScratchFolder& scratch, float amplitude)
+{
+    juce::AudioBuffer<float> samples (1, 96000);
+    samples.clear();
+    samples.setSample (0, 4800, amplitude);
+    return asLoadedFile (scratch, "impulse.wav", samples);
+}
+
 OfflineRenderResult render (const char* bundle, const std::vector<std::pair<const char*, float>>& parameters,
                             const Asset& dry)
 {
@@ -66,6 +75,15 @@ OfflineRenderResult render (const char* bundle, const std::vector<std::pair<cons
         [&] { return renderPluginOffline (slot.getDescription(), dry, &state, 1.0); });
 }
 
+/** The numbers a script printed on one line, separated by spaces. */
+std::vector<double> numbersOf (const juce::String& text)
+{
+    std::vector<double> numbers;
+    for (const auto& v : juce::StringArray::fromTokens (text.trim(), " ", ""))
+        numbers.push_back (v.getDoubleValue());
+    return numbers;
+}
+
 /** numpy's gain of the WET over the DRY at the bin nearest each frequency (whole-file transforms, zero-padded alike). */
 std::vector<double> numpyGains (const engine_test::ScratchFolder& scratch, const Asset& dry, const Asset& wet,
                                 const std::vector<double>& hz, juce::String& text)
@@ -87,11 +105,7 @@ k = lambda h: int(np.argmin(np.abs(f - float(h))))
 print(' '.join('%.4f' % (20 * np.log10(W[k(h)] / D[k(h)])) for h in sys.argv[3:]))
 )PY",
                                    arguments, ok);
-    std::vector<double> gains;
-    if (ok)
-        for (const auto& v : juce::StringArray::fromTokens (text.trim(), " ", ""))
-            gains.push_back (v.getDoubleValue());
-    return gains;
+    return ok ? numbersOf (text) : std::vector<double>();
 }
 } // namespace
 
@@ -237,10 +251,7 @@ TEST (RenderSpectrumScale, ARenderReadsAsTheSameSamplesLoaded)
     if (! zamBundle ("ZamVerb").isDirectory())
         GTEST_SKIP() << "zam-plugins are not installed";
     engine_test::ScratchFolder scratch;
-    juce::AudioBuffer<float> samples (1, 96000);
-    samples.clear();
-    samples.setSample (0, 4800, 0.5f);
-    const auto dry = asLoadedFile (scratch, "impulse.wav", samples);
+    const auto dry = loadedImpulse (scratch, 0.5f);
 
     const struct
     {
@@ -308,11 +319,7 @@ band = lambda P, f, lo, hi: np.sum(P[(f >= lo) & (f < hi)])
 print(' '.join('%.4f' % (10 * np.log10(band(W, fw, lo, hi) / band(D, fd, lo, hi))) for lo, hi in zip(e[0::2], e[1::2])))
 )PY",
                                    arguments, ok);
-    std::vector<double> ratios;
-    if (ok)
-        for (const auto& v : juce::StringArray::fromTokens (text.trim(), " ", ""))
-            ratios.push_back (v.getDoubleValue());
-    return ratios;
+    return ok ? numbersOf (text) : std::vector<double>();
 }
 
 /** The mean power of the WET's curve over the DRY's across [lowHz, highHz), in dB. */
@@ -371,10 +378,7 @@ TEST (RenderSpectrumScale, AnImpulseResponseReadsItsEnergyRatio)
     if (! zamBundle ("ZamVerb").isDirectory())
         GTEST_SKIP() << "zam-plugins are not installed";
     engine_test::ScratchFolder scratch;
-    juce::AudioBuffer<float> samples (1, 96000);
-    samples.clear();
-    samples.setSample (0, 4800, std::pow (10.0f, -6.0f / 20.0f));
-    const auto dry = asLoadedFile (scratch, "impulse.wav", samples);
+    const auto dry = loadedImpulse (scratch, std::pow (10.0f, -6.0f / 20.0f));
     ASSERT_EQ (dry.spectrum.size(), 2200u);
 
     struct Case
