@@ -70,19 +70,33 @@ const juce::String frequencyLabels[] = { "100", "200", "500", "1k", "2k", "5k", 
 } // namespace
 
 // The CST figure of a CST event (its Shot and Tail markers) and two WETs at 1280 x 800 and 1800 x 1050 in every
-// style: on screen the Shot marker's line stands at the same x (within 1.5 px) in the chart and in each of the three
+// style, and of the event with a louder envelope (under its stage labels, where the axis ran to +50 dBFS): on screen the Shot marker's line stands at the same x (within 1.5 px) in the chart and in each of the three
 // panels below it; the envelope's axis tops at 0 dBFS; each panel has its colour key (0 to -80 dB re loudest bin)
 // and at least four frequency labels (three for print), and time ticks stand below the panels within the plot's width. No picture has
 // text cut, overprinted or too faint.
 TEST (SpectrogramTimeAxis, CstPanelsShareTheChartsTimeAxisAndCarryAKey)
 {
-    const auto snapshot = test::makeRichSnapshot (cstSpectrogram);
-    for (const auto& [w, h] : { std::pair { 1280, 800 }, std::pair { 1800, 1050 } })
+    // the event as made, and the same event 25 dB louder in its envelope (at most -1 dBFS), loud under its stage labels
+    const auto rich = test::makeRichSnapshot (cstSpectrogram);
+    auto loudDry = *rich.displayAssets[0];
+    for (auto& p : loudDry.rmsEnvelope)
+        p.y = juce::jmin (-1.0f, p.y + 25.0f);
+    const auto loud = [&]
+    {
+        auto s = rich;
+        s.displayAssets[0] = &loudDry;
+        return s;
+    }();
+
+    for (const auto& [w, h, snapshot, kind] :
+         { std::tuple { 1280, 800, &rich, "" }, std::tuple { 1800, 1050, &rich, "" },
+           std::tuple { 1280, 800, &loud, "loud_" } })
         for (const auto& style : test::legibilityStyles)
         {
-            const auto name = juce::String ("cst_") + style.name + "_" + juce::String (w) + "x" + juce::String (h);
+            const auto name =
+                juce::String ("cst_") + kind + style.name + "_" + juce::String (w) + "x" + juce::String (h);
             SCOPED_TRACE (name);
-            const auto drawn = drawFigure (snapshot, style.style, w, h, name);
+            const auto drawn = drawFigure (*snapshot, style.style, w, h, name);
             const auto& printed = drawn.printed;
             for (const auto& fault : test::pictureFaults (printed))
                 ADD_FAILURE() << fault;
