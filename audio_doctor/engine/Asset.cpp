@@ -213,14 +213,8 @@ void Asset::analyse (ProgressSpan progress)
                                      : SpatialHeatmap();
                 break;
             case 2:
-            {
-                const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, spectrumFftOrder);
-                spectrum = spectrumCurve (spectrumBins);
-                spectrumBandsDb = spectrumBandEnergies (spectrumBins);
-                spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
-                harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
+                analyseSpectrum (x);
                 break;
-            }
             case 3:
             {
                 // The decay curve and the reverb's energies each read the whole file.
@@ -249,6 +243,17 @@ void Asset::analyse (ProgressSpan progress)
         }
         partDone();
     });
+}
+
+void Asset::analyseSpectrum() { analyseSpectrum (MonoSignal (buffer)); }
+
+void Asset::analyseSpectrum (const MonoSignal& x)
+{
+    const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, spectrumFftOrder, spectrumOnShortSoundScale);
+    spectrum = spectrumCurve (spectrumBins);
+    spectrumBandsDb = spectrumBandEnergies (spectrumBins);
+    spectrumPeaks = findSpectrumPeaks (spectrum, spectrumBins);
+    harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
 }
 
 bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,

@@ -21,6 +21,8 @@
 namespace veldranix::audio_doctor
 {
 
+class MonoSignal;
+
 /** One audio source of the Audio Doctor and everything measured on it.
 
     A plain value type. Copies are deep for the audio, strings, records and curves, and
@@ -54,6 +56,10 @@ struct Asset
     std::array<juce::Image, 3> spectrograms; // blue, yellow, pink palettes
     juce::Point<int> spectrogramSize;        // columns x rows of the spectrograms, made or not; (0, 0): none
     SpatialHeatmap spatialHeatmap;
+    /** Set on a WET rendered from a short DRY (an impulse, a click: mono::isShortSound): its spectrum then reads its
+        whole energy per half of the smallest transform, as the DRY's does, whatever its own length or level shape,
+        so that WET minus DRY is its energy ratio (readSpectrumOnDryScale). */
+    bool spectrumOnShortSoundScale = false;
 
     Asset() = default;
     Asset (const Asset&) = default;
@@ -69,6 +75,10 @@ struct Asset
         the calling thread the spectrogram and heatmap images are left null; everything else,
         spectrogramSize and the heatmap's measures and cells included, is the same. */
     void analyse (ProgressSpan progress = {});
+
+    /** Recomputes the spectrum, its band energies and its peaks alone (as analyse does), for a change of
+        spectrumOnShortSoundScale. */
+    void analyseSpectrum();
 
     /** While one lives on a thread, analyse on that thread makes no spectrogram or heatmap
         images, for work that shows none (a job whose figures draw only curves): the images of a
@@ -93,6 +103,9 @@ struct Asset
         then exactly as it was. */
     bool applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
                     juce::String& error);
+
+private:
+    void analyseSpectrum (const MonoSignal& x);
 };
 
 } // namespace veldranix::audio_doctor

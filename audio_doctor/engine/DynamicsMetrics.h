@@ -14,6 +14,7 @@ struct DynamicsMetrics
     float rmsP50Db = -120.0f;
     float rmsP90Db = -120.0f;
     float transientToSustainDb = 0.0f;
+    bool sustainSilent = false; // the sustain window holds digital silence (or none): the ratio is no level
     float onsetSeconds = 0.0f;
     float transientWindowStartSeconds = 0.0f;
     float transientWindowEndSeconds = 0.0f;

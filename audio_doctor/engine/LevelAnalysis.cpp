@@ -530,6 +530,7 @@ namespace mono
         m.rmsRangeDb = m.rmsP90Db - m.rmsP10Db;
         m.transientToSustainDb =
             static_cast<float> (20.0 * std::log10 ((transientRms + 1.0e-12) / (sustainRms + 1.0e-12)));
+        m.sustainSilent = ! (sustainRms > static_cast<double> (silenceAmplitude));
         return m;
     }
 

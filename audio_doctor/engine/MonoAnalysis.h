@@ -111,6 +111,15 @@ SoundingSpan audibleSpan (const MonoSignal& x);
     energy, not its duration. A sound shorter than half a frame counts as half a frame. */
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder);
 
+/** The same bins on the scale of a short sound (an impulse, a click) when asShortSound is set, whatever the
+    signal's own length and level shape: its whole energy per half of the smallest transform. A WET rendered from a
+    short DRY is read so, so that WET minus DRY is its energy ratio. */
+SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, bool asShortSound);
+
+/** Whether a signal is a short sound to the spectrum: its audible span (audibleSpan) no longer than half of the
+    smallest transform, so that averageSpectrumBins reads its whole energy per half of that transform. */
+bool isShortSound (const MonoSignal& x, int fftOrder);
+
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 
 /** Columns and rows of the spectrogram of a signal of this many samples; (0, 0) when there is none

@@ -569,8 +569,9 @@ namespace mono
             // A bin's energy is that of the sound in the bin's width, the same in the bins of any transform for
             // a sound this short: the curve reads it per half of the smallest frame (its level does not depend on the
             // transform), and its power counts each bin for its share of that frame's bins, so that the bands sum
-            // the same energy however many bins of the transform (fitted to the whole file) they hold.
-            const double n = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start));
+            // the same energy however many bins of the transform (fitted to the whole file) they hold. What a
+            // filter or a reverberation makes of such a sound is read per the same half frame however long it is.
+            const double n = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, 0));
             const double binsPerFrameBin = static_cast<double> (bins.fftSize) / n;
             bins.power.resize (bins.magnitude.size());
             for (size_t k = 0; k < bins.magnitude.size(); ++k)
@@ -700,13 +701,28 @@ namespace mono
         }
     } // namespace
 
-    SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
+    namespace
+    {
+        bool spanIsShort (const SoundingSpan& span, int fftOrder) noexcept
+        {
+            return span.end - span.start <= (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start)) / 2;
+        }
+    } // namespace
+
+    SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, bool asShortSound)
     {
         const auto span = audibleSpan (x);
-        if (span.end - span.start <= (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start)) / 2)
+        if (asShortSound || spanIsShort (span, fftOrder))
             return impulsiveBins (x, sampleRate, fftOrder, span);
         return averageOverSpan (x, sampleRate, fftOrder, span);
     }
+
+    SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
+    {
+        return averageSpectrumBins (x, sampleRate, fftOrder, false);
+    }
+
+    bool isShortSound (const MonoSignal& x, int fftOrder) { return spanIsShort (audibleSpan (x), fftOrder); }
 
     std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
     {

@@ -146,17 +146,27 @@ namespace
         drawPrintSpectrogramPanels (g, panels, snapshot, look);
     }
 
-    float highestCurveValue (const FigureSnapshot& snapshot, FigureCurve curve) noexcept
+    // On screen the spectrograms stand under the chart over its plot's width, on its time axis, with their keys in a
+    // column at their right (the chart above leaves that column free) and their time ticks below them.
+    void drawScreenSpectrogramStack (juce::Graphics& g, juce::Rectangle<float> lower, juce::Rectangle<float> chartPlot,
+                                     const FigureSnapshot& snapshot, const FigureLook& look, float spanSeconds)
     {
-        auto highest = -std::numeric_limits<float>::infinity();
+        const juce::Rectangle<float> panels (chartPlot.getX(), lower.getY(),
+                                             chartPlot.getWidth() + spectrogramKeyWidth(),
+                                             juce::jmax (0.0f, lower.getHeight() - spectrogramTimeTicksHeight));
+        drawKeyedSpectrogramPanels (g, panels, snapshot, look, { spanSeconds, true, false, true });
+    }
+
+    // The time axis a chart and the spectrograms under it share: the longest of the sources and of the curve.
+    float sharedTimeSpan (const FigureSnapshot& snapshot, float curveSpan) noexcept
+    {
+        auto span = juce::jmax (0.001f, curveSpan);
 
         for (auto* asset : snapshot.displayAssets)
             if (asset != nullptr)
-                for (const auto& p : figureCurveOf (*asset, curve))
-                    if (std::isfinite (p.y))
-                        highest = juce::jmax (highest, p.y);
+                span = juce::jmax (span, (float) asset->stats.durationSeconds);
 
-        return highest;
+        return span;
     }
 
     // A chart view: the frame and the listed curve of the display sources (its range widened to hold them, unless
@@ -301,17 +311,15 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
     const ScopedCompactCharts compact (layout.compactViews);
 
     // The decay curves start at each source's onset; they are drawn at the onset on the file's time, over
-    // the longest file like the spectrograms below, so the stacked views share one time axis.
-    auto span = 0.001f;
-
-    for (auto* asset : snapshot.displayAssets)
-        if (asset != nullptr)
-            span = juce::jmax (span, (float) asset->stats.durationSeconds);
+    // the longest file like the spectrograms below, so the stacked views share one time axis. Stacked, the chart
+    // leaves the column of the spectrograms' keys free at its right.
+    const auto span = sharedTimeSpan (snapshot, 0.0f);
+    const auto chart = layout.viewsSideBySide ? layout.upper : layout.upper.withTrimmedRight (spectrogramKeyWidth());
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
-    const auto plot = chartPlotArea (layout.upper);
-    drawChartFrame (g, layout.upper, "Energy Decay Curve", "seconds from file start", decayAxisName (plot.getHeight()),
-                    look, false, span, range.getStart(), range.getEnd());
+    const auto plot = chartPlotArea (chart);
+    drawChartFrame (g, chart, "Energy Decay Curve", "seconds from file start", decayAxisName (plot.getHeight()), look,
+                    false, span, range.getStart(), range.getEnd());
 
     for (int i = 0; i < 3; ++i)
     {
@@ -335,8 +343,7 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
     if (layout.viewsSideBySide)
         drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
     else
-        drawSpectrogramPanels (g, { plot.getX(), layout.lower.getY(), plot.getWidth(), layout.lower.getHeight() },
-                               snapshot, look, true);
+        drawScreenSpectrogramStack (g, layout.lower, plot, snapshot, look, span);
     drawReverbMetricStrip (g, layout.strip, snapshot, look);
 }
 
@@ -347,25 +354,24 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
-    const auto maxTime = maxCurveTime (snapshot, FigureCurve::rmsEnvelope);
+    // stacked, the envelope and the spectrograms under it share one time axis (the longest source's), and the chart
+    // leaves the column of the spectrograms' keys free at its right
+    const auto maxTime = layout.viewsSideBySide
+                             ? maxCurveTime (snapshot, FigureCurve::rmsEnvelope)
+                             : sharedTimeSpan (snapshot, maxCurveTime (snapshot, FigureCurve::rmsEnvelope));
+    const auto chart = layout.viewsSideBySide ? layout.upper : layout.upper.withTrimmedRight (spectrogramKeyWidth());
 
-    // the value range leaves the rows of stage labels along the plot's top clear of every curve
-    auto range = chartValueRange (snapshot, FigureCurve::rmsEnvelope, -80.0f, 0.0f);
-    const auto upperPlot = chartPlotArea (layout.upper);
-    auto labelsBottom = 0.0f;
+    // the stage labels have a band of their own along the plot's top, and the value axis follows the data below it
+    // (0 dBFS at most on top)
+    const auto range = chartValueRange (snapshot, FigureCurve::rmsEnvelope, -80.0f, 0.0f);
+    const auto upperPlot = chartPlotArea (chart);
+    auto labelBand = 0.0f;
 
     for (const auto& box : stageLabelBoxes (upperPlot, snapshot.displayAssets[0], maxTime))
         if (! box.isEmpty())
-            labelsBottom = juce::jmax (labelsBottom, box.getBottom() - upperPlot.getY() + 4.0f);
+            labelBand = juce::jmax (labelBand, box.getBottom() - upperPlot.getY() + 4.0f);
 
-    // for print the labels have a band of their own along the plot's top, and the value axis follows the data below it
-    const auto labelBand = look.print ? labelsBottom : 0.0f;
-
-    if (labelsBottom > 0.0f && ! look.print)
-        range = withTopHeadroom (range, highestCurveValue (snapshot, FigureCurve::rmsEnvelope), labelsBottom,
-                                 upperPlot.getHeight());
-
-    const auto plot = drawChartView (g, layout.upper, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
+    const auto plot = drawChartView (g, chart, snapshot, "RMS Envelope with Stage Markers", "seconds", "dBFS",
                                      FigureCurve::rmsEnvelope, false, maxTime, range.getStart(), range.getEnd(), look,
                                      false, labelBand);
     drawStageMarkers (g, plot.withTop (upperPlot.getY()), snapshot.displayAssets[0], look, maxTime,
@@ -374,7 +380,7 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
     if (layout.viewsSideBySide)
         drawPrintSpectrogramView (g, layout.lower, upperPlot, snapshot, look);
     else
-        drawSpectrogramPanels (g, layout.lower, snapshot, look, true);
+        drawScreenSpectrogramStack (g, layout.lower, upperPlot, snapshot, look, maxTime);
 
     drawSourceMetricStrip (g, layout.strip, snapshot, look, metricDetailNone);
 }

@@ -42,6 +42,12 @@ void FigureTextLog::notePicture (juce::Rectangle<float> picture)
         log->pictures.push_back (picture);
 }
 
+void FigureTextLog::noteStageLine (juce::Rectangle<float> line)
+{
+    if (auto* log = currentLog())
+        log->stageLines.push_back (line);
+}
+
 void FigureTextLog::noteCover (const juce::Path& shape)
 {
     if (auto* log = currentLog())

@@ -27,6 +27,7 @@ public:
     std::vector<juce::Rectangle<float>> marks;    // data marks (markers) that text must keep clear of
     std::vector<juce::Rectangle<float>> scenes;   // areas a terrain, an L-C-R plane or a crystal is drawn to fill
     std::vector<juce::Rectangle<float>> pictures; // areas a spectrogram's picture is drawn over
+    std::vector<juce::Rectangle<float>> stageLines; // the line at each stage marker's start (a chart's or a panel's)
 
     /** A shape filled over the picture (a crystal's petal or piece), with the number of texts printed before it: those
         are under it where they meet it. */
@@ -50,6 +51,7 @@ public:
     static void noteMark (juce::Rectangle<float> mark);
     static void noteScene (juce::Rectangle<float> scene);
     static void notePicture (juce::Rectangle<float> picture);
+    static void noteStageLine (juce::Rectangle<float> line);
     static void noteCover (const juce::Path& shape);
 
 private:

@@ -111,9 +111,12 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
     const auto bandMean = [] (int points, float ms)
     { return points > 0 ? formatMilliseconds (ms) : juce::String ("n/a"); };
 
+    // where every counted point reads no delay at all there is no peak, and no frequency it stands at
+    const auto peak = m.peakAbsMs > 0.0f ? formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
+                                         : juce::String ("n/a");
+
     return "GD avg " + formatMilliseconds (m.meanMs) + " | abs avg " + formatMilliseconds (m.meanAbsMs) + " | peak "
-           + formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz) + " | reliable "
-           + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
+           + peak + " | reliable " + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
            + bandMean (m.lowPoints, m.lowMeanMs) + " / " + bandMean (m.midPoints, m.midMeanMs) + " / "
            + bandMean (m.highPoints, m.highMeanMs) + " | span " + formatMilliseconds (m.maxMs - m.minMs);
 }
@@ -150,7 +153,9 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
 
         auto text = "RMS P10/P50/P90 " + formatFixed (d.rmsP10Db, 1) + " / " + formatFixed (d.rmsP50Db, 1) + " / "
                     + formatFixed (d.rmsP90Db, 1) + " dB" + " | range " + formatFixed (d.rmsRangeDb, 1) + " dB"
-                    + " | transient/sustain " + formatFixed (d.transientToSustainDb, 1) + " dB";
+                    + " | transient/sustain "
+                    + (d.sustainSilent ? juce::String ("n/a (silent sustain)")
+                                       : formatFixed (d.transientToSustainDb, 1) + " dB");
 
         if (! isReference)
         {
@@ -452,11 +457,12 @@ namespace
         return rows;
     }
 
-    std::vector<PrintRow> printRows (const std::vector<RowTexts>& texts, float width, bool reverb,
+    std::vector<PrintRow> printRows (const std::vector<RowTexts>& texts, float width,
                                      const StripType& type = printType())
     {
         std::vector<PrintRow> rows;
-        const auto textWidth = juce::jmax (0.0f, width - (reverb ? 0.0f : printSwatchColumn));
+        // every row, the reverb rows too, has its swatch: the key of its source's curve
+        const auto textWidth = juce::jmax (0.0f, width - printSwatchColumn);
 
         for (const auto& source : texts)
         {
@@ -515,7 +521,7 @@ namespace
     // remaining items on its last line, which leaves out what does not fit with " | ..."), and the legend on one
     // line below them, each loaded slot an equal share of it.
     void drawFullWidthStrip (juce::Graphics& g, juce::Rectangle<float> strip, const FigureSnapshot& snapshot,
-                             const FigureLook& look, const std::vector<PrintRow>& rows, bool reverb,
+                             const FigureLook& look, const std::vector<PrintRow>& rows,
                              const StripType& type = printType())
     {
         const auto& palette = look.palette();
@@ -533,12 +539,9 @@ namespace
             const auto shown = juce::jmin (given[r], lines.size());
             auto area = rest.removeFromTop (juce::jmin (rest.getHeight(), (float) shown * pitch));
 
-            if (! reverb)
-            {
-                g.setColour (palette.series[(size_t) row.position]);
-                g.fillRect (area.withWidth (juce::jmin (area.getWidth(), 14.0f)).reduced (0.0f, 4.0f));
-                area.removeFromLeft (juce::jmin (area.getWidth(), printSwatchColumn));
-            }
+            g.setColour (palette.series[(size_t) row.position]);
+            g.fillRect (area.withWidth (juce::jmin (area.getWidth(), 14.0f)).reduced (0.0f, 4.0f));
+            area.removeFromLeft (juce::jmin (area.getWidth(), printSwatchColumn));
 
             for (int k = 0; k < shown; ++k)
             {
@@ -558,8 +561,8 @@ namespace
         drawPluginLegendLine (g, rest.removeFromTop (juce::jmin (rest.getHeight(), pitch)), snapshot, look);
     }
 
-    // On screen the rows stand beside the plug-in legend, in this share of the strip's width (the reverb rows have no
-    // swatch)...
+    // On screen the rows stand beside the plug-in legend, in this share of the strip's width (the reverb rows, of one
+    // line each and a detail line, take a little more)...
     float rowShareBesideLegend (bool reverb) noexcept { return reverb ? 0.66f : 0.62f; }
 
     // ... where each of their lines fits its row on one line set no smaller than this share of its size: a line set
@@ -569,7 +572,7 @@ namespace
     bool rowsFitBesideLegend (const std::vector<RowTexts>& texts, float stripWidth, bool reverb)
     {
         const auto rowWidth = juce::jmin (stripWidth, rowShareBesideLegend (reverb) * stripWidth);
-        const auto textWidth = reverb ? rowWidth : juce::jmax (0.0f, rowWidth - juce::jmin (rowWidth, 14.0f) - 20.0f);
+        const auto textWidth = juce::jmax (0.0f, rowWidth - juce::jmin (rowWidth, 14.0f) - 20.0f);
 
         for (const auto& row : texts)
             if (FigureText::width (row.first, 22.0f * leastShareBesideLegend, true) > textWidth + 1.0f
@@ -589,12 +592,12 @@ namespace
     // down to two thirds, the largest with which every line fits the strip's height; none where even the smallest
     // does not.
     std::optional<RowsAcross> screenRowsAcross (const std::vector<RowTexts>& texts, const FigureSnapshot& snapshot,
-                                                juce::Rectangle<float> strip, bool reverb)
+                                                juce::Rectangle<float> strip)
     {
         for (const auto scale : { 1.0f, 0.9f, 0.8f, 0.72f, 2.0f / 3.0f })
         {
             const auto type = screenType (scale);
-            auto rows = printRows (texts, strip.getWidth(), reverb, type);
+            auto rows = printRows (texts, strip.getWidth(), type);
 
             if (type.height (fullWidthLines (rows, snapshot)) <= strip.getHeight() + 0.5f)
                 return RowsAcross { type, std::move (rows) };
@@ -644,14 +647,14 @@ namespace
 float printMetricStripHeight (const FigureSnapshot& snapshot, float width, float roomForStrip, int detailMode,
                               bool reverb, float fallback)
 {
-    return stripHeightOfRows (printRows (stripTexts (snapshot, detailMode, reverb), width, reverb), snapshot,
-                              roomForStrip, fallback);
+    return stripHeightOfRows (printRows (stripTexts (snapshot, detailMode, reverb), width), snapshot, roomForStrip,
+                              fallback);
 }
 
 PrintStripLayout printStripLayout (const FigureSnapshot& snapshot, float width, float room, int detailMode, bool reverb,
                                    float fallback)
 {
-    const auto rows = printRows (stripTexts (snapshot, detailMode, reverb), width, reverb);
+    const auto rows = printRows (stripTexts (snapshot, detailMode, reverb), width);
     const auto usual = (int) (juce::jmax (0.0f, room - chartLeastHeight (false)) / printLinePitch());
     const auto compact = usual < fullWidthLines (rows, snapshot);
     return { stripHeightOfRows (rows, snapshot, room - chartLeastHeight (compact), fallback), compact };
@@ -666,7 +669,7 @@ float screenMetricStripHeight (const FigureSnapshot& snapshot, float width, floa
         return usual;
 
     const auto type = screenType (1.0f);
-    const auto needed = type.height (fullWidthLines (printRows (texts, width, reverb, type), snapshot));
+    const auto needed = type.height (fullWidthLines (printRows (texts, width, type), snapshot));
     return juce::jmax (usual, juce::jmin (needed, most));
 }
 
@@ -679,18 +682,18 @@ void drawSourceMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
     if (look.print)
     {
-        if (const auto printed = printRows (texts, strip.getWidth(), false);
+        if (const auto printed = printRows (texts, strip.getWidth());
             fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
-            drawFullWidthStrip (g, strip, snapshot, look, printed, false);
+            drawFullWidthStrip (g, strip, snapshot, look, printed);
             return;
         }
     }
     else if (! rowsFitBesideLegend (texts, strip.getWidth(), false))
     {
-        if (const auto across = screenRowsAcross (texts, snapshot, strip, false))
+        if (const auto across = screenRowsAcross (texts, snapshot, strip))
         {
-            drawFullWidthStrip (g, strip, snapshot, look, across->rows, false, across->type);
+            drawFullWidthStrip (g, strip, snapshot, look, across->rows, across->type);
             return;
         }
     }
@@ -749,18 +752,18 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
 
     if (look.print)
     {
-        if (const auto printed = printRows (texts, strip.getWidth(), true);
+        if (const auto printed = printRows (texts, strip.getWidth());
             fitsFullWidth (snapshot, printed, strip.getHeight()))
         {
-            drawFullWidthStrip (g, strip, snapshot, look, printed, true);
+            drawFullWidthStrip (g, strip, snapshot, look, printed);
             return;
         }
     }
     else if (! rowsFitBesideLegend (texts, strip.getWidth(), true))
     {
-        if (const auto across = screenRowsAcross (texts, snapshot, strip, true))
+        if (const auto across = screenRowsAcross (texts, snapshot, strip))
         {
-            drawFullWidthStrip (g, strip, snapshot, look, across->rows, true, across->type);
+            drawFullWidthStrip (g, strip, snapshot, look, across->rows, across->type);
             return;
         }
     }
@@ -775,6 +778,13 @@ void drawReverbMetricStrip (juce::Graphics& g, juce::Rectangle<float> strip, con
     {
         auto row = rows.removeFromTop (juce::jmin (rows.getHeight(), detailedRowHeight (look.print)));
         const auto firstHeight = juce::jmin (row.getHeight(), look.print ? 22.0f : 31.0f);
+
+        // the swatch names the source's curve, as in every strip
+        const auto swatchWidth = juce::jmin (row.getWidth(), 14.0f);
+        g.setColour (palette.series[(size_t) rowTexts.position]);
+        g.fillRect (juce::Rectangle<float> (row.getX(), row.getY() + 8.0f, swatchWidth,
+                                            juce::jmax (0.0f, row.getHeight() - 16.0f)));
+        row = row.withTrimmedLeft (juce::jmin (row.getWidth(), swatchWidth + 10.0f)).withTrimmedRight (10.0f);
 
         g.setColour (palette.ink);
         FigureText::draw (g, rowTexts.first, row.withHeight (firstHeight), 22.0f, true,

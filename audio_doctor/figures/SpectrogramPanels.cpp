@@ -446,40 +446,59 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    // One panel with its frequency axis logarithmic from 50 Hz (where the Nyquist frequency lies above that) or linear
+    // from 0 Hz.
+    void drawPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
+                    float durationSeconds, float maxDurationSeconds, const juce::String& label, juce::Colour colour,
+                    const FigureLook& look, const Asset* stageMarkerAsset, bool logarithmicWanted);
+} // namespace
+
 void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
                            float durationSeconds, float maxDurationSeconds, const juce::String& label,
                            juce::Colour colour, const FigureLook& look, const Asset* stageMarkerAsset)
 {
-    const auto colours = panelColours (look);
-
-    g.setColour (colours.fill);
-    g.fillRect (panel);
-
-    const auto proportion = juce::jlimit (0.0f, 1.0f, durationSeconds / juce::jmax (maxDurationSeconds, 0.001f));
-    const juce::Rectangle<float> imageArea (panel.getX(), panel.getY(),
-                                            juce::jmax (1.0f, panel.getWidth() * proportion), panel.getHeight());
-
-    const auto nyquist = nyquistOf (sampleRate);
-
     // for print, where a panel is short, frequency runs logarithmically from 50 Hz, as in the spectrogram figure, so
     // the low band has room and labels of its own; on screen it runs linearly from 0 Hz
-    const auto logarithmic = look.print && nyquist > abcMinimumHz;
-
-    drawPanelPicture (g, panel, imageArea, image, sampleRate, colour, look, logarithmic);
-
-    const auto name = layOutPanelName (panel, label);
-    const PanelFrequencyAxis axis { g, panel, colours, nyquist, logarithmic, name.plate };
-
-    if (logarithmic)
-        axis.drawLogarithmic();
-    else
-        axis.drawLinear();
-
-    if (stageMarkerAsset != nullptr)
-        drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
-
-    drawPanelName (g, name, panelNameColour (look, colour), colours.fill);
+    drawPanel (g, panel, image, sampleRate, durationSeconds, maxDurationSeconds, label, colour, look, stageMarkerAsset,
+               look.print);
 }
+
+namespace
+{
+    void drawPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
+                    float durationSeconds, float maxDurationSeconds, const juce::String& label, juce::Colour colour,
+                    const FigureLook& look, const Asset* stageMarkerAsset, bool logarithmicWanted)
+    {
+        const auto colours = panelColours (look);
+
+        g.setColour (colours.fill);
+        g.fillRect (panel);
+
+        const auto proportion = juce::jlimit (0.0f, 1.0f, durationSeconds / juce::jmax (maxDurationSeconds, 0.001f));
+        const juce::Rectangle<float> imageArea (panel.getX(), panel.getY(),
+                                                juce::jmax (1.0f, panel.getWidth() * proportion), panel.getHeight());
+
+        const auto nyquist = nyquistOf (sampleRate);
+        const auto logarithmic = logarithmicWanted && nyquist > abcMinimumHz;
+
+        drawPanelPicture (g, panel, imageArea, image, sampleRate, colour, look, logarithmic);
+
+        const auto name = layOutPanelName (panel, label);
+        const PanelFrequencyAxis axis { g, panel, colours, nyquist, logarithmic, name.plate };
+
+        if (logarithmic)
+            axis.drawLogarithmic();
+        else
+            axis.drawLinear();
+
+        if (stageMarkerAsset != nullptr)
+            drawStageMarkers (g, panel, stageMarkerAsset, look, maxDurationSeconds, colour, false);
+
+        drawPanelName (g, name, panelNameColour (look, colour), colours.fill);
+    }
+} // namespace
 
 namespace
 {
@@ -534,8 +553,25 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    float keyLabelHeight() { return juce::jmax (14.0f, FigureText::minimumHeight()); }
+
+    // the keys' caption column at the right of the area, and each panel's key beside it
+    float keyCaptionWidth() { return keyLabelHeight() + 6.0f; }
+    float panelKeyWidth() { return 10.0f + 5.0f + FigureText::width ("-80", keyLabelHeight(), false) + 6.0f; }
+} // namespace
+
+float spectrogramKeyWidth() { return keyCaptionWidth() + panelKeyWidth(); }
+
 void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                  const FigureLook& look)
+{
+    drawKeyedSpectrogramPanels (g, area, snapshot, look, {});
+}
+
+void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                 const FigureLook& look, const KeyedPanelsOptions& options)
 {
     const auto entries = collectSpectrogramPanels (snapshot, look);
 
@@ -543,28 +579,29 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
         return;
 
     const auto colours = panelColours (look);
-    const auto labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
+    const auto labelHeight = keyLabelHeight();
     const auto plate = labelHeight + 2.0f;
 
     // the keys' caption reads upwards along the right edge; each panel's key stands at its right
-    const auto captionColumn = area.removeFromRight (juce::jmin (area.getWidth(), labelHeight + 6.0f));
+    const auto captionColumn = area.removeFromRight (juce::jmin (area.getWidth(), keyCaptionWidth()));
     g.setColour (colours.frequencyLabel);
     const juce::String caption (FigureText::width ("dB re loudest bin", 15.0f, false) <= captionColumn.getHeight()
                                     ? "dB re loudest bin"
                                     : "dB");
     FigureText::drawUpwards (g, caption, captionColumn.getCentre(), captionColumn.getHeight(), 15.0f, false);
-    const auto keyWidth = 10.0f + 5.0f + FigureText::width ("-80", labelHeight, false) + 6.0f;
+    const auto keyWidth = panelKeyWidth();
 
     const auto n = (int) entries.size();
     const auto gap = 12.0f;
-    float maxDuration = 0.001f;
+    float maxDuration = juce::jmax (0.001f, options.spanSeconds);
 
     for (const auto& e : entries)
         maxDuration = juce::jmax (maxDuration, e.durationSeconds);
 
-    // stacked while each panel keeps the height of three frequency labels, else side by side as small multiples
+    // stacked while each panel keeps the height of three frequency labels (or always, under a chart whose time axis
+    // they share), else side by side as small multiples
     const auto stackedHeight = (area.getHeight() - (float) (n - 1) * gap) / (float) n;
-    const auto stacked = stackedHeight >= 3.4f * plate + 6.0f;
+    const auto stacked = options.alwaysStacked || stackedHeight >= 3.4f * plate + 6.0f;
     std::vector<juce::Rectangle<float>> pictures;
 
     if (stacked)
@@ -576,8 +613,8 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
             auto cell = rest.removeFromTop (juce::jmin (rest.getHeight(), stackedHeight));
             rest.removeFromTop (juce::jmin (rest.getHeight(), gap));
             const auto keyArea = cell.removeFromRight (juce::jmin (cell.getWidth(), keyWidth));
-            drawSpectrogramPanel (g, cell, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour,
-                                  look, e.asset);
+            drawPanel (g, cell, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour, look, e.asset,
+                       look.print || options.logarithmic);
             drawPanelKey (g, keyArea.withWidth (juce::jmin (keyArea.getWidth(), 10.0f)).translated (3.0f, 0.0f),
                           e.position, e.colour, look, colours.frequencyLabel, labelHeight);
             pictures.push_back (cell);
@@ -597,7 +634,14 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
                         (float) n * (barWidth + 3.0f) + 5.0f + FigureText::width ("-80", labelHeight, false) + 6.0f));
         const auto lineHeight = juce::jmax (18.0f, FigureText::minimumHeight()) * 1.15f;
         const auto columnWidth = (rest.getWidth() - (float) (n - 1) * gap) / (float) n;
-        const auto names = rest.removeFromTop (juce::jmin (rest.getHeight(), 2.0f * lineHeight + 4.0f));
+        // the names take a second line only where one of them is broken onto two (see layOutPanelName): the pictures
+        // keep the rest of the height
+        const auto nameLines = std::any_of (entries.begin(), entries.end(),
+                                            [&] (const SpectrogramPanelEntry& e)
+                                            { return FigureText::width (e.label, 18.0f, true) > columnWidth; })
+                                   ? 2.0f
+                                   : 1.0f;
+        const auto names = rest.removeFromTop (juce::jmin (rest.getHeight(), nameLines * lineHeight + 4.0f));
 
         for (const auto& e : entries)
         {
@@ -688,8 +732,9 @@ void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
         }
     }
 
-    // beside a compact chart the tick labels, which carry the unit, stand alone as the chart's do
-    if (chartsAreCompact())
+    // beside a compact chart, and under a chart that names the axis, the tick labels, which carry the unit, stand
+    // alone as the chart's do
+    if (chartsAreCompact() || ! options.namesTimeAxis)
         return;
 
     g.setColour (look.palette().ink);
@@ -1064,6 +1109,7 @@ void drawStageMarkers (juce::Graphics& g, juce::Rectangle<float> plot, const Ass
         {
             g.setColour (withFigureAlpha (colour, light ? 0.62f : 0.78f));
             g.drawVerticalLine ((int) x0, plot.getY(), plot.getBottom());
+            FigureTextLog::noteStageLine ({ (float) (int) x0, plot.getY(), 1.0f, plot.getHeight() });
         }
     }
 

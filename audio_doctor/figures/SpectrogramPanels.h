@@ -24,6 +24,26 @@ void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, cons
 void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                  const FigureLook& look);
 
+/** How drawKeyedSpectrogramPanels lays out its panels. */
+struct KeyedPanelsOptions
+{
+    float spanSeconds = 0.0f;   // the time axis's length, at least the longest source's (0: that)
+    bool alwaysStacked = false; // stacked however short (under a chart whose time axis they share)
+    bool namesTimeAxis = true;  // "seconds" below the tick labels (not under a chart that names it)
+    bool logarithmic = false;   // frequency on a log axis from 50 Hz on screen too (always for print)
+};
+
+/** The panels as drawPrintSpectrogramPanels draws them (log frequency axes, stage markers, a key at each panel's
+    right within the area and the time axis below it), on a time axis of at least options.spanSeconds. */
+void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
+                                 const FigureLook& look, const KeyedPanelsOptions& options);
+
+/** The width the keys of drawKeyedSpectrogramPanels take at the right of its area: the panels span the rest. */
+float spectrogramKeyWidth();
+
+/** The height the time axis's tick labels take below the panels of drawKeyedSpectrogramPanels (without its name). */
+inline constexpr float spectrogramTimeTicksHeight = 30.0f;
+
 /** The panels of the Spectrogram A/B/C figure, stacked from the top, each showing its own source over its own
     length: a log frequency axis (50 Hz to half the sample rate) with its labels on the left, a time axis in seconds
     below, and a colour scale in dB below the file's loudest bin on the right; or "No spectrogram data.". */

@@ -4,6 +4,7 @@
 
 #include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/WetSpectrumScale.h"
 #include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -207,6 +208,7 @@ void AudioDoctorJobRunner::computeWetComparisons()
         if (reference == nullptr)
             continue;
 
+        readSpectrumOnDryScale (*reference, *wet);
         wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, reference->sampleRate);
         withholdDecayTimesWhileDrySounds (*reference, *wet);
     }

@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/hosting/OfflineRender.h"
 
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/WetSpectrumScale.h"
 
 #include <juce_events/juce_events.h>
 
@@ -398,6 +399,7 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     result.asset.sourcePath = dry.sourcePath;
     result.asset.sampleRate = sampleRate;
     result.asset.buffer = std::move (output);
+    result.asset.spectrumOnShortSoundScale = isShortSoundForSpectrum (dry);
 }
 
 CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,

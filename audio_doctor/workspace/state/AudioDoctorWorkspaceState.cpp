@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/WetSpectrumScale.h"
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/engine/LayerFitAnalysis.h"
 #include "audio_doctor/export/FigureSourceChoice.h"
@@ -425,6 +426,7 @@ void AudioDoctorWorkspaceState::refreshWetComparisons()
         if (reference == nullptr)
             continue;
 
+        readSpectrumOnDryScale (*reference, *wet);
         wet->groupDelay = wetGroupDelay (*reference, *wet);
         withholdDecayTimesWhileDrySounds (*reference, *wet);
     }

@@ -221,8 +221,8 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
 
                 const auto swatch = swatchLeftOf (printed, *row);
 
-                if (swatch.getAlpha() == 0 || kind == reverbSpace || kind == reverbSpaceCombo)
-                    continue; // rows without a swatch (the reverb rows name their source in text)
+                if (swatch.getAlpha() == 0 && kind != reverbSpace && kind != reverbSpaceCombo)
+                    continue; // rows without a swatch (the reverb rows have one: the key of their curves)
 
                 EXPECT_LE (colourDistance (swatch, palette.series[(size_t) curveOf[(size_t) i]]), 24)
                     << trace << " row " << label << " swatch " << swatch.toDisplayString (false);
