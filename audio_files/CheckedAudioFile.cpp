@@ -121,7 +121,7 @@ namespace
         the walk, so the walk ends. audioStart is where the (last) audio chunk's bytes begin, or -1;
         unknown says whether that chunk's length was left unknown by a streaming writer. */
     bool checkWavChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
-                         UnknownAudioLength& unknown, juce::String& error)
+                         UnknownAudioLength& unknown, ReadWatch& watch, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
@@ -181,6 +181,11 @@ namespace
 
         while (position + 8 <= end)
         {
+            if (! watch.carryOn (position))
+            {
+                error = CheckedAudioFile::stoppedMessage;
+                return false;
+            }
             std::uint8_t chunk[8];
             if (! readAt (stream, position, chunk, 8))
                 break;
@@ -298,7 +303,7 @@ namespace
         has its audio run to the end of the file: unknown says so, with the sizes the framework's reader must read
         in place of the ones left unknown (it stops at a FORM size of 0). */
     bool checkAiffChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
-                          UnknownAudioLength& unknown, juce::String& error)
+                          UnknownAudioLength& unknown, ReadWatch& watch, juce::String& error)
     {
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
@@ -318,6 +323,11 @@ namespace
 
         while (position + 8 <= end)
         {
+            if (! watch.carryOn (position))
+            {
+                error = CheckedAudioFile::stoppedMessage;
+                return false;
+            }
             std::uint8_t chunk[8];
             if (! readAt (stream, position, chunk, 8))
                 break;
@@ -448,16 +458,17 @@ namespace
     }
 
     bool checkChunks (juce::InputStream& stream, std::int64_t fileBytes, std::int64_t& audioStart,
-                      UnknownAudioLength& unknown, juce::String& error)
+                      UnknownAudioLength& unknown, const ReadControl& control, juce::String& error)
     {
+        ReadWatch watch (control, fileBytes);
         std::uint8_t header[12];
         if (! readAt (stream, 0, header, 12))
             return true; // too short for a chunked format; the readers decide
 
         if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
-            return checkWavChunks (stream, fileBytes, audioStart, unknown, error);
+            return checkWavChunks (stream, fileBytes, audioStart, unknown, watch, error);
         if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
-            return checkAiffChunks (stream, fileBytes, audioStart, unknown, error);
+            return checkAiffChunks (stream, fileBytes, audioStart, unknown, watch, error);
         return true;
     }
 
@@ -639,6 +650,8 @@ namespace
             format. A reader sizes every sample by the header's, so such a frame reads at a wrong level. */
         std::int64_t changedAt = -1;
         FlacFormat changedTo;
+
+        bool stopped = false; // the walk was ended by its caller's stop request
     };
 
     /** Walks the audio frames up to the declared length, each checked against its checksum as it is skipped,
@@ -646,8 +659,10 @@ namespace
         format against the header's (format), so that the first frame of another is found. A frame cut short by
         the end of the file counts for nothing; each step reads on, so the walk ends with the stream. Bytes after
         the declared length (a tag) are not looked at. */
-    FlacFrames walkFlacFrames (juce::InputStream& file, std::int64_t declared, const FlacFormat& format)
+    FlacFrames walkFlacFrames (juce::InputStream& file, std::int64_t declared, const FlacFormat& format,
+                               const ReadControl& control)
     {
+        ReadWatch watch (control, file.getTotalLength());
         juce::BufferedInputStream stream (&file, 1 << 16, false);
         FlacSource source { stream };
         FlacFrames frames;
@@ -661,6 +676,11 @@ namespace
         std::int64_t unconfirmedAt = -1;
         while (frames.held < declared)
         {
+            if (! watch.carryOn (stream.getPosition()))
+            {
+                frames.stopped = true;
+                break;
+            }
             const auto errorsBefore = source.errors;
             const bool skipped =
                 FLAC__stream_decoder_skip_single_frame (decoder.get())
@@ -724,7 +744,7 @@ namespace
         is refused (never read as silence), and a file without audio is refused. Empty when the audio is there.
         (An MP3 reader's length is its frames', set when it is made.) */
     juce::String checkHeldAudio (juce::AudioFormatReader& reader, const juce::File& file, std::int64_t fileBytes,
-                                 std::int64_t audioStart)
+                                 std::int64_t audioStart, const ReadControl& control)
     {
         const auto declared = static_cast<std::int64_t> (reader.lengthInSamples);
         const auto format = reader.getFormatName();
@@ -744,7 +764,9 @@ namespace
 
             // Audio that cannot be decoded is never read as the silence the framework's reader puts in its place.
             const FlacFormat format { reader.bitsPerSample, reader.numChannels, (unsigned int) reader.sampleRate };
-            const auto frames = walkFlacFrames (*stream, declared, format);
+            const auto frames = walkFlacFrames (*stream, declared, format, control);
+            if (frames.stopped)
+                return CheckedAudioFile::stoppedMessage;
             if (frames.damaged > 0)
                 return damagedFrames (frames, reader.sampleRate);
             if (frames.changedAt >= 0)
@@ -770,12 +792,15 @@ namespace
 {
     /** What a format's reader must not be given: empty when the file may go to it. Where the check counts the
         frames that the file's audio holds (the pages of an Ogg file), they are given in heldFrames, else -1. */
-    juce::String checkForReader (const juce::AudioFormat& format, juce::InputStream& stream, std::int64_t& heldFrames)
+    juce::String checkForReader (const juce::AudioFormat& format, juce::InputStream& stream, std::int64_t& heldFrames,
+                                 const ReadControl& control)
     {
         heldFrames = -1;
         if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
         {
-            const auto survey = OggVorbisPages::survey (stream);
+            const auto survey = OggVorbisPages::survey (stream, control);
+            if (survey.stopped)
+                return CheckedAudioFile::stoppedMessage;
             heldFrames = survey.frames;
             return survey.problem;
         }
@@ -830,6 +855,8 @@ namespace
     /** Why the MPEG audio frames of a stream are not read; empty when they are. */
     juce::String checkMpegLayout (const MpegStreamLayout& layout, std::int64_t fileBytes)
     {
+        if (layout.stopped)
+            return CheckedAudioFile::stoppedMessage;
         if (! layout.first)
             return CheckedAudioFile::unreadableMessage;
         if (layout.freeFormat)
@@ -858,11 +885,12 @@ namespace
         is and nothing else; its length is those frames', and where the header frame records the encoder's delay
         and padding, it reads the encoded audio alone (see findMp3EncodedAudio), in every reader. Null with the
         reason in refused when the stream is not read. */
-    std::unique_ptr<juce::AudioFormatReader>
-    createMp3Reader (juce::AudioFormat& format, std::unique_ptr<juce::InputStream> stream, juce::String& refused)
+    std::unique_ptr<juce::AudioFormatReader> createMp3Reader (juce::AudioFormat& format,
+                                                              std::unique_ptr<juce::InputStream> stream,
+                                                              juce::String& refused, const ReadControl& control)
     {
         const auto fileBytes = stream->getTotalLength();
-        const auto layout = scanMpegStream (*stream);
+        const auto layout = scanMpegStream (*stream, control);
         refused = checkMpegLayout (layout, fileBytes);
         if (refused.isNotEmpty())
             return {};
@@ -888,8 +916,10 @@ namespace
         another format's file for its own and decode noise. A format's own checks (checkForReader) run
         before its reader is given the file: a file they refuse never reaches that reader, and their
         reason is given in refusedBeforeReading. Null when none reads it. */
-    std::unique_ptr<juce::AudioFormatReader>
-    createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream, juce::String& refusedBeforeReading)
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file,
+                                                           std::unique_ptr<juce::InputStream> stream,
+                                                           juce::String& refusedBeforeReading,
+                                                           const ReadControl& control)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -902,14 +932,16 @@ namespace
                 continue;
 
             std::int64_t heldFrames = -1;
-            if (const auto problem = checkForReader (*format, *stream, heldFrames); problem.isNotEmpty())
+            if (const auto problem = checkForReader (*format, *stream, heldFrames, control); problem.isNotEmpty())
             {
                 refusedBeforeReading = problem;
+                if (problem == CheckedAudioFile::stoppedMessage)
+                    return {};
                 continue;
             }
 
             if (format->getFormatName().startsWithIgnoreCase ("MP3"))
-                return createMp3Reader (*format, std::move (stream), refusedBeforeReading);
+                return createMp3Reader (*format, std::move (stream), refusedBeforeReading, control);
             if (format->getFormatName().startsWithIgnoreCase ("FLAC"))
                 stream = fromFlacStart (std::move (stream));
 
@@ -933,7 +965,8 @@ namespace
     }
 
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
-                                                                juce::String& error, CheckedAudioFile::Holds holds)
+                                                                juce::String& error, CheckedAudioFile::Holds holds,
+                                                                const ReadControl& control)
     {
         fileBytes = 0;
         const auto path = file.getFullPathName();
@@ -947,13 +980,13 @@ namespace
 
         std::int64_t audioStart = -1;
         UnknownAudioLength unknownLength;
-        if (! checkChunks (*stream, fileBytes, audioStart, unknownLength, error))
+        if (! checkChunks (*stream, fileBytes, audioStart, unknownLength, control, error))
             return {};
         stream = withKnownLength (std::move (stream), fileBytes, audioStart, unknownLength);
         stream->setPosition (0);
 
         juce::String refusedBeforeReading;
-        auto reader = createReader (file, std::move (stream), refusedBeforeReading);
+        auto reader = createReader (file, std::move (stream), refusedBeforeReading, control);
         if (reader == nullptr)
         {
             error = refusedBeforeReading.isNotEmpty() ? refusedBeforeReading
@@ -965,7 +998,7 @@ namespace
 
         auto problem = checkDeclaredFormat (*reader, fileBytes, holds);
         if (problem.isEmpty())
-            problem = checkHeldAudio (*reader, file, fileBytes, audioStart);
+            problem = checkHeldAudio (*reader, file, fileBytes, audioStart, control);
         if (problem.isNotEmpty())
         {
             error = problem;
@@ -980,8 +1013,9 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
                                                                        juce::String& error, Holds holds,
                                                                        const ReadControl& control)
 {
-    juce::ignoreUnused (control);
-    auto reader = openCheckedReader (file, fileBytes, error, holds);
+    auto reader = openCheckedReader (file, fileBytes, error, holds, control);
+    if (reader != nullptr && control.progress != nullptr)
+        control.progress->store (1.0f, std::memory_order_relaxed);
 
     // A file of a format that no reader here decodes (M4A, CAF) says so rather than that it is unreadable: a
     // reader may still take its first bytes for something else and then find nothing it can use.

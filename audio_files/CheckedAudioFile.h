@@ -1,24 +1,15 @@
 #pragma once
 
+#include "audio_files/ReadControl.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace veldranix::audio_files
 {
-
-/** What the caller of an opening that may take long (a long compressed file is walked before it is read)
-    gives it: a stop request, asked at least every 100 ms of the walk, and where the share of the walk done
-    (0 to 1) is written as it goes. Both may be left empty. */
-struct ReadControl
-{
-    std::function<bool()> shouldStop;
-    std::atomic<float>* progress = nullptr;
-};
 
 /** The one way an audio file from outside is opened for reading (WAV, RF64, AIFF, FLAC, Ogg Vorbis,
     MP3). The framework's readers trust what a header declares: they allocate a metadata chunk of any

@@ -272,11 +272,12 @@ std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream, std
     return result;
 }
 
-MpegStreamLayout scanMpegStream (juce::InputStream& source)
+MpegStreamLayout scanMpegStream (juce::InputStream& source, const ReadControl& control)
 {
     MpegStreamLayout layout;
     ByteWindow bytes (source);
     const auto total = bytes.size();
+    ReadWatch watch (control, total);
 
     // Past every ID3v2 tag before the stream.
     std::int64_t position = 0;
@@ -304,8 +305,15 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source)
     {
         auto at = bytes.find (position, 0xFF);
         for (; at >= 0; at = bytes.find (at + 1, 0xFF))
+        {
+            if (! watch.carryOn (at))
+            {
+                layout.stopped = true;
+                return layout;
+            }
             if (const auto candidate = wholeFrameAt (bytes, at); candidate && confirmedFrameAt (bytes, at, *candidate))
                 break;
+        }
         if (at < 0)
             return layout;
         position = at;
@@ -352,6 +360,11 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source)
     bool inStep = true;
     while (position + 4 <= total && ! layout.tooBroken)
     {
+        if (! watch.carryOn (position))
+        {
+            layout.stopped = true;
+            break;
+        }
         if (inStep)
         {
             if (bytes.get (position, h, 4))

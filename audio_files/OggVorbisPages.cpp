@@ -418,10 +418,11 @@ namespace
     };
 } // namespace
 
-OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream)
+OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream, const ReadControl& control)
 {
     if (! stream.setPosition (0))
         return {};
+    ReadWatch watch (control, stream.getTotalLength());
 
     ogg_sync_state sync;
     ogg_sync_init (&sync);
@@ -438,6 +439,8 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream)
         if (step == 0)
         {
             if (! more)
+                break;
+            if (! watch.carryOn (stream.getPosition()))
                 break;
             auto* buffer = ogg_sync_buffer (&sync, blockBytes);
             const auto got = buffer != nullptr ? stream.read (buffer, blockBytes) : -1;
@@ -460,6 +463,12 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream)
 
     ogg_sync_clear (&sync);
     stream.setPosition (0);
+    if (watch.stopped())
+    {
+        Survey stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
     return walk.finish();
 }
 
