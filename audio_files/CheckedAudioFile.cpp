@@ -21,13 +21,7 @@ namespace veldranix::audio_files
 
 namespace
 {
-    /** Most frames one byte of a compressed file can decode to: above what the densest legal
-        encoding of silence reaches (a FLAC frame of 65535 constant samples takes about ten bytes;
-        an Ogg Vorbis packet of 4096 silent frames about two), so only a header that lies about its
-        length exceeds it. */
-    constexpr std::int64_t maxCompressedFramesPerByte = 8192;
-
-    /** The same for MP3, whose lowest bit rates hold about 24 frames a byte. */
+    /** Most frames one byte of an MP3 file can hold: its lowest bit rates hold about 24 frames a byte. */
     constexpr std::int64_t maxMp3FramesPerByte = 64;
 
     /** The framework's WAV and AIFF readers move whole frames through a block of this many bytes;
@@ -484,32 +478,30 @@ namespace
                             + juce::String (fileBytes) + " bytes can hold.");
     }
 
-    /** Most frames, and most samples of all channels, that one byte of a FLAC or Ogg Vorbis file may decode to,
-        so that reading a small file never takes long: above what real encoders make of digital silence, the
-        densest audio there is (flac 300 frames a byte, oggenc -q -1 at 192 kHz 950, ffmpeg's FLAC at 384 kHz
-        about 2000; oggenc -q -1 of 64 channels about 10400 samples), and below files of nothing but constant
-        frames of the longest kind (65535 frames in some 14 bytes and 3 more per channel: 4500 frames a byte of
-        one channel, 15000 samples a byte of eight), which decode a few kilobytes to minutes of work. */
-    constexpr std::int64_t maxDecodedFramesPerByte = 3072;
-    constexpr std::int64_t maxDecodedSamplesPerByte = 12288;
+    /** Most frames that a FLAC file of the given bytes and channels can hold: no frame takes fewer bytes than a
+        header of 8 (sync, codes, a frame number of one byte, a 16-bit block size and the header's CRC-8), a
+        constant subframe of 12 bits a channel (its header byte and a sample of 4 bits) padded to a byte, and a CRC-16,
+        and none holds more than 65536 frames. Digital silence from the reference encoder at its longest block comes
+        within a third of this; nothing above it is a valid stream. */
+    std::int64_t mostFlacFrames (std::int64_t fileBytes, std::int64_t channels)
+    {
+        const auto smallestFrame = 8 + (12 * channels + 7) / 8 + 2;
+        return (fileBytes / smallestFrame + 1) * 65536;
+    }
 
-    /** Empty when the reader's audio decodes from the file's bytes at most as densely as real encodings do, else
-        why it is refused. */
-    juce::String checkDecodingWork (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
+    /** Most frames that one byte of an Ogg Vorbis file can hold: no audio packet takes less than a byte and its
+        lacing value, and none decodes to more than half the longest block (8192 frames). */
+    constexpr std::int64_t maxVorbisFramesPerByte = 2048;
+
+    /** Most frames that a compressed file of these bytes and channels can hold, by what its format allows. */
+    std::int64_t mostFramesOf (const juce::AudioFormatReader& reader, std::int64_t fileBytes)
     {
         const auto format = reader.getFormatName();
-        if (! format.startsWithIgnoreCase ("FLAC") && ! format.startsWithIgnoreCase ("Ogg"))
-            return {};
-
-        const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
-        const auto channels = static_cast<std::int64_t> (reader.numChannels);
-        if (frames / maxDecodedFramesPerByte <= fileBytes && frames * channels / maxDecodedSamplesPerByte <= fileBytes)
-            return {};
-        return "The audio file would take too long to decode: its " + juce::String (fileBytes) + " bytes decode to "
-               + juce::String (frames) + " frames of " + juce::String (channels)
-               + (channels == 1 ? " channel" : " channels") + ", more than any real encoding holds (at most "
-               + juce::String (maxDecodedFramesPerByte) + " frames and " + juce::String (maxDecodedSamplesPerByte)
-               + " samples a byte).";
+        if (format.startsWithIgnoreCase ("FLAC"))
+            return mostFlacFrames (fileBytes, (std::int64_t) reader.numChannels);
+        if (format.startsWithIgnoreCase ("Ogg"))
+            return fileBytes * maxVorbisFramesPerByte;
+        return fileBytes * maxMp3FramesPerByte;
     }
 
     /** What the reader declares, against the file's size and what the reader that opens it holds; empty when it
@@ -525,9 +517,7 @@ namespace
             return tooManyChannels (reader.numChannels);
 
         const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
-        const auto perByte =
-            reader.getFormatName().startsWithIgnoreCase ("MP3") ? maxMp3FramesPerByte : maxCompressedFramesPerByte;
-        if (! isUncompressed (reader) && frames / perByte > fileBytes)
+        if (! isUncompressed (reader) && frames > mostFramesOf (reader, fileBytes))
             return declaresMoreThanTheFileCanHold (frames, fileBytes);
 
         if (isUncompressed (reader))
@@ -546,10 +536,7 @@ namespace
                                     + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
         }
 
-        // Decoding too much for the file's bytes is refused by every reader alike; what is too long to hold
-        // depends on what the reader holds.
-        if (const auto tooSlow = checkDecodingWork (reader, fileBytes); tooSlow.isNotEmpty())
-            return tooSlow;
+        // What is too long to hold depends on what the reader holds.
         if (! CheckedAudioFile::fitsDecodeLimit (frames, (int) reader.numChannels, holds))
             return CheckedAudioFile::tooLongMessage;
         return {};

@@ -22,8 +22,9 @@ namespace veldranix::audio_files
     - every chunk of a WAV, RF64 or AIFF file (but the audio) ends within the file, its channel
       count is 1 to maxChannels and its samples are 8, 16, 24 or 32 bits;
     - every chunk walk moves on or stops, and the 64-bit sizes of an RF64 file fit the file;
-    - the declared length fits the file: at most a bound of frames per byte that no real encoding
-      reaches for the compressed formats, and then no more than the audio the file holds (the
+    - the declared length fits the file: for the compressed formats at most the frames that a valid
+      stream of its bytes can hold (the densest of them, digital silence in FLAC's longest frames, is
+      read as any other), and then no more than the audio the file holds (the
       whole frames of WAV and AIFF, the frames of FLAC and MP3 that the file holds whole). A file
       whose audio ends before its header says is refused, the same for every reader, and never
       read with silence in place of what is missing; an MPEG audio reader (MP3, Layer I and II)

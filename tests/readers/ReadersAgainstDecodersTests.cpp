@@ -622,6 +622,58 @@ TEST (ReadersAgainstDecoders, FlacFilesOfOneFormatAndAfterTagsAreReadAsAnIndepen
 
 namespace
 {
+/** Digital silence written by sox (undithered) as a 16-bit WAV of the given seconds, rate and channels, then encoded
+    by the command's encoder, given the WAV's and the file's paths after its options; or the empty path. */
+Maker encodedSilence (const juce::String& name, double seconds, int rate, int channels, juce::StringArray command)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto wav = folder.getChildFile ("silence.wav"), file = folder.getChildFile (name);
+        if (makeWithTool ({ "sox", "-D", "-R", "-n", "-r", juce::String (rate), "-c", juce::String (channels), "-b",
+                            "16", wav.getFullPathName(), "trim", "0", juce::String (seconds) },
+                          wav)
+            == juce::File())
+            return juce::File();
+        auto full = command;
+        full.addArray ({ wav.getFullPathName(), "-o", file.getFullPathName() });
+        const auto made = makeWithTool (full, file);
+        wav.deleteFile();
+        return made;
+        };
+}
+
+/** Silence as the reference FLAC encoder writes it at its longest block: the densest FLAC there is in practice. */
+Maker longestBlockFlac (const juce::String& name, double seconds, int channels, const juce::StringArray& options = {})
+{
+    juce::StringArray command { "flac", "-s", "-f", "--lax", "-b", "65535" };
+    command.addArray (options);
+    return encodedSilence (name, seconds, 48000, channels, command);
+}
+} // namespace
+
+TEST (ReadersAgainstDecoders, SilenceAsDenseAsTheReferenceEncodersWriteItIsReadWhole)
+{
+    // The FLAC files decode to 4,000 frames, or 13,600 samples of all channels, a byte: each was refused by every
+    // reader as "too long to decode", though flac -t passes them.
+    const std::vector<ReadCase> cases {
+        { "2 min mono FLAC of silence, 65535-frame blocks, no padding",
+          longestBlockFlac ("mono.flac", 120.0, 1, { "--no-padding" }) },
+        { "2 min stereo FLAC of silence, 65535-frame blocks, no padding",
+          longestBlockFlac ("stereo.flac", 120.0, 2, { "--no-padding" }) },
+        { "1 min 8-channel FLAC of silence, 65535-frame blocks, no padding",
+          longestBlockFlac ("eight.flac", 60.0, 8, { "--no-padding" }) },
+        { "2 min stereo FLAC of silence, 65535-frame blocks, default padding",
+          longestBlockFlac ("padded.flac", 120.0, 2) },
+        { "1 min stereo Ogg Vorbis of silence at 192 kHz, oggenc -q -1",
+          encodedSilence ("high.ogg", 60.0, 192000, 2, { "oggenc", "-Q", "-s", "1", "-q", "-1" }) },
+        { "1 min 8-channel Ogg Vorbis of silence, oggenc -q -1",
+          encodedSilence ("eight.ogg", 60.0, 48000, 8, { "oggenc", "-Q", "-s", "1", "-q", "-1" }) },
+    };
+    runReadFamily ("silence from the reference encoders", cases);
+}
+
+namespace
+{
 /** What a tool writes to its standard output, caught by a pipe into the file (so that the tool cannot seek
     back into what it wrote), cut to keep bytes when keep is given (a pipe closed inside a frame). */
 Maker toPipe (const juce::String& name, const juce::String& command, std::int64_t keep = -1)
