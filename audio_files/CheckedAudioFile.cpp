@@ -1,13 +1,13 @@
 #include "audio_files/CheckedAudioFile.h"
 
 #include "audio_files/AudioFileFormats.h"
+#include "audio_files/FlacFile.h"
 #include "platform/FileAttributes.h"
 #include "audio_files/AudioRangeReader.h"
 #include "audio_files/Mp3Frames.h"
 #include "audio_files/StreamedWav.h"
 #include "audio_files/OggVorbisPages.h"
-
-#include <FLAC/stream_decoder.h>
+#include "audio_files/ReadMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,23 +21,17 @@ namespace veldranix::audio_files
 
 namespace
 {
+    const auto falseHeader = ReadMessages::falseHeader;
+    const auto tooManyChannels = ReadMessages::tooManyChannels;
+    const auto declaresMoreThanTheFileCanHold = ReadMessages::declaresMoreThanTheFileCanHold;
+    const auto endsEarly = ReadMessages::endsEarly;
+
     /** Most frames one byte of an MP3 file can hold: its lowest bit rates hold about 24 frames a byte. */
     constexpr std::int64_t maxMp3FramesPerByte = 64;
 
     /** The framework's WAV and AIFF readers move whole frames through a block of this many bytes;
         a wider frame never finishes. */
     constexpr int frameBlockBytes = 480 * 3 * 4;
-
-    juce::String falseHeader (const juce::String& what)
-    {
-        return "The audio file's header is damaged or false: " + what;
-    }
-
-    juce::String tooManyChannels (std::int64_t channels)
-    {
-        return "The audio file declares " + juce::String (channels) + " channels; at most "
-               + juce::String (CheckedAudioFile::maxChannels) + " can be read.";
-    }
 
     /** Reads exactly size bytes at position; false when the file ends first. */
     bool readAt (juce::InputStream& stream, std::int64_t position, void* destination, int size)
@@ -472,23 +466,6 @@ namespace
         return format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
     }
 
-    juce::String declaresMoreThanTheFileCanHold (std::int64_t samples, std::int64_t fileBytes)
-    {
-        return falseHeader ("it declares " + juce::String (samples) + " samples, more than the file's "
-                            + juce::String (fileBytes) + " bytes can hold.");
-    }
-
-    /** Most frames that a FLAC file of the given bytes and channels can hold: no frame takes fewer bytes than a
-        header of 8 (sync, codes, a frame number of one byte, a 16-bit block size and the header's CRC-8), a
-        constant subframe of 12 bits a channel (its header byte and a sample of 4 bits) padded to a byte, and a CRC-16,
-        and none holds more than 65536 frames. Digital silence from the reference encoder at its longest block comes
-        within a third of this; nothing above it is a valid stream. */
-    std::int64_t mostFlacFrames (std::int64_t fileBytes, std::int64_t channels)
-    {
-        const auto smallestFrame = 8 + (12 * channels + 7) / 8 + 2;
-        return (fileBytes / smallestFrame + 1) * 65536;
-    }
-
     /** Most frames that one byte of an Ogg Vorbis file can hold: no audio packet takes less than a byte and its
         lacing value, and none decodes to more than half the longest block (8192 frames). */
     constexpr std::int64_t maxVorbisFramesPerByte = 2048;
@@ -498,7 +475,7 @@ namespace
     {
         const auto format = reader.getFormatName();
         if (format.startsWithIgnoreCase ("FLAC"))
-            return mostFlacFrames (fileBytes, (std::int64_t) reader.numChannels);
+            return FlacFile::mostFrames (fileBytes, (std::int64_t) reader.numChannels);
         if (format.startsWithIgnoreCase ("Ogg"))
             return fileBytes * maxVorbisFramesPerByte;
         return fileBytes * maxMp3FramesPerByte;
@@ -542,224 +519,18 @@ namespace
         return {};
     }
 
-    juce::String endsEarly (std::int64_t declared, std::int64_t held)
-    {
-        return falseHeader ("it declares " + juce::String (declared) + " frames, but the file holds only "
-                            + juce::String (held) + "; it may have been cut short.");
-    }
-
-    /** What libFLAC reads from, and the errors it reports while it walks the stream. */
-    struct FlacSource
-    {
-        juce::InputStream& stream;
-        int errors = 0;
-    };
-
-    juce::InputStream& flacStream (void* data) { return static_cast<FlacSource*> (data)->stream; }
-
-    /** libFLAC's view of a stream. */
-    FLAC__StreamDecoderReadStatus readFlac (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
-    {
-        auto& stream = flacStream (data);
-        const auto read = *bytes > 0 ? stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)) : 0;
-        *bytes = (size_t) std::max (read, 0);
-        return read > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-    }
-
-    FLAC__StreamDecoderSeekStatus seekFlac (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
-    {
-        auto& stream = flacStream (data);
-        return offset <= (FLAC__uint64) stream.getTotalLength() && stream.setPosition ((juce::int64) offset)
-                   ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
-                   : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-    }
-
-    FLAC__StreamDecoderTellStatus tellFlac (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
-    {
-        *offset = (FLAC__uint64) flacStream (data).getPosition();
-        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
-    }
-
-    FLAC__StreamDecoderLengthStatus lengthFlac (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
-    {
-        *length = (FLAC__uint64) flacStream (data).getTotalLength();
-        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
-    }
-
-    FLAC__bool flacAtEnd (const FLAC__StreamDecoder*, void* data) { return flacStream (data).isExhausted(); }
-
-    FLAC__StreamDecoderWriteStatus ignoreFlacAudio (const FLAC__StreamDecoder*, const FLAC__Frame*,
-                                                    const FLAC__int32* const[], void*)
-    {
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    }
-
-    void countFlacError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
-    {
-        ++static_cast<FlacSource*> (data)->errors;
-    }
-
-    using FlacDecoder = std::unique_ptr<FLAC__StreamDecoder, void (*) (FLAC__StreamDecoder*)>;
-
-    /** A decoder of the stream from its start, past its metadata; null when the metadata cannot be read whole. */
-    FlacDecoder openFlac (FlacSource& source)
-    {
-        FlacDecoder decoder (FLAC__stream_decoder_new(), FLAC__stream_decoder_delete);
-        if (decoder == nullptr || ! source.stream.setPosition (0)
-            || FLAC__stream_decoder_init_stream (decoder.get(), readFlac, seekFlac, tellFlac, lengthFlac, flacAtEnd,
-                                                 ignoreFlacAudio, nullptr, countFlacError, &source)
-                   != FLAC__STREAM_DECODER_INIT_STATUS_OK
-            || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder.get())
-            || FLAC__stream_decoder_get_state (decoder.get()) != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
-            return { nullptr, FLAC__stream_decoder_delete };
-        return decoder;
-    }
-
-    /** The format of a FLAC frame: its samples' bits, its channels and its sample rate. */
-    struct FlacFormat
-    {
-        unsigned int bits = 0, channels = 0, sampleRate = 0;
-
-        bool operator!= (const FlacFormat& other) const noexcept
-        {
-            return bits != other.bits || channels != other.channels || sampleRate != other.sampleRate;
-        }
-    };
-
-    /** What the audio frames of a FLAC stream hold up to its declared length. */
-    struct FlacFrames
-    {
-        std::int64_t held = 0;           // samples per channel in the frames held whole and sound
-        int damaged = 0;                 // frames (or stretches between frames) that cannot be decoded
-        std::int64_t firstDamageAt = -1; // the sample where the first of them begins
-
-        /** The first frame whose format differs from the stream's header (STREAMINFO): where it begins, and its
-            format. A reader sizes every sample by the header's, so such a frame reads at a wrong level. */
-        std::int64_t changedAt = -1;
-        FlacFormat changedTo;
-
-        bool stopped = false; // the walk was ended by its caller's stop request
-    };
-
-    /** Walks the audio frames up to the declared length, each checked against its checksum as it is skipped,
-        so that a damaged frame is found where the framework's reader would put silence in its place, and its
-        format against the header's (format), so that the first frame of another is found. A frame cut short by
-        the end of the file counts for nothing; each step reads on, so the walk ends with the stream. Bytes after
-        the declared length (a tag) are not looked at. */
-    FlacFrames walkFlacFrames (juce::InputStream& file, std::int64_t declared, const FlacFormat& format,
-                               const ReadControl& control)
-    {
-        ReadWatch watch (control, file.getTotalLength());
-        juce::BufferedInputStream stream (&file, 1 << 16, false);
-        FlacSource source { stream };
-        FlacFrames frames;
-        const auto decoder = openFlac (source);
-        if (decoder == nullptr)
-            return frames;
-
-        // Errors count as damage once a sound frame follows them; errors that only the end of the file follows are
-        // the frame that the end cut short.
-        int unconfirmed = 0;
-        std::int64_t unconfirmedAt = -1;
-        while (frames.held < declared)
-        {
-            if (! watch.carryOn (stream.getPosition()))
-            {
-                frames.stopped = true;
-                break;
-            }
-            const auto errorsBefore = source.errors;
-            const bool skipped =
-                FLAC__stream_decoder_skip_single_frame (decoder.get())
-                && FLAC__stream_decoder_get_state (decoder.get()) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC;
-            if (source.errors > errorsBefore)
-            {
-                if (unconfirmed == 0)
-                    unconfirmedAt = frames.held;
-                unconfirmed += source.errors - errorsBefore;
-            }
-            else if (skipped)
-            {
-                if (unconfirmed > 0 && frames.firstDamageAt < 0)
-                    frames.firstDamageAt = unconfirmedAt;
-                frames.damaged += unconfirmed;
-                unconfirmed = 0;
-                const FlacFormat frameFormat { FLAC__stream_decoder_get_bits_per_sample (decoder.get()),
-                                               FLAC__stream_decoder_get_channels (decoder.get()),
-                                               FLAC__stream_decoder_get_sample_rate (decoder.get()) };
-                if (frameFormat != format && frames.changedAt < 0)
-                {
-                    frames.changedAt = frames.held;
-                    frames.changedTo = frameFormat;
-                }
-                frames.held += FLAC__stream_decoder_get_blocksize (decoder.get());
-            }
-            if (! skipped)
-                break;
-        }
-        return frames;
-    }
-
-    /** The first frame of another format than the header's. */
-    juce::String changedFrames (const FlacFrames& frames, const FlacFormat& format)
-    {
-        const auto& to = frames.changedTo;
-        juce::StringArray differences;
-        if (to.bits != format.bits)
-            differences.add (juce::String (to.bits) + "-bit samples (its header declares " + juce::String (format.bits)
-                             + "-bit)");
-        if (to.channels != format.channels)
-            differences.add (juce::String (to.channels) + (to.channels == 1 ? " channel" : " channels")
-                             + " (its header declares " + juce::String (format.channels) + ")");
-        if (to.sampleRate != format.sampleRate)
-            differences.add ("audio at " + juce::String (to.sampleRate) + " Hz (its header declares "
-                             + juce::String (format.sampleRate) + " Hz)");
-        return "The audio file's frames do not match its header: from "
-               + juce::String ((double) frames.changedAt / format.sampleRate, 3) + " s they hold "
-               + differences.joinIntoString (" and ") + "; it cannot be read as one stream.";
-    }
-
-    juce::String damagedFrames (const FlacFrames& frames, double sampleRate)
-    {
-        return "The audio file is damaged: " + juce::String (frames.damaged)
-               + " of its audio frames cannot be decoded, "
-                 "the first at "
-               + juce::String ((double) frames.firstDamageAt / sampleRate, 3) + " s.";
-    }
-
     /** The audio that the file holds against what its reader declares: a declared length beyond the audio
         is refused (never read as silence), and a file without audio is refused. Empty when the audio is there.
         (An MP3 reader's length is its frames', set when it is made.) */
-    juce::String checkHeldAudio (juce::AudioFormatReader& reader, const juce::File& file, std::int64_t fileBytes,
-                                 std::int64_t audioStart, const ReadControl& control)
+    juce::String checkHeldAudio (const juce::AudioFormatReader& reader, std::int64_t fileBytes, std::int64_t audioStart)
     {
         const auto declared = static_cast<std::int64_t> (reader.lengthInSamples);
-        const auto format = reader.getFormatName();
         if (isUncompressed (reader))
         {
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (reader.bitsPerSample / 8);
             const auto held = audioStart >= 0 ? std::max<std::int64_t> (0, fileBytes - audioStart) / bytesPerFrame : 0;
             if (declared > held)
                 return endsEarly (declared, held);
-        }
-        else if (format.startsWithIgnoreCase ("FLAC"))
-        {
-            auto opened = platform::FileAttributes::openRegularFile (file.getFullPathName());
-            if (opened == nullptr || opened->getTotalLength() != fileBytes)
-                return CheckedAudioFile::unreadableMessage;
-            const auto stream = fromFlacStart (std::move (opened));
-
-            // Audio that cannot be decoded is never read as the silence the framework's reader puts in its place.
-            const FlacFormat format { reader.bitsPerSample, reader.numChannels, (unsigned int) reader.sampleRate };
-            const auto frames = walkFlacFrames (*stream, declared, format, control);
-            if (frames.stopped)
-                return CheckedAudioFile::stoppedMessage;
-            if (frames.damaged > 0)
-                return damagedFrames (frames, reader.sampleRate);
-            if (frames.changedAt >= 0)
-                return changedFrames (frames, format);
-            if (declared > frames.held)
-                return endsEarly (declared, frames.held);
         }
 
         if (reader.lengthInSamples < 1)
@@ -777,15 +548,22 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
 
 namespace
 {
-    /** What a format's reader must not be given: empty when the file may go to it. Where the check counts the
-        frames that the file's audio holds (the pages of an Ogg file), they are given in heldFrames, else -1. */
-    juce::String checkForReader (const juce::AudioFormat& format, juce::InputStream& stream, std::int64_t& heldFrames,
-                                 const ReadControl& control)
+    /** What a format's reader must not be given: empty when the file may go to it, with the stream it must read in
+        stream. Where the check counts the frames that the file's audio holds (the pages of an Ogg file, the frames
+        of a FLAC file), they are given in heldFrames, else -1. */
+    juce::String checkForReader (const juce::AudioFormat& format, std::unique_ptr<juce::InputStream>& stream,
+                                 std::int64_t fileBytes, CheckedAudioFile::Holds holds, const ReadControl& control,
+                                 std::int64_t& heldFrames)
     {
         heldFrames = -1;
+        if (format.getFormatName().startsWithIgnoreCase ("FLAC"))
+        {
+            stream = fromFlacStart (std::move (stream));
+            return FlacFile::check (stream, fileBytes, holds, control, heldFrames);
+        }
         if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
         {
-            const auto survey = OggVorbisPages::survey (stream, control);
+            const auto survey = OggVorbisPages::survey (*stream, control);
             if (survey.stopped)
                 return CheckedAudioFile::stoppedMessage;
             heldFrames = survey.frames;
@@ -903,11 +681,11 @@ namespace
         another format's file for its own and decode noise. A format's own checks (checkForReader) run
         before its reader is given the file: a file they refuse never reaches that reader, and their
         reason is given in refusedBeforeReading. Null when none reads it. */
-    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file,
-                                                           std::unique_ptr<juce::InputStream> stream,
-                                                           juce::String& refusedBeforeReading,
-                                                           const ReadControl& control)
+    std::unique_ptr<juce::AudioFormatReader>
+    createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream, CheckedAudioFile::Holds holds,
+                  juce::String& refusedBeforeReading, const ReadControl& control)
     {
+        const auto fileBytes = stream->getTotalLength();
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         const auto named = formatNamedByFirstBytes (*stream);
@@ -919,7 +697,8 @@ namespace
                 continue;
 
             std::int64_t heldFrames = -1;
-            if (const auto problem = checkForReader (*format, *stream, heldFrames, control); problem.isNotEmpty())
+            if (const auto problem = checkForReader (*format, stream, fileBytes, holds, control, heldFrames);
+                problem.isNotEmpty())
             {
                 refusedBeforeReading = problem;
                 if (problem == CheckedAudioFile::stoppedMessage)
@@ -929,8 +708,6 @@ namespace
 
             if (format->getFormatName().startsWithIgnoreCase ("MP3"))
                 return createMp3Reader (*format, std::move (stream), refusedBeforeReading, control);
-            if (format->getFormatName().startsWithIgnoreCase ("FLAC"))
-                stream = fromFlacStart (std::move (stream));
 
             stream->setPosition (0);
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
@@ -973,7 +750,7 @@ namespace
         stream->setPosition (0);
 
         juce::String refusedBeforeReading;
-        auto reader = createReader (file, std::move (stream), refusedBeforeReading, control);
+        auto reader = createReader (file, std::move (stream), holds, refusedBeforeReading, control);
         if (reader == nullptr)
         {
             error = refusedBeforeReading.isNotEmpty() ? refusedBeforeReading
@@ -985,7 +762,7 @@ namespace
 
         auto problem = checkDeclaredFormat (*reader, fileBytes, holds);
         if (problem.isEmpty())
-            problem = checkHeldAudio (*reader, file, fileBytes, audioStart, control);
+            problem = checkHeldAudio (*reader, fileBytes, audioStart);
         if (problem.isNotEmpty())
         {
             error = problem;
