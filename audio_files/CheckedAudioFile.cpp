@@ -96,11 +96,26 @@ namespace
         return true;
     }
 
-    juce::String dataBeforeNoChunk (std::uint64_t declared, std::int64_t following)
+    /** An audio chunk (a WAV "data", an AIFF "SSND") that declares fewer bytes than follow it, where what follows
+        it has no chunk's name: the rest of its audio. */
+    juce::String audioBeforeNoChunk (const char* chunk, std::uint64_t declared, std::int64_t following)
     {
-        return falseHeader ("its \"data\" chunk declares " + juce::String ((juce::uint64) declared)
-                            + " bytes of audio, but " + juce::String (following)
-                            + " more bytes that are no chunk follow them.");
+        return falseHeader ("its \"" + juce::String (chunk) + "\" chunk declares "
+                            + juce::String ((juce::uint64) declared) + " bytes of audio, but "
+                            + juce::String (following) + " more bytes that are no chunk follow them.");
+    }
+
+    /** The name of a WAV sample format (its format tag, or its extensible subformat's, and its bits) that ffmpeg and
+        sox write but the readers here cannot decode; empty for every other. */
+    juce::String undecodedWavSamples (int formatTag, int bits)
+    {
+        if (formatTag == 6)
+            return "A-law";
+        if (formatTag == 7)
+            return juce::String::fromUTF8 ("\xc2\xb5-law");
+        if (formatTag == 3 && bits == 64)
+            return "64-bit floating-point";
+        return {};
     }
 
     /** Walks the chunks of a WAV or RF64 file as the framework's reader does, and refuses the first
@@ -207,7 +222,7 @@ namespace
                 if (emptyDataEnd >= 0)
                     error = emptyDataBeforeAudio (fileBytes - emptyDataEnd);
                 else if (position == dataEnd && ! isChunkName (chunk))
-                    error = dataBeforeNoChunk (dataDeclared, fileBytes - dataEnd);
+                    error = audioBeforeNoChunk ("data", dataDeclared, fileBytes - dataEnd);
                 else
                     error = chunkTooLong (chunk, declared, left);
                 return false;
@@ -228,14 +243,34 @@ namespace
                     return false;
                 }
                 blockAlign = (int) juce::ByteOrder::littleEndianShort (format + 12);
+
+                // An extensible format names its samples' format in the first two bytes of its subformat.
+                std::uint8_t subformat[2] {};
+                auto tag = (int) juce::ByteOrder::littleEndianShort (format);
+                if (tag == 0xfffe && length >= 40 && readAt (stream, position + 8 + 24, subformat, 2))
+                    tag = (int) juce::ByteOrder::littleEndianShort (subformat);
+                const auto bits = (int) juce::ByteOrder::littleEndianShort (format + 14);
+                if (const auto samples = undecodedWavSamples (tag, bits); samples.isNotEmpty())
+                {
+                    error = "The audio file holds " + samples + " samples (WAV format " + juce::String (tag)
+                            + "), which cannot be read here: only 8, 16, 24 and 32-bit PCM and 32-bit "
+                              "floating-point samples can.";
+                    return false;
+                }
             }
 
             bool known = false;
             for (const auto* name : readChunks)
                 known = known || is (chunk, name);
-            // The framework's reader stops at an empty chunk it does not know.
+            // The framework's reader stops at an empty chunk it does not know. Before the audio, one with a chunk's name
+            // (a writer's empty marker) is read as an empty chunk it passes by, as other readers do; anything else ends
+            // the walk.
             if (! known && length == 0)
-                break;
+            {
+                if (audioStart >= 0 || ! isChunkName (chunk))
+                    break;
+                unknown.headerPatches.emplace_back (position, std::vector<std::uint8_t> { 'i', 'X', 'M', 'L' });
+            }
 
             position += 8 + (std::int64_t) declared + (std::int64_t) (declared & 1);
         }
@@ -298,13 +333,17 @@ namespace
             return true;
 
         const auto formBytes32 = bigEndian32 (header + 4);
-        const auto formBytes = (std::int64_t) (std::int32_t) formBytes32;
-        // A streaming writer leaves the FORM size 0: the chunks run to the end of the file.
-        const auto end = formBytes32 == 0 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + formBytes);
-        if (formBytes32 == 0)
+        // A streaming writer leaves the FORM size 0, and a size beyond what the framework's reader takes (32 signed
+        // bits, 0xFFFFFFFF among them) stands for one unknown as well: the chunks run to the end of the file.
+        const bool formUnknown =
+            formBytes32 == 0 || formBytes32 > (std::uint32_t) std::numeric_limits<std::int32_t>::max();
+        const auto end = formUnknown ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) formBytes32);
+        if (formUnknown)
             unknown.headerPatches.emplace_back (4, bigEndianBytes ((std::uint32_t) std::min<std::int64_t> (
                                                        fileBytes - 8, std::numeric_limits<std::int32_t>::max())));
         std::int64_t position = 12;
+        std::int64_t soundEnd = -1; // where the sound chunk ends by its declared size
+        std::uint32_t soundDeclared = 0;
         bool sawCommon = false, soundBeforeCommon = false;
         std::uint32_t commonFrames = 0;
         int bytesPerFrame = 0;
@@ -324,7 +363,11 @@ namespace
             const auto left = fileBytes - position - 8;
             if (! is (chunk, "SSND") && (std::int64_t) length > left)
             {
-                error = chunkTooLong (chunk, length, left);
+                // What follows a sound chunk that declares less audio than it holds is the rest of its audio.
+                error =
+                    position == soundEnd && ! isChunkName (chunk)
+                        ? audioBeforeNoChunk ("SSND", soundDeclared > 8 ? soundDeclared - 8 : 0, fileBytes - soundEnd)
+                        : chunkTooLong (chunk, length, left);
                 return false;
             }
 
@@ -350,6 +393,8 @@ namespace
                     return false;
                 }
                 audioStart = position + 16 + skipped;
+                soundEnd = position + 8 + (std::int64_t) length + (length & 1);
+                soundDeclared = length;
 
                 if (sawCommon
                     && StreamedWav::hasUnknownAiffSoundSize (formBytes32, commonFrames, bytesPerFrame, length,

@@ -756,18 +756,24 @@ Maker withFlacFrames (const juce::String& name, Maker flac,
         };
 }
 
-/** The FLAC file with its STREAMINFO total set from the frames' (the file's own total). */
-Maker withFlacTotal (const juce::String& name, Maker flac, std::function<std::uint64_t (std::uint64_t)> total)
+/** The source's file with its bytes changed. */
+Maker changed (const juce::String& name, Maker source, std::function<void (juce::MemoryBlock&)> change)
 {
     return [=] (const juce::File& folder)
     {
-        const auto file = flac (folder);
+        const auto file = source (folder);
         if (file == juce::File())
             return juce::File();
         auto bytes = bytesOf (file);
-        setFlacTotal (bytes, total (5 * 44100));
+        change (bytes);
         return writeBytes (folder.getChildFile (name), bytes);
         };
+}
+
+/** The FLAC tone with its STREAMINFO total set from the frames' (the file's own total). */
+Maker withFlacTotal (const juce::String& name, Maker flac, std::function<std::uint64_t (std::uint64_t)> total)
+{
+    return changed (name, flac, [total] (juce::MemoryBlock& bytes) { setFlacTotal (bytes, total (5 * 44100)); });
 }
 } // namespace
 
@@ -918,6 +924,84 @@ TEST (ReadersAgainstDecoders, AWavWhoseDataChunkDeclaresLessThanFollowsNamesItsD
     EXPECT_EQ (v.job.message, falseHeaderMessage (
                                   "its \"LIST\" chunk declares 100000 bytes, but only 4 bytes of the file follow it."));
     endIfAReaderHangs();
+}
+
+namespace
+{
+/** Where the chunk of the given name starts in a RIFF or FORM file's bytes (after its 12-byte header), or 0. */
+size_t chunkAt (const juce::MemoryBlock& bytes, const char* name, bool bigEndian)
+{
+    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        if (std::memcmp (d + at, name, 4) == 0)
+            return at;
+        const auto length =
+            bigEndian ? juce::ByteOrder::bigEndianInt (d + at + 4) : juce::ByteOrder::littleEndianInt (d + at + 4);
+        at += 8 + length + (length & 1);
+    }
+    return 0;
+}
+
+/** A 1 s stereo tone written by sox as a 16-bit AIFF. */
+juce::File soxAiff (const juce::File& folder) { return makeSoxTone (folder.getChildFile ("tone.aiff"), 1.0); }
+} // namespace
+
+TEST (ReadersAgainstDecoders, WavAndAiffHeadersThatOtherReadersTakeAreReadOrNamed)
+{
+    const std::vector<ReadCase> read {
+        { "AIFF whose FORM size is 0xFFFFFFFF",
+          changed ("form.aiff", soxAiff,
+                   [] (juce::MemoryBlock& b) { std::memset (static_cast<char*> (b.getData()) + 4, 0xff, 4); }) },
+        { "WAV (ffmpeg) with an empty chunk before its audio",
+          changed ("empty.wav", ffmpegTone ("tone.wav", 1.0, { "-ac", "2" }),
+                   [] (juce::MemoryBlock& b)
+                   {
+        b.insert ("abcd\0\0\0\0", 8, chunkAt (b, "data", false));
+        auto* riff = static_cast<std::uint8_t*> (b.getData()) + 4;
+        const auto riffBytes = (std::uint32_t) b.getSize() - 8;
+        for (int i = 0; i < 4; ++i)
+            riff[i] = (std::uint8_t) (riffBytes >> (8 * i));
+          }) },
+        };
+    runReadFamily ("WAV and AIFF headers that other readers take", read);
+
+    const auto samples = [] (const juce::String& kind, int tag)
+    {
+        return "The audio file holds " + kind + " samples (WAV format " + juce::String (tag)
+               + "), which cannot be read here: only 8, 16, 24 and 32-bit PCM and 32-bit floating-point samples can.";
+    };
+    const std::vector<RefusedCase> refused {
+        { "AIFF whose sound chunk declares half its audio",
+          changed ("half.aiff", soxAiff,
+                   [] (juce::MemoryBlock& b)
+                   {
+        const auto at = chunkAt (b, "SSND", true);
+        const auto declared = (176400u / 2 + 8);
+        auto* size = static_cast<std::uint8_t*> (b.getData()) + at + 4;
+        for (int i = 0; i < 4; ++i)
+            size[i] = (std::uint8_t) (declared >> (24 - 8 * i));
+          }),
+          falseHeaderMessage ("its \"SSND\" chunk declares 88200 bytes of audio, but 88200 more bytes that are no "
+                              "chunk follow them.") },
+        { "A-law WAV (ffmpeg)", ffmpegTone ("alaw.wav", 1.0, { "-c:a", "pcm_alaw" }), samples ("A-law", 6) },
+        { "mu-law WAV (ffmpeg)", ffmpegTone ("mulaw.wav", 1.0, { "-c:a", "pcm_mulaw" }),
+          samples (juce::String::fromUTF8 ("\xc2\xb5-law"), 7) },
+        { "64-bit float WAV (ffmpeg)", ffmpegTone ("f64.wav", 1.0, { "-c:a", "pcm_f64le" }),
+          samples ("64-bit floating-point", 3) },
+        { "6-channel 64-bit float WAV (ffmpeg, extensible)",
+          ffmpegTone ("f64x6.wav", 1.0, { "-ac", "6", "-c:a", "pcm_f64le" }), samples ("64-bit floating-point", 3) },
+        { "A-law WAV (sox)",
+          [] (const juce::File& folder)
+          {
+        const auto file = folder.getChildFile ("soxalaw.wav");
+        return makeWithTool ({ "sox", "-R", "-n", "-r", "8000", "-c", "1", "-e", "a-law", file.getFullPathName(),
+                               "synth", "1", "sine", "440" },
+                             file);
+         },
+          samples ("A-law", 6) },
+        };
+    runRefusedFamily ("WAV samples that cannot be read here", refused);
 }
 
 TEST (ReadersAgainstDecoders, MpegAudioWithBytesChangedInsertedOrCutGetsOneAnswerFromEveryReader)
