@@ -6,6 +6,7 @@
 #include "audio_files/Mp3Frames.h"
 #include "audio_files/StreamedWav.h"
 #include "audio_files/OggVorbisPages.h"
+#include "audio_files/VorbisChannelOrder.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -926,7 +927,7 @@ namespace
                                      + " frames, but its audio holds " + juce::String (heldFrames) + ".");
                     return {};
                 }
-                return reader;
+                return VorbisChannelOrder::inWavOrder (std::move (reader));
             }
         }
         return {};
