@@ -6,6 +6,7 @@
 #include "audio_files/Mp3Frames.h"
 #include "audio_files/StreamedWav.h"
 #include "audio_files/OggVorbisPages.h"
+#include "audio_files/OggVorbisReader.h"
 #include "audio_files/VorbisChannelOrder.h"
 
 #include <FLAC/stream_decoder.h>
@@ -911,6 +912,8 @@ namespace
 
             if (format->getFormatName().startsWithIgnoreCase ("MP3"))
                 return createMp3Reader (*format, std::move (stream), refusedBeforeReading);
+            if (format->getFormatName().startsWithIgnoreCase ("Ogg"))
+                return VorbisChannelOrder::inWavOrder (OggVorbisReader::open (std::move (stream), heldFrames));
             if (format->getFormatName().startsWithIgnoreCase ("FLAC"))
                 stream = fromFlacStart (std::move (stream));
 
@@ -927,7 +930,7 @@ namespace
                                      + " frames, but its audio holds " + juce::String (heldFrames) + ".");
                     return {};
                 }
-                return VorbisChannelOrder::inWavOrder (std::move (reader));
+                return reader;
             }
         }
         return {};

@@ -1,6 +1,7 @@
 // Ogg Vorbis and MP3 files as everyday tools write them, given to the three readers of outside audio (the job's
 // loader, the Audio Lab's import, the mascot's analysis) and held against what the tools themselves say the file
-// holds: surround Vorbis from oggenc and ffmpeg read in the channel order of the WAV it was encoded from.
+// holds: surround Vorbis from oggenc and ffmpeg read in the channel order of the WAV it was encoded from; Vorbis cut
+// by ffmpeg without decoding (its first page's position past 0) read as oggdec decodes it.
 #include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
 #include "tests/common/ScopedTempFolder.h"
@@ -77,6 +78,74 @@ int toneIn (const juce::AudioBuffer<float>& audio, int channel, int channels, do
             loudest = t;
     return loudest;
 }
+/** The audio of a file as a tool decodes it into a WAV file (oggdec: 16 bits), read back; empty when it cannot. */
+juce::AudioBuffer<float> decodedInto (const juce::File& wav, const juce::StringArray& command)
+{
+    if (makeWithTool (command, wav) == juce::File())
+        return {};
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+/** The largest difference between the channels of read and truth over truth's length (infinity where read is of
+    another shape), and in first the frame where it first exceeds tolerance (-1 when nowhere). */
+float largestDifference (const juce::AudioBuffer<float>& read, const juce::AudioBuffer<float>& truth, float tolerance,
+                         int& first)
+{
+    first = -1;
+    if (read.getNumChannels() < truth.getNumChannels() || read.getNumSamples() != truth.getNumSamples())
+        return INFINITY;
+    float largest = 0.0f;
+    for (int ch = 0; ch < truth.getNumChannels(); ++ch)
+        for (int i = 0; i < truth.getNumSamples(); ++i)
+        {
+            const auto difference = std::abs (read.getSample (ch, i) - truth.getSample (ch, i));
+            largest = std::max (largest, difference);
+            if (difference > tolerance && (first < 0 || i < first))
+                first = i;
+        }
+    return largest;
+}
+
+/** The channels of truth in the order of read's: each of read's channels against the truth channel nearest to it.
+    oggdec (vorbis-tools 1.4.2) writes the last three channels of 5.1 Vorbis in another order than the WAV that
+    oggenc encoded (L R C Rs LFE Ls), which sox, ffmpeg and the readers here agree on: the order is held against the
+    WAV by the channel order test, the place of every sample against oggdec here. */
+juce::AudioBuffer<float> inOrderOf (const juce::AudioBuffer<float>& read, juce::AudioBuffer<float>& truth)
+{
+    if (read.getNumChannels() != truth.getNumChannels() || read.getNumSamples() != truth.getNumSamples()
+        || truth.getNumChannels() <= 2)
+        return juce::AudioBuffer<float> (truth.getArrayOfWritePointers(), truth.getNumChannels(),
+                                         truth.getNumSamples());
+    std::vector<float*> channels;
+    for (int ch = 0; ch < read.getNumChannels(); ++ch)
+    {
+        int nearest = 0;
+        float nearestDifference = INFINITY;
+        for (int t = 0; t < truth.getNumChannels(); ++t)
+        {
+            float largest = 0.0f;
+            for (int i = 0; i < truth.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (read.getSample (ch, i) - truth.getSample (t, i)));
+            if (largest < nearestDifference)
+            {
+                nearestDifference = largest;
+                nearest = t;
+            }
+        }
+        channels.push_back (truth.getWritePointer (nearest));
+    }
+    return juce::AudioBuffer<float> (channels.data(), (int) channels.size(), truth.getNumSamples());
+}
+
+/** Most that a Vorbis decode in floats and oggdec's 16-bit rounding of it differ by: about three steps of 16 bits,
+    far below a frame out of place. */
+constexpr float oggdecAgrees = 1.0e-4f;
 } // namespace
 
 TEST (OggVorbisChannelOrder, EveryLayoutFromOggencAndFfmpegReadsInTheOrderOfItsWav)
@@ -145,4 +214,108 @@ TEST (OggVorbisChannelOrder, TheMascotMeasuresSurroundVorbisAsItsWav)
         EXPECT_NEAR (fromOgg.integratedLufs, fromWav.integratedLufs, 0.2);
         EXPECT_NEAR (fromOgg.centreChannelLufs, fromWav.centreChannelLufs, 0.2);
     }
+}
+
+TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
+{
+    // ffmpeg -ss X -c copy keeps the pages from X on and counts their positions from the cut, so that the first
+    // page's position is not the audio before it (it may be below 0); a file whose every position lies 4410
+    // frames later than its audio starts past 0. Every reader reads what oggdec writes for the file.
+    struct Case
+    {
+        juce::String name;
+        juce::String cut;       // ffmpeg's -ss, or empty for the file itself
+        std::int64_t shift = 0; // added to every audio page's position
+        int channels = 2;
+    };
+    const std::vector<Case> cases {
+        { "uncut oggenc file", {} },
+        { "uncut oggenc 5.1 file", {}, 0, 6 },
+        { "cut at 0 s", "0" },
+        { "cut at 0.5 s", "0.5" },
+        { "cut at 1.3 s", "1.3" },
+        { "cut at 2.3 s", "2.3" },
+        { "cut at 3.7 s", "3.7" },
+        { "5.1 cut at 2.3 s", "2.3", 0, 6 },
+        { "every position 4410 frames late", {}, 4410 },
+        { "cut at 2.3 s, every position 4410 frames late", "2.3", 4410 },
+    };
+    ScopedTempFolder temp ("readers_cut_ogg_");
+    int readRight = 0, readWrong = 0, refused = 0;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
+        folder.createDirectory();
+        // A sweep of its own in each channel, so that audio out of place differs from the audio that belongs there.
+        const auto wav = folder.getChildFile ("source.wav");
+        const auto source = folder.getChildFile ("source.ogg");
+        juce::StringArray sox {
+            "sox",   "-R", "-n", "-r", "44100", "-c", juce::String (c.channels), "-b", "16", wav.getFullPathName(),
+            "synth", "6"
+        };
+        for (int ch = 0; ch < c.channels; ++ch)
+            sox.addArray ({ "sine", juce::String (300 + 100 * ch) + "-" + juce::String (3000 + 500 * ch) });
+        sox.addArray ({ "gain", "-6" });
+        ASSERT_NE (makeWithTool (sox, wav), juce::File());
+        ASSERT_NE (makeWithTool ({ "oggenc", "-Q", "-s", "11", wav.getFullPathName(), "-o", source.getFullPathName() },
+                                 source),
+                   juce::File());
+        auto file = source;
+        if (c.cut.isNotEmpty())
+        {
+            file = folder.getChildFile ("cut.ogg");
+            ASSERT_NE (makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-ss", c.cut, "-i", source.getFullPathName(),
+                                       "-c", "copy", file.getFullPathName() },
+                                     file),
+                       juce::File());
+        }
+        if (c.shift != 0)
+        {
+            auto bytes = bytesOf (file);
+            const auto pages = oggPages (bytes);
+            for (size_t page = 0; page < pages.size(); ++page)
+                if (const auto position = oggPagePosition (bytes, pages[page]); position != 0 && position != -1)
+                    bytes = oggWithPagePosition (bytes, page, position + c.shift);
+            file = writeBytes (folder.getChildFile ("shifted.ogg"), bytes);
+        }
+
+        auto truth = decodedInto (
+            folder.getChildFile ("oggdec.wav"),
+            { "oggdec", "-Q", "-o", folder.getChildFile ("oggdec.wav").getFullPathName(), file.getFullPathName() });
+        ASSERT_GT (truth.getNumSamples(), 0) << "oggdec could not decode the file";
+
+        const auto v = readEverywhere (c.name, file);
+        if (! v.job.read)
+        {
+            ++refused;
+            ADD_FAILURE() << "refused: " << v.job.message;
+            continue;
+        }
+        EXPECT_TRUE (v.lab.read && v.mascot.read);
+        EXPECT_EQ (v.job.frames, truth.getNumSamples());
+        EXPECT_EQ (v.lab.frames, truth.getNumSamples());
+        EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
+
+        veldranix::audio_lab::test::PostedCalls calls;
+        veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
+        juce::String error;
+        ASSERT_TRUE (session.importFile (file, error)) << error;
+        int firstWrong = -1;
+        const auto& labAudio = session.getLoadedAudio();
+        const auto lab = largestDifference (labAudio, inOrderOf (labAudio, truth), oggdecAgrees, firstWrong);
+        EXPECT_LT (lab, oggdecAgrees) << "the Audio Lab's audio differs from oggdec's from frame " << firstWrong;
+
+        veldranix::audio_doctor::Asset asset;
+        ASSERT_TRUE (veldranix::audio_doctor::loadAudioFileAsset (file, asset, error)) << error;
+        juce::AudioBuffer<float> truthLeftRight (inOrderOf (labAudio, truth).getArrayOfWritePointers(), 2,
+                                                 truth.getNumSamples());
+        const auto job = largestDifference (asset.buffer, truthLeftRight, oggdecAgrees, firstWrong);
+        EXPECT_LT (job, oggdecAgrees) << "the job's audio differs from oggdec's from frame " << firstWrong;
+        (lab < oggdecAgrees && job < oggdecAgrees ? readRight : readWrong)++;
+    }
+    std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them, %d read otherwise, %d refused\n",
+                 (int) cases.size(), readRight, readWrong, refused);
+    endIfAReaderHangs();
 }
