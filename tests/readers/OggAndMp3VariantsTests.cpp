@@ -1,7 +1,8 @@
 // Ogg Vorbis and MP3 files as everyday tools write them, given to the three readers of outside audio (the job's
 // loader, the Audio Lab's import, the mascot's analysis) and held against what the tools themselves say the file
 // holds: surround Vorbis from oggenc and ffmpeg read in the channel order of the WAV it was encoded from; Vorbis cut
-// by ffmpeg without decoding (its first page's position past 0) read as oggdec decodes it.
+// by ffmpeg without decoding (its first page's position past 0) read as oggdec decodes it; MP3 with CRC protection
+// (lame -p) read with the encoder's delay and padding trimmed, as lame --decode and ffmpeg read it.
 #include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
 #include "tests/common/ScopedTempFolder.h"
@@ -146,6 +147,10 @@ juce::AudioBuffer<float> inOrderOf (const juce::AudioBuffer<float>& read, juce::
 /** Most that a Vorbis decode in floats and oggdec's 16-bit rounding of it differ by: about three steps of 16 bits,
     far below a frame out of place. */
 constexpr float oggdecAgrees = 1.0e-4f;
+
+/** Most that two decoders of one MPEG stream differ by (float rounding in their filter banks): far below what a
+    frame out of place gives. */
+constexpr float mp3DecodersAgree = 2.0e-3f;
 } // namespace
 
 TEST (OggVorbisChannelOrder, EveryLayoutFromOggencAndFfmpegReadsInTheOrderOfItsWav)
@@ -317,5 +322,85 @@ TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
     }
     std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them, %d read otherwise, %d refused\n",
                  (int) cases.size(), readRight, readWrong, refused);
+    endIfAReaderHangs();
+}
+
+TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
+{
+    // lame writes its header frame's tag where it stands without the CRC (4 bytes and the side information on),
+    // with the CRC or without; read elsewhere, the header frame was decoded as audio and the delay and padding
+    // were kept. Each file is read as ffmpeg decodes it, to the frame, and as long as lame --decode gives it.
+    struct Case
+    {
+        juce::String name;
+        juce::StringArray options;
+        int channels = 2;
+        int rate = 44100;
+    };
+    const std::vector<Case> cases {
+        { "CBR 128", { "-b", "128" } },
+        { "CBR 320", { "-b", "320" } },
+        { "VBR V2", { "-V2" } },
+        { "ABR 160", { "--abr", "160" } },
+        { "mono CBR 64", { "-m", "m", "-b", "64" }, 1 },
+        { "MPEG-2 at 22.05 kHz, CBR 64", { "-b", "64" }, 2, 22050 },
+        { "MPEG-2 mono at 16 kHz, VBR V5", { "-m", "m", "-V5" }, 1, 16000 },
+    };
+    ScopedTempFolder temp ("readers_mp3_crc_");
+    int readRight = 0, readWrong = 0, refused = 0;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
+        folder.createDirectory();
+        const auto& c = cases[i];
+        const auto wav = makeWithTool (
+            { "sox", "-R", "-n", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16",
+              folder.getChildFile ("source.wav").getFullPathName(), "synth", "10", "sine", "300-3000", "gain", "-6" },
+            folder.getChildFile ("source.wav"));
+        ASSERT_NE (wav, juce::File()) << "sox could not make the file (scripts/setup installs it)";
+
+        for (const bool crc : { true, false })
+        {
+            const auto name = c.name + (crc ? " with CRC" : " without CRC");
+            SCOPED_TRACE (name);
+            auto options = c.options;
+            if (crc)
+                options.add ("-p");
+            const auto mp3 = makeLameMp3 (wav, folder.getChildFile (crc ? "crc.mp3" : "plain.mp3"), options);
+            ASSERT_NE (mp3, juce::File()) << "lame could not encode the file";
+
+            auto truth = decodedInto (folder.getChildFile ("ffmpeg.wav"),
+                                      { "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "pcm_f32le",
+                                        folder.getChildFile ("ffmpeg.wav").getFullPathName() });
+            const auto byLame =
+                decodedInto (folder.getChildFile ("lame.wav"), { "lame", "--quiet", "--decode", mp3.getFullPathName(),
+                                                                 folder.getChildFile ("lame.wav").getFullPathName() });
+            ASSERT_GT (truth.getNumSamples(), 0) << "ffmpeg could not decode the file";
+            EXPECT_EQ (byLame.getNumSamples(), truth.getNumSamples());
+
+            const auto v = readEverywhere (name, mp3);
+            if (! v.job.read)
+            {
+                ++refused;
+                ADD_FAILURE() << "refused: " << v.job.message;
+                continue;
+            }
+            EXPECT_EQ (v.job.frames, truth.getNumSamples());
+            EXPECT_EQ (v.lab.frames, truth.getNumSamples());
+            EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
+
+            veldranix::audio_lab::test::PostedCalls calls;
+            veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
+            juce::String error;
+            ASSERT_TRUE (session.importFile (mp3, error)) << error;
+            int firstWrong = -1;
+            const auto difference = largestDifference (session.getLoadedAudio(), truth, mp3DecodersAgree, firstWrong);
+            EXPECT_LT (difference, mp3DecodersAgree) << "the audio differs from ffmpeg's from frame " << firstWrong;
+            (difference < mp3DecodersAgree ? readRight : readWrong)++;
+        }
+    }
+    std::printf ("[ family   ] lame with and without CRC: %d files, %d read as ffmpeg reads them, %d read otherwise, "
+                 "%d refused\n",
+                 (int) cases.size() * 2, readRight, readWrong, refused);
     endIfAReaderHangs();
 }
