@@ -4,6 +4,7 @@
 #include "platform/FileAttributes.h"
 #include "audio_files/AudioRangeReader.h"
 #include "audio_files/Mp3Frames.h"
+#include "audio_files/Mp3InWav.h"
 #include "audio_files/StreamedWav.h"
 #include "audio_files/OggVorbisPages.h"
 #include "audio_files/OggVorbisReader.h"
@@ -412,9 +413,10 @@ namespace
         return position;
     }
 
-    /** A FLAC file's stream from where its FLAC stream starts: past the ID3v2 tags before it, which the FLAC
-        decoder would otherwise have to find its way through (it takes a tag's footer for damage). */
-    std::unique_ptr<juce::InputStream> fromFlacStart (std::unique_ptr<juce::InputStream> stream)
+    /** A FLAC or Ogg file's stream from where its audio stream starts: past the ID3v2 tags before it, which the
+        decoder would otherwise have to find its way through (the FLAC decoder takes a tag's footer for damage, the
+        walk over Ogg pages bytes that are no page). */
+    std::unique_ptr<juce::InputStream> fromAudioStart (std::unique_ptr<juce::InputStream> stream)
     {
         const auto start = afterId3Tags (*stream);
         if (start <= 0 || start >= stream->getTotalLength())
@@ -440,9 +442,10 @@ namespace
             return "Ogg";
         if (std::memcmp (header, "ID3", 3) == 0)
         {
-            // A tagger may put ID3v2 tags before a FLAC stream too: what follows them decides.
+            // A tagger may put ID3v2 tags before a FLAC or Ogg stream too: what follows them decides.
             std::uint8_t after[4] {};
-            return readAt (stream, afterId3Tags (stream), after, 4) && is (after, "fLaC") ? "FLAC" : "MP3";
+            const bool read = readAt (stream, afterId3Tags (stream), after, 4);
+            return read && is (after, "fLaC") ? "FLAC" : (read && is (after, "OggS") ? "Ogg" : "MP3");
         }
         if (header[0] == 0xFF && (header[1] & 0xE0) == 0xE0)
             return "MP3";
@@ -742,7 +745,7 @@ namespace
             auto opened = platform::FileAttributes::openRegularFile (file.getFullPathName());
             if (opened == nullptr || opened->getTotalLength() != fileBytes)
                 return CheckedAudioFile::unreadableMessage;
-            const auto stream = fromFlacStart (std::move (opened));
+            const auto stream = fromAudioStart (std::move (opened));
 
             // Audio that cannot be decoded is never read as the silence the framework's reader puts in its place.
             const FlacFormat format { reader.bitsPerSample, reader.numChannels, (unsigned int) reader.sampleRate };
@@ -895,7 +898,15 @@ namespace
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        const auto named = formatNamedByFirstBytes (*stream);
+        auto named = formatNamedByFirstBytes (*stream);
+        if (named == "Ogg")
+            stream = fromAudioStart (std::move (stream));
+        if (const auto mp3 = named == "WAV" ? Mp3InWav::framesIn (*stream) : std::nullopt)
+        {
+            stream =
+                std::make_unique<juce::SubregionStream> (stream.release(), mp3->getStart(), mp3->getLength(), true);
+            named = "MP3";
+        }
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
             auto* format = formats.getKnownFormat (i);
@@ -915,7 +926,7 @@ namespace
             if (format->getFormatName().startsWithIgnoreCase ("Ogg"))
                 return VorbisChannelOrder::inWavOrder (OggVorbisReader::open (std::move (stream), heldFrames));
             if (format->getFormatName().startsWithIgnoreCase ("FLAC"))
-                stream = fromFlacStart (std::move (stream));
+                stream = fromAudioStart (std::move (stream));
 
             stream->setPosition (0);
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));

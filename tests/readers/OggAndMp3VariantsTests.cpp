@@ -2,7 +2,8 @@
 // loader, the Audio Lab's import, the mascot's analysis) and held against what the tools themselves say the file
 // holds: surround Vorbis from oggenc and ffmpeg read in the channel order of the WAV it was encoded from; Vorbis cut
 // by ffmpeg without decoding (its first page's position past 0) read as oggdec decodes it; MP3 with CRC protection
-// (lame -p) read with the encoder's delay and padding trimmed, as lame --decode and ffmpeg read it.
+// (lame -p) read with the encoder's delay and padding trimmed, as lame --decode and ffmpeg read it; an Ogg stream
+// behind ID3v2 tags and MP3 wrapped in a WAV file read as ffmpeg reads them.
 #include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
 #include "tests/common/ScopedTempFolder.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -402,5 +404,170 @@ TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
     std::printf ("[ family   ] lame with and without CRC: %d files, %d read as ffmpeg reads them, %d read otherwise, "
                  "%d refused\n",
                  (int) cases.size() * 2, readRight, readWrong, refused);
+    endIfAReaderHangs();
+}
+
+namespace
+{
+/** An ID3v2.4 tag with a title, padded with the given zero bytes, and with a footer when asked. */
+juce::MemoryBlock id3Tag (int padding, bool footer)
+{
+    const auto syncSafe = [] (int n)
+    {
+        return juce::MemoryBlock (std::array<char, 4> { (char) ((n >> 21) & 127), (char) ((n >> 14) & 127),
+                                                        (char) ((n >> 7) & 127), (char) (n & 127) }
+                                      .data(),
+                                  4);
+    };
+    const juce::String title ("\x03Take 1");
+    juce::MemoryBlock frame ("TIT2", 4);
+    frame.append (syncSafe ((int) title.length()).getData(), 4);
+    frame.append ("\0\0", 2);
+    frame.append (title.toRawUTF8(), (size_t) title.length());
+    frame.append (std::vector<char> ((size_t) padding).data(), (size_t) padding);
+
+    juce::MemoryBlock tag ("ID3\x04\x00", 5);
+    tag.append (footer ? "\x10" : "\x00", 1);
+    tag.append (syncSafe ((int) frame.getSize()).getData(), 4);
+    tag.append (frame.getData(), frame.getSize());
+    if (footer)
+    {
+        tag.append ("3DI\x04\x00\x10", 6);
+        tag.append (syncSafe ((int) frame.getSize()).getData(), 4);
+    }
+    return tag;
+}
+
+/** The file's bytes after the given ones. */
+juce::File withBytesBefore (const juce::MemoryBlock& before, const juce::File& source, const juce::File& file)
+{
+    auto bytes = before;
+    const auto rest = bytesOf (source);
+    bytes.append (rest.getData(), rest.getSize());
+    return writeBytes (file, bytes);
+}
+
+/** What the job read of the file (its left and right), or an empty buffer when it refused it. */
+juce::AudioBuffer<float> readByTheJob (const juce::File& file)
+{
+    veldranix::audio_doctor::Asset asset;
+    juce::String error;
+    if (! veldranix::audio_doctor::loadAudioFileAsset (file, asset, error))
+        return {};
+    return asset.buffer;
+}
+
+/** Frames of audio as ffmpeg decodes the file, or 0 when it cannot. */
+juce::int64 framesByFfmpeg (const juce::File& file)
+{
+    const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + ".ffmpeg.wav");
+    return decodedInto (wav, { "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-c:a", "pcm_f32le",
+                               wav.getFullPathName() })
+        .getNumSamples();
+}
+} // namespace
+
+TEST (WrappedAudio, AnOggStreamBehindId3TagsIsReadAsTheStreamItself)
+{
+    // A tagger that writes ID3v2 before any file: ffmpeg and oggdec pass the tags by and read the stream.
+    struct Case
+    {
+        juce::String name;
+        std::vector<juce::MemoryBlock> tags;
+    };
+    const std::vector<Case> cases {
+        { "one tag", { id3Tag (0, false) } },
+        { "a tag with 4 KB of padding", { id3Tag (4096, false) } },
+        { "a tag with a footer", { id3Tag (100, true) } },
+        { "two tags", { id3Tag (0, false), id3Tag (512, false) } },
+    };
+    ScopedTempFolder temp ("readers_ogg_behind_id3_");
+    const auto source = makeOggencTone (temp.folder.getChildFile ("source.ogg"), 2.0, 44100, 2, 5);
+    ASSERT_NE (source, juce::File()) << "sox or oggenc could not make the file";
+    const auto untagged = readByTheJob (source);
+    ASSERT_GT (untagged.getNumSamples(), 0);
+
+    int readRight = 0;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock tags;
+        for (const auto& tag : c.tags)
+            tags.append (tag.getData(), tag.getSize());
+        const auto file = withBytesBefore (tags, source, temp.folder.getChildFile (juce::String ((int) i) + ".ogg"));
+        EXPECT_EQ (framesByFfmpeg (file), untagged.getNumSamples());
+
+        const auto v = readEverywhere (c.name, file);
+        ASSERT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
+        EXPECT_EQ (v.job.frames, untagged.getNumSamples());
+        EXPECT_EQ (v.lab.frames, untagged.getNumSamples());
+        EXPECT_EQ (v.mascot.frames, untagged.getNumSamples());
+        int firstWrong = -1;
+        const auto tagged = readByTheJob (file);
+        const auto difference = largestDifference (tagged, untagged, 0.0f, firstWrong);
+        EXPECT_EQ (difference, 0.0f) << "the audio differs from the untagged file's from frame " << firstWrong;
+        readRight += v.job.frames == untagged.getNumSamples() && difference == 0.0f ? 1 : 0;
+    }
+    std::printf ("[ family   ] Ogg behind ID3v2: %d files, %d read as the stream itself\n", (int) cases.size(),
+                 readRight);
+    endIfAReaderHangs();
+}
+
+TEST (WrappedAudio, Mp3InAWavFileIsReadAsFfmpegReadsIt)
+{
+    // ffmpeg -c:a copy -f wav wraps the MP3 frames in a WAV file of format 0x55; ffmpeg decodes every frame of it.
+    struct Case
+    {
+        juce::String name;
+        juce::StringArray options;
+        int channels = 2;
+        int rate = 44100;
+    };
+    const std::vector<Case> cases {
+        { "CBR 128", { "-b", "128" } },
+        { "VBR V2", { "-V2" } },
+        { "mono CBR 64", { "-m", "m", "-b", "64" }, 1 },
+        { "MPEG-2 at 22.05 kHz", { "-b", "64" }, 2, 22050 },
+    };
+    ScopedTempFolder temp ("readers_mp3_in_wav_");
+    int readRight = 0;
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
+        folder.createDirectory();
+        const auto wav = makeWithTool (
+            { "sox", "-R", "-n", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16",
+              folder.getChildFile ("source.wav").getFullPathName(), "synth", "3", "sine", "300-3000", "gain", "-6" },
+            folder.getChildFile ("source.wav"));
+        const auto mp3 = makeLameMp3 (wav, folder.getChildFile ("source.mp3"), c.options);
+        const auto wrapped = makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy",
+                                             "-f", "wav", folder.getChildFile ("wrapped.wav").getFullPathName() },
+                                           folder.getChildFile ("wrapped.wav"));
+        ASSERT_NE (wrapped, juce::File()) << "sox, lame or ffmpeg could not make the file";
+
+        auto truth = decodedInto (folder.getChildFile ("ffmpeg.wav"),
+                                  { "ffmpeg", "-v", "quiet", "-y", "-i", wrapped.getFullPathName(), "-c:a", "pcm_f32le",
+                                    folder.getChildFile ("ffmpeg.wav").getFullPathName() });
+        ASSERT_GT (truth.getNumSamples(), 0) << "ffmpeg could not decode the file";
+
+        const auto v = readEverywhere (c.name, wrapped);
+        ASSERT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
+        EXPECT_EQ (v.job.frames, truth.getNumSamples());
+        EXPECT_EQ (v.lab.frames, truth.getNumSamples());
+        EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
+
+        veldranix::audio_lab::test::PostedCalls calls;
+        veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
+        juce::String error;
+        ASSERT_TRUE (session.importFile (wrapped, error)) << error;
+        int firstWrong = -1;
+        const auto difference = largestDifference (session.getLoadedAudio(), truth, mp3DecodersAgree, firstWrong);
+        EXPECT_LT (difference, mp3DecodersAgree) << "the audio differs from ffmpeg's from frame " << firstWrong;
+        readRight += difference < mp3DecodersAgree ? 1 : 0;
+    }
+    std::printf ("[ family   ] MP3 in WAV: %d files, %d read as ffmpeg reads them\n", (int) cases.size(), readRight);
     endIfAReaderHangs();
 }
