@@ -327,19 +327,68 @@ TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
     endIfAReaderHangs();
 }
 
+namespace
+{
+/** An MP3 that lame encodes from a sweep written by sox. */
+struct LameCase
+{
+    juce::String name;
+    juce::StringArray options;
+    int channels = 2;
+    int rate = 44100;
+};
+
+/** The case's sweep of the given seconds encoded by lame with the case's options and the given more, or the empty
+    path when sox or lame cannot make it. */
+juce::File lameSweep (const LameCase& c, double seconds, const juce::StringArray& more, const juce::File& file)
+{
+    const auto source = file.getSiblingFile (file.getFileNameWithoutExtension() + "-source.wav");
+    const auto wav =
+        makeWithTool ({ "sox", "-R", "-n", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16",
+                        source.getFullPathName(), "synth", juce::String (seconds), "sine", "300-3000", "gain", "-6" },
+                      source);
+    auto options = c.options;
+    options.addArray (more);
+    return wav == juce::File() ? juce::File() : makeLameMp3 (wav, file, options);
+}
+
+/** The audio of the file as ffmpeg decodes it, in 32-bit floats; empty when it cannot. */
+juce::AudioBuffer<float> decodedByFfmpeg (const juce::File& file)
+{
+    const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + ".ffmpeg.wav");
+    return decodedInto (wav, { "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-c:a", "pcm_f32le",
+                               wav.getFullPathName() });
+}
+
+/** Every reader reads the file as long as truth, and the Audio Lab's samples lie within tolerance of truth's; true
+    when they do. */
+bool readAsDecoded (const juce::String& name, const juce::File& file, const juce::AudioBuffer<float>& truth,
+                    float tolerance)
+{
+    const auto v = readEverywhere (name, file);
+    EXPECT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
+    EXPECT_EQ (v.job.frames, truth.getNumSamples());
+    EXPECT_EQ (v.lab.frames, truth.getNumSamples());
+    EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
+
+    veldranix::audio_lab::test::PostedCalls calls;
+    veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
+    juce::String error;
+    if (! session.importFile (file, error))
+        return false;
+    int firstWrong = -1;
+    const auto difference = largestDifference (session.getLoadedAudio(), truth, tolerance, firstWrong);
+    EXPECT_LT (difference, tolerance) << "the audio differs from the decoder's from frame " << firstWrong;
+    return v.job.read && v.job.frames == truth.getNumSamples() && difference < tolerance;
+}
+} // namespace
+
 TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
 {
     // lame writes its header frame's tag where it stands without the CRC (4 bytes and the side information on),
     // with the CRC or without; read elsewhere, the header frame was decoded as audio and the delay and padding
     // were kept. Each file is read as ffmpeg decodes it, to the frame, and as long as lame --decode gives it.
-    struct Case
-    {
-        juce::String name;
-        juce::StringArray options;
-        int channels = 2;
-        int rate = 44100;
-    };
-    const std::vector<Case> cases {
+    const std::vector<LameCase> cases {
         { "CBR 128", { "-b", "128" } },
         { "CBR 320", { "-b", "320" } },
         { "VBR V2", { "-V2" } },
@@ -349,61 +398,29 @@ TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
         { "MPEG-2 mono at 16 kHz, VBR V5", { "-m", "m", "-V5" }, 1, 16000 },
     };
     ScopedTempFolder temp ("readers_mp3_crc_");
-    int readRight = 0, readWrong = 0, refused = 0;
+    int readRight = 0;
     for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
-        folder.createDirectory();
-        const auto& c = cases[i];
-        const auto wav = makeWithTool (
-            { "sox", "-R", "-n", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16",
-              folder.getChildFile ("source.wav").getFullPathName(), "synth", "10", "sine", "300-3000", "gain", "-6" },
-            folder.getChildFile ("source.wav"));
-        ASSERT_NE (wav, juce::File()) << "sox could not make the file (scripts/setup installs it)";
-
         for (const bool crc : { true, false })
         {
+            const auto& c = cases[i];
             const auto name = c.name + (crc ? " with CRC" : " without CRC");
             SCOPED_TRACE (name);
-            auto options = c.options;
-            if (crc)
-                options.add ("-p");
-            const auto mp3 = makeLameMp3 (wav, folder.getChildFile (crc ? "crc.mp3" : "plain.mp3"), options);
-            ASSERT_NE (mp3, juce::File()) << "lame could not encode the file";
+            const auto folder = temp.folder.getChildFile (juce::String ((int) i) + (crc ? "-crc" : ""));
+            folder.createDirectory();
+            const auto mp3 = lameSweep (c, 10.0, crc ? juce::StringArray { "-p" } : juce::StringArray(),
+                                        folder.getChildFile ("a.mp3"));
+            ASSERT_NE (mp3, juce::File()) << "sox or lame could not make the file";
 
-            auto truth = decodedInto (folder.getChildFile ("ffmpeg.wav"),
-                                      { "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "pcm_f32le",
-                                        folder.getChildFile ("ffmpeg.wav").getFullPathName() });
+            const auto truth = decodedByFfmpeg (mp3);
             const auto byLame =
                 decodedInto (folder.getChildFile ("lame.wav"), { "lame", "--quiet", "--decode", mp3.getFullPathName(),
                                                                  folder.getChildFile ("lame.wav").getFullPathName() });
             ASSERT_GT (truth.getNumSamples(), 0) << "ffmpeg could not decode the file";
             EXPECT_EQ (byLame.getNumSamples(), truth.getNumSamples());
-
-            const auto v = readEverywhere (name, mp3);
-            if (! v.job.read)
-            {
-                ++refused;
-                ADD_FAILURE() << "refused: " << v.job.message;
-                continue;
-            }
-            EXPECT_EQ (v.job.frames, truth.getNumSamples());
-            EXPECT_EQ (v.lab.frames, truth.getNumSamples());
-            EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
-
-            veldranix::audio_lab::test::PostedCalls calls;
-            veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
-            juce::String error;
-            ASSERT_TRUE (session.importFile (mp3, error)) << error;
-            int firstWrong = -1;
-            const auto difference = largestDifference (session.getLoadedAudio(), truth, mp3DecodersAgree, firstWrong);
-            EXPECT_LT (difference, mp3DecodersAgree) << "the audio differs from ffmpeg's from frame " << firstWrong;
-            (difference < mp3DecodersAgree ? readRight : readWrong)++;
+            readRight += readAsDecoded (name, mp3, truth, mp3DecodersAgree) ? 1 : 0;
         }
-    }
-    std::printf ("[ family   ] lame with and without CRC: %d files, %d read as ffmpeg reads them, %d read otherwise, "
-                 "%d refused\n",
-                 (int) cases.size() * 2, readRight, readWrong, refused);
+    std::printf ("[ family   ] lame with and without CRC: %d files, %d read as ffmpeg reads them\n",
+                 (int) cases.size() * 2, readRight);
     endIfAReaderHangs();
 }
 
@@ -457,14 +474,6 @@ juce::AudioBuffer<float> readByTheJob (const juce::File& file)
     return asset.buffer;
 }
 
-/** Frames of audio as ffmpeg decodes the file, or 0 when it cannot. */
-juce::int64 framesByFfmpeg (const juce::File& file)
-{
-    const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + ".ffmpeg.wav");
-    return decodedInto (wav, { "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-c:a", "pcm_f32le",
-                               wav.getFullPathName() })
-        .getNumSamples();
-}
 } // namespace
 
 TEST (WrappedAudio, AnOggStreamBehindId3TagsIsReadAsTheStreamItself)
@@ -496,7 +505,7 @@ TEST (WrappedAudio, AnOggStreamBehindId3TagsIsReadAsTheStreamItself)
         for (const auto& tag : c.tags)
             tags.append (tag.getData(), tag.getSize());
         const auto file = withBytesBefore (tags, source, temp.folder.getChildFile (juce::String ((int) i) + ".ogg"));
-        EXPECT_EQ (framesByFfmpeg (file), untagged.getNumSamples());
+        EXPECT_EQ (decodedByFfmpeg (file).getNumSamples(), untagged.getNumSamples());
 
         const auto v = readEverywhere (c.name, file);
         ASSERT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
@@ -517,14 +526,7 @@ TEST (WrappedAudio, AnOggStreamBehindId3TagsIsReadAsTheStreamItself)
 TEST (WrappedAudio, Mp3InAWavFileIsReadAsFfmpegReadsIt)
 {
     // ffmpeg -c:a copy -f wav wraps the MP3 frames in a WAV file of format 0x55; ffmpeg decodes every frame of it.
-    struct Case
-    {
-        juce::String name;
-        juce::StringArray options;
-        int channels = 2;
-        int rate = 44100;
-    };
-    const std::vector<Case> cases {
+    const std::vector<LameCase> cases {
         { "CBR 128", { "-b", "128" } },
         { "VBR V2", { "-V2" } },
         { "mono CBR 64", { "-m", "m", "-b", "64" }, 1 },
@@ -538,35 +540,15 @@ TEST (WrappedAudio, Mp3InAWavFileIsReadAsFfmpegReadsIt)
         SCOPED_TRACE (c.name);
         const auto folder = temp.folder.getChildFile (juce::String ((int) i));
         folder.createDirectory();
-        const auto wav = makeWithTool (
-            { "sox", "-R", "-n", "-r", juce::String (c.rate), "-c", juce::String (c.channels), "-b", "16",
-              folder.getChildFile ("source.wav").getFullPathName(), "synth", "3", "sine", "300-3000", "gain", "-6" },
-            folder.getChildFile ("source.wav"));
-        const auto mp3 = makeLameMp3 (wav, folder.getChildFile ("source.mp3"), c.options);
+        const auto mp3 = lameSweep (c, 3.0, {}, folder.getChildFile ("a.mp3"));
         const auto wrapped = makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy",
                                              "-f", "wav", folder.getChildFile ("wrapped.wav").getFullPathName() },
                                            folder.getChildFile ("wrapped.wav"));
         ASSERT_NE (wrapped, juce::File()) << "sox, lame or ffmpeg could not make the file";
 
-        auto truth = decodedInto (folder.getChildFile ("ffmpeg.wav"),
-                                  { "ffmpeg", "-v", "quiet", "-y", "-i", wrapped.getFullPathName(), "-c:a", "pcm_f32le",
-                                    folder.getChildFile ("ffmpeg.wav").getFullPathName() });
+        const auto truth = decodedByFfmpeg (wrapped);
         ASSERT_GT (truth.getNumSamples(), 0) << "ffmpeg could not decode the file";
-
-        const auto v = readEverywhere (c.name, wrapped);
-        ASSERT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
-        EXPECT_EQ (v.job.frames, truth.getNumSamples());
-        EXPECT_EQ (v.lab.frames, truth.getNumSamples());
-        EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
-
-        veldranix::audio_lab::test::PostedCalls calls;
-        veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
-        juce::String error;
-        ASSERT_TRUE (session.importFile (wrapped, error)) << error;
-        int firstWrong = -1;
-        const auto difference = largestDifference (session.getLoadedAudio(), truth, mp3DecodersAgree, firstWrong);
-        EXPECT_LT (difference, mp3DecodersAgree) << "the audio differs from ffmpeg's from frame " << firstWrong;
-        readRight += difference < mp3DecodersAgree ? 1 : 0;
+        readRight += readAsDecoded (c.name, wrapped, truth, mp3DecodersAgree) ? 1 : 0;
     }
     std::printf ("[ family   ] MP3 in WAV: %d files, %d read as ffmpeg reads them\n", (int) cases.size(), readRight);
     endIfAReaderHangs();
