@@ -5,9 +5,12 @@
 #include "platform/FileAttributes.h"
 #include "audio_files/AudioRangeReader.h"
 #include "audio_files/Mp3Frames.h"
+#include "audio_files/Mp3InWav.h"
 #include "audio_files/StreamedWav.h"
 #include "audio_files/OggVorbisPages.h"
+#include "audio_files/OggVorbisReader.h"
 #include "audio_files/ReadMessages.h"
+#include "audio_files/VorbisChannelOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,9 +456,10 @@ namespace
         return position;
     }
 
-    /** A FLAC file's stream from where its FLAC stream starts: past the ID3v2 tags before it, which the FLAC
-        decoder would otherwise have to find its way through (it takes a tag's footer for damage). */
-    std::unique_ptr<juce::InputStream> fromFlacStart (std::unique_ptr<juce::InputStream> stream)
+    /** A FLAC or Ogg file's stream from where its audio stream starts: past the ID3v2 tags before it, which the
+        decoder would otherwise have to find its way through (the FLAC decoder takes a tag's footer for damage, the
+        walk over Ogg pages bytes that are no page). */
+    std::unique_ptr<juce::InputStream> fromAudioStart (std::unique_ptr<juce::InputStream> stream)
     {
         const auto start = afterId3Tags (*stream);
         if (start <= 0 || start >= stream->getTotalLength())
@@ -481,9 +485,10 @@ namespace
             return "Ogg";
         if (std::memcmp (header, "ID3", 3) == 0)
         {
-            // A tagger may put ID3v2 tags before a FLAC stream too: what follows them decides.
+            // A tagger may put ID3v2 tags before a FLAC or Ogg stream too: what follows them decides.
             std::uint8_t after[4] {};
-            return readAt (stream, afterId3Tags (stream), after, 4) && is (after, "fLaC") ? "FLAC" : "MP3";
+            const bool read = readAt (stream, afterId3Tags (stream), after, 4);
+            return read && is (after, "fLaC") ? "FLAC" : (read && is (after, "OggS") ? "Ogg" : "MP3");
         }
         if (header[0] == 0xFF && (header[1] & 0xE0) == 0xE0)
             return "MP3";
@@ -603,7 +608,7 @@ namespace
         heldFrames = -1;
         if (format.getFormatName().startsWithIgnoreCase ("FLAC"))
         {
-            stream = fromFlacStart (std::move (stream));
+            stream = fromAudioStart (std::move (stream));
             return FlacFile::check (stream, fileBytes, holds, control, heldFrames);
         }
         if (format.getFormatName().startsWithIgnoreCase ("Ogg"))
@@ -733,7 +738,15 @@ namespace
         const auto fileBytes = stream->getTotalLength();
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        const auto named = formatNamedByFirstBytes (*stream);
+        auto named = formatNamedByFirstBytes (*stream);
+        if (named == "Ogg")
+            stream = fromAudioStart (std::move (stream));
+        if (const auto mp3 = named == "WAV" ? Mp3InWav::framesIn (*stream) : std::nullopt)
+        {
+            stream =
+                std::make_unique<juce::SubregionStream> (stream.release(), mp3->getStart(), mp3->getLength(), true);
+            named = "MP3";
+        }
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
             auto* format = formats.getKnownFormat (i);
@@ -753,6 +766,8 @@ namespace
 
             if (format->getFormatName().startsWithIgnoreCase ("MP3"))
                 return createMp3Reader (*format, std::move (stream), refusedBeforeReading, control);
+            if (format->getFormatName().startsWithIgnoreCase ("Ogg"))
+                return VorbisChannelOrder::inWavOrder (OggVorbisReader::open (std::move (stream), heldFrames));
 
             stream->setPosition (0);
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));

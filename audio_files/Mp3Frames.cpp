@@ -204,8 +204,9 @@ std::optional<MpegFrameHeader> parseMpegFrameHeader (const std::uint8_t* d) noex
 
     const bool mono = ((d[3] >> 6) & 3) == 3;
     h.channels = mono ? 1 : 2;
-    const bool crc = (d[1] & 1) == 0;
-    h.tagOffset = 4 + (crc ? 2 : 0) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    // The tag stands where the side information would end without a CRC, with one or without: so lame writes it
+    // (-p), and so ffmpeg and lame read it.
+    h.tagOffset = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
     return h;
 }
 

@@ -54,7 +54,7 @@ struct MpegFrameHeader
     int sampleRate = 44100;
     int channels = 2;
     int bytes = 0;     // the whole frame, header included; 0 for a free bit rate (no bit rate of the standard's table)
-    int tagOffset = 0; // Layer III: where a "Xing" or "Info" tag would start, after the side information
+    int tagOffset = 0; // Layer III: where a "Xing" or "Info" tag starts: after the side information, a CRC not counted
 
     /** Samples per channel that one frame decodes to: 384 for Layer I, 1152 for Layer II and for Layer III of
         MPEG-1, 576 for Layer III of MPEG-2 and 2.5. */
