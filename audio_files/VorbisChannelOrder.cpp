@@ -1,5 +1,7 @@
 #include "audio_files/VorbisChannelOrder.h"
 
+#include "audio_files/AudioFileKind.h"
+
 #include <array>
 #include <vector>
 
@@ -69,8 +71,7 @@ int VorbisChannelOrder::vorbisChannelFor (int wavChannel, int channels) noexcept
 std::unique_ptr<juce::AudioFormatReader>
 VorbisChannelOrder::inWavOrder (std::unique_ptr<juce::AudioFormatReader> reader)
 {
-    if (reader == nullptr || ! reader->getFormatName().startsWithIgnoreCase ("Ogg")
-        || ! isReordered ((int) reader->numChannels))
+    if (reader == nullptr || kindOf (*reader) != AudioFileKind::oggVorbis || ! isReordered ((int) reader->numChannels))
         return reader;
     return std::make_unique<ReorderedReader> (std::move (reader));
 }
