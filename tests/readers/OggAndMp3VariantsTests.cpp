@@ -153,6 +153,35 @@ constexpr float oggdecAgrees = 1.0e-4f;
 /** Most that two decoders of one MPEG stream differ by (float rounding in their filter banks): far below what a
     frame out of place gives. */
 constexpr float mp3DecodersAgree = 2.0e-3f;
+
+/** Every reader reads the file as long as truth, and the samples of the Audio Lab (every channel) and of the job
+    (left and right) lie within tolerance of truth's; true when they do. */
+bool readAsDecoded (const juce::String& name, const juce::File& file, juce::AudioBuffer<float>& truth, float tolerance)
+{
+    const auto v = readEverywhere (name, file);
+    EXPECT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
+    EXPECT_EQ (v.job.frames, truth.getNumSamples());
+    EXPECT_EQ (v.lab.frames, truth.getNumSamples());
+    EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
+
+    veldranix::audio_lab::test::PostedCalls calls;
+    veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
+    veldranix::audio_doctor::Asset asset;
+    juce::String error;
+    if (! session.importFile (file, error) || ! veldranix::audio_doctor::loadAudioFileAsset (file, asset, error))
+        return false;
+    int firstWrong = -1;
+    const auto& labAudio = session.getLoadedAudio();
+    auto truthInOrder = inOrderOf (labAudio, truth);
+    const auto lab = largestDifference (labAudio, truthInOrder, tolerance, firstWrong);
+    EXPECT_LT (lab, tolerance) << "the Audio Lab's audio differs from the decoder's from frame " << firstWrong;
+
+    juce::AudioBuffer<float> truthLeftRight (truthInOrder.getArrayOfWritePointers(),
+                                             std::min (2, truth.getNumChannels()), truth.getNumSamples());
+    const auto job = largestDifference (asset.buffer, truthLeftRight, tolerance, firstWrong);
+    EXPECT_LT (job, tolerance) << "the job's audio differs from the decoder's from frame " << firstWrong;
+    return v.job.read && v.job.frames == truth.getNumSamples() && lab < tolerance && job < tolerance;
+}
 } // namespace
 
 TEST (OggVorbisChannelOrder, EveryLayoutFromOggencAndFfmpegReadsInTheOrderOfItsWav)
@@ -248,7 +277,7 @@ TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
         { "cut at 2.3 s, every position 4410 frames late", "2.3", 4410 },
     };
     ScopedTempFolder temp ("readers_cut_ogg_");
-    int readRight = 0, readWrong = 0, refused = 0;
+    int readRight = 0;
     for (size_t i = 0; i < cases.size(); ++i)
     {
         const auto& c = cases[i];
@@ -293,37 +322,10 @@ TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
             { "oggdec", "-Q", "-o", folder.getChildFile ("oggdec.wav").getFullPathName(), file.getFullPathName() });
         ASSERT_GT (truth.getNumSamples(), 0) << "oggdec could not decode the file";
 
-        const auto v = readEverywhere (c.name, file);
-        if (! v.job.read)
-        {
-            ++refused;
-            ADD_FAILURE() << "refused: " << v.job.message;
-            continue;
-        }
-        EXPECT_TRUE (v.lab.read && v.mascot.read);
-        EXPECT_EQ (v.job.frames, truth.getNumSamples());
-        EXPECT_EQ (v.lab.frames, truth.getNumSamples());
-        EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
-
-        veldranix::audio_lab::test::PostedCalls calls;
-        veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
-        juce::String error;
-        ASSERT_TRUE (session.importFile (file, error)) << error;
-        int firstWrong = -1;
-        const auto& labAudio = session.getLoadedAudio();
-        const auto lab = largestDifference (labAudio, inOrderOf (labAudio, truth), oggdecAgrees, firstWrong);
-        EXPECT_LT (lab, oggdecAgrees) << "the Audio Lab's audio differs from oggdec's from frame " << firstWrong;
-
-        veldranix::audio_doctor::Asset asset;
-        ASSERT_TRUE (veldranix::audio_doctor::loadAudioFileAsset (file, asset, error)) << error;
-        juce::AudioBuffer<float> truthLeftRight (inOrderOf (labAudio, truth).getArrayOfWritePointers(), 2,
-                                                 truth.getNumSamples());
-        const auto job = largestDifference (asset.buffer, truthLeftRight, oggdecAgrees, firstWrong);
-        EXPECT_LT (job, oggdecAgrees) << "the job's audio differs from oggdec's from frame " << firstWrong;
-        (lab < oggdecAgrees && job < oggdecAgrees ? readRight : readWrong)++;
+        readRight += readAsDecoded (c.name, file, truth, oggdecAgrees) ? 1 : 0;
     }
-    std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them, %d read otherwise, %d refused\n",
-                 (int) cases.size(), readRight, readWrong, refused);
+    std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them\n", (int) cases.size(),
+                 readRight);
     endIfAReaderHangs();
 }
 
@@ -360,27 +362,6 @@ juce::AudioBuffer<float> decodedByFfmpeg (const juce::File& file)
                                wav.getFullPathName() });
 }
 
-/** Every reader reads the file as long as truth, and the Audio Lab's samples lie within tolerance of truth's; true
-    when they do. */
-bool readAsDecoded (const juce::String& name, const juce::File& file, const juce::AudioBuffer<float>& truth,
-                    float tolerance)
-{
-    const auto v = readEverywhere (name, file);
-    EXPECT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
-    EXPECT_EQ (v.job.frames, truth.getNumSamples());
-    EXPECT_EQ (v.lab.frames, truth.getNumSamples());
-    EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
-
-    veldranix::audio_lab::test::PostedCalls calls;
-    veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
-    juce::String error;
-    if (! session.importFile (file, error))
-        return false;
-    int firstWrong = -1;
-    const auto difference = largestDifference (session.getLoadedAudio(), truth, tolerance, firstWrong);
-    EXPECT_LT (difference, tolerance) << "the audio differs from the decoder's from frame " << firstWrong;
-    return v.job.read && v.job.frames == truth.getNumSamples() && difference < tolerance;
-}
 } // namespace
 
 TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
@@ -411,7 +392,7 @@ TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
                                         folder.getChildFile ("a.mp3"));
             ASSERT_NE (mp3, juce::File()) << "sox or lame could not make the file";
 
-            const auto truth = decodedByFfmpeg (mp3);
+            auto truth = decodedByFfmpeg (mp3);
             const auto byLame =
                 decodedInto (folder.getChildFile ("lame.wav"), { "lame", "--quiet", "--decode", mp3.getFullPathName(),
                                                                  folder.getChildFile ("lame.wav").getFullPathName() });
@@ -546,7 +527,7 @@ TEST (WrappedAudio, Mp3InAWavFileIsReadAsFfmpegReadsIt)
                                            folder.getChildFile ("wrapped.wav"));
         ASSERT_NE (wrapped, juce::File()) << "sox, lame or ffmpeg could not make the file";
 
-        const auto truth = decodedByFfmpeg (wrapped);
+        auto truth = decodedByFfmpeg (wrapped);
         ASSERT_GT (truth.getNumSamples(), 0) << "ffmpeg could not decode the file";
         readRight += readAsDecoded (c.name, wrapped, truth, mp3DecodersAgree) ? 1 : 0;
     }
