@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace veldranix::test;
@@ -252,81 +253,80 @@ TEST (OggVorbisChannelOrder, TheMascotMeasuresSurroundVorbisAsItsWav)
     }
 }
 
+namespace
+{
+/** A file made in a folder of its own, and its name. */
+struct MadeCase
+{
+    juce::String name;
+    std::function<juce::File (const juce::File& folder)> make;
+};
+
+/** A sweep of its own in each channel (so that audio out of place differs from the audio that belongs there),
+    6 s at 44.1 kHz encoded by oggenc, then cut by ffmpeg -ss cut -c copy where cut is given, then with every audio
+    page's position moved on by shift; the empty path when a tool cannot make it. */
+juce::File cutOggSweep (const juce::File& folder, int channels, const juce::String& cut, std::int64_t shift)
+{
+    const auto wav = folder.getChildFile ("source.wav");
+    juce::StringArray sox {
+        "sox", "-R", "-n", "-r", "44100", "-c", juce::String (channels), "-b", "16", wav.getFullPathName(), "synth", "6"
+    };
+    for (int ch = 0; ch < channels; ++ch)
+        sox.addArray ({ "sine", juce::String (300 + 100 * ch) + "-" + juce::String (3000 + 500 * ch) });
+    sox.addArray ({ "gain", "-6" });
+    const auto source = folder.getChildFile ("source.ogg");
+    if (makeWithTool (sox, wav) == juce::File()
+        || makeWithTool ({ "oggenc", "-Q", "-s", "11", wav.getFullPathName(), "-o", source.getFullPathName() }, source)
+               == juce::File())
+        return {};
+
+    auto file = source;
+    if (cut.isNotEmpty())
+        file = makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-ss", cut, "-i", source.getFullPathName(), "-c", "copy",
+                               folder.getChildFile ("cut.ogg").getFullPathName() },
+                             folder.getChildFile ("cut.ogg"));
+    if (shift == 0 || file == juce::File())
+        return file;
+
+    auto bytes = bytesOf (file);
+    const auto pages = oggPages (bytes);
+    for (size_t page = 0; page < pages.size(); ++page)
+        if (const auto position = oggPagePosition (bytes, pages[page]); position != 0 && position != -1)
+            bytes = oggWithPagePosition (bytes, page, position + shift);
+    return writeBytes (folder.getChildFile ("shifted.ogg"), bytes);
+}
+} // namespace
+
 TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
 {
     // ffmpeg -ss X -c copy keeps the pages from X on and counts their positions from the cut, so that the first
     // page's position is not the audio before it (it may be below 0); a file whose every position lies 4410
     // frames later than its audio starts past 0. Every reader reads what oggdec writes for the file.
-    struct Case
-    {
-        juce::String name;
-        juce::String cut;       // ffmpeg's -ss, or empty for the file itself
-        std::int64_t shift = 0; // added to every audio page's position
-        int channels = 2;
+    const auto cutAt = [] (const juce::String& cut, int channels = 2, std::int64_t shift = 0)
+    { return [=] (const juce::File& folder) { return cutOggSweep (folder, channels, cut, shift); }; };
+    const std::vector<MadeCase> cases {
+        { "uncut oggenc file", cutAt ({}) },
+        { "uncut oggenc 5.1 file", cutAt ({}, 6) },
+        { "cut at 0 s", cutAt ("0") },
+        { "cut at 0.5 s", cutAt ("0.5") },
+        { "cut at 1.3 s", cutAt ("1.3") },
+        { "cut at 2.3 s", cutAt ("2.3") },
+        { "cut at 3.7 s", cutAt ("3.7") },
+        { "5.1 cut at 2.3 s", cutAt ("2.3", 6) },
+        { "every position 4410 frames late", cutAt ({}, 2, 4410) },
+        { "cut at 2.3 s, every position 4410 frames late", cutAt ("2.3", 2, 4410) },
     };
-    const std::vector<Case> cases {
-        { "uncut oggenc file", {} },
-        { "uncut oggenc 5.1 file", {}, 0, 6 },
-        { "cut at 0 s", "0" },
-        { "cut at 0.5 s", "0.5" },
-        { "cut at 1.3 s", "1.3" },
-        { "cut at 2.3 s", "2.3" },
-        { "cut at 3.7 s", "3.7" },
-        { "5.1 cut at 2.3 s", "2.3", 0, 6 },
-        { "every position 4410 frames late", {}, 4410 },
-        { "cut at 2.3 s, every position 4410 frames late", "2.3", 4410 },
-    };
-    ScopedTempFolder temp ("readers_cut_ogg_");
     int readRight = 0;
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
-        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
-        folder.createDirectory();
-        // A sweep of its own in each channel, so that audio out of place differs from the audio that belongs there.
-        const auto wav = folder.getChildFile ("source.wav");
-        const auto source = folder.getChildFile ("source.ogg");
-        juce::StringArray sox {
-            "sox",   "-R", "-n", "-r", "44100", "-c", juce::String (c.channels), "-b", "16", wav.getFullPathName(),
-            "synth", "6"
-        };
-        for (int ch = 0; ch < c.channels; ++ch)
-            sox.addArray ({ "sine", juce::String (300 + 100 * ch) + "-" + juce::String (3000 + 500 * ch) });
-        sox.addArray ({ "gain", "-6" });
-        ASSERT_NE (makeWithTool (sox, wav), juce::File());
-        ASSERT_NE (makeWithTool ({ "oggenc", "-Q", "-s", "11", wav.getFullPathName(), "-o", source.getFullPathName() },
-                                 source),
-                   juce::File());
-        auto file = source;
-        if (c.cut.isNotEmpty())
-        {
-            file = folder.getChildFile ("cut.ogg");
-            ASSERT_NE (makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-ss", c.cut, "-i", source.getFullPathName(),
-                                       "-c", "copy", file.getFullPathName() },
-                                     file),
-                       juce::File());
-        }
-        if (c.shift != 0)
-        {
-            auto bytes = bytesOf (file);
-            const auto pages = oggPages (bytes);
-            for (size_t page = 0; page < pages.size(); ++page)
-                if (const auto position = oggPagePosition (bytes, pages[page]); position != 0 && position != -1)
-                    bytes = oggWithPagePosition (bytes, page, position + c.shift);
-            file = writeBytes (folder.getChildFile ("shifted.ogg"), bytes);
-        }
-
-        auto truth = decodedInto (
-            folder.getChildFile ("oggdec.wav"),
-            { "oggdec", "-Q", "-o", folder.getChildFile ("oggdec.wav").getFullPathName(), file.getFullPathName() });
+    forEachMadeFile<MadeCase> ("readers_cut_ogg_", cases,
+                               [&] (const MadeCase& c, const juce::File& file)
+                               {
+        const auto decoded = file.getSiblingFile ("oggdec.wav");
+        auto truth = decodedInto (decoded, { "oggdec", "-Q", "-o", decoded.getFullPathName(), file.getFullPathName() });
         ASSERT_GT (truth.getNumSamples(), 0) << "oggdec could not decode the file";
-
         readRight += readAsDecoded (c.name, file, truth, oggdecAgrees) ? 1 : 0;
-    }
+    });
     std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them\n", (int) cases.size(),
                  readRight);
-    endIfAReaderHangs();
 }
 
 namespace
@@ -507,30 +507,30 @@ TEST (WrappedAudio, AnOggStreamBehindId3TagsIsReadAsTheStreamItself)
 TEST (WrappedAudio, Mp3InAWavFileIsReadAsFfmpegReadsIt)
 {
     // ffmpeg -c:a copy -f wav wraps the MP3 frames in a WAV file of format 0x55; ffmpeg decodes every frame of it.
-    const std::vector<LameCase> cases {
-        { "CBR 128", { "-b", "128" } },
-        { "VBR V2", { "-V2" } },
-        { "mono CBR 64", { "-m", "m", "-b", "64" }, 1 },
-        { "MPEG-2 at 22.05 kHz", { "-b", "64" }, 2, 22050 },
-    };
-    ScopedTempFolder temp ("readers_mp3_in_wav_");
-    int readRight = 0;
-    for (size_t i = 0; i < cases.size(); ++i)
+    const auto wrapped = [] (const LameCase& c)
     {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
-        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
-        folder.createDirectory();
-        const auto mp3 = lameSweep (c, 3.0, {}, folder.getChildFile ("a.mp3"));
-        const auto wrapped = makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy",
-                                             "-f", "wav", folder.getChildFile ("wrapped.wav").getFullPathName() },
-                                           folder.getChildFile ("wrapped.wav"));
-        ASSERT_NE (wrapped, juce::File()) << "sox, lame or ffmpeg could not make the file";
-
-        auto truth = decodedByFfmpeg (wrapped);
+        return MadeCase { c.name, [c] (const juce::File& folder)
+                          {
+            const auto mp3 = lameSweep (c, 3.0, {}, folder.getChildFile ("a.mp3"));
+            const auto wav = folder.getChildFile ("wrapped.wav");
+            return makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy", "-f",
+                                   "wav", wav.getFullPathName() },
+                                 wav);
+                         } };
+    };
+    const std::vector<MadeCase> cases {
+        wrapped ({ "CBR 128", { "-b", "128" } }),
+        wrapped ({ "VBR V2", { "-V2" } }),
+        wrapped ({ "mono CBR 64", { "-m", "m", "-b", "64" }, 1 }),
+        wrapped ({ "MPEG-2 at 22.05 kHz", { "-b", "64" }, 2, 22050 }),
+    };
+    int readRight = 0;
+    forEachMadeFile<MadeCase> ("readers_mp3_in_wav_", cases,
+                               [&] (const MadeCase& c, const juce::File& file)
+                               {
+        auto truth = decodedByFfmpeg (file);
         ASSERT_GT (truth.getNumSamples(), 0) << "ffmpeg could not decode the file";
-        readRight += readAsDecoded (c.name, wrapped, truth, mp3DecodersAgree) ? 1 : 0;
-    }
+        readRight += readAsDecoded (c.name, file, truth, mp3DecodersAgree) ? 1 : 0;
+    });
     std::printf ("[ family   ] MP3 in WAV: %d files, %d read as ffmpeg reads them\n", (int) cases.size(), readRight);
-    endIfAReaderHangs();
 }
