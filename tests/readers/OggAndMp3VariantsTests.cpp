@@ -504,25 +504,42 @@ TEST (WrappedAudio, AnOggStreamBehindId3TagsIsReadAsTheStreamItself)
     endIfAReaderHangs();
 }
 
+namespace
+{
+/** The case's sweep encoded by lame, then wrapped in a WAV file by ffmpeg -c:a copy -f wav (to a pipe where asked),
+    or the empty path when a tool cannot make it. */
+juce::File mp3InWav (const LameCase& c, bool toPipe, const juce::File& folder)
+{
+    const auto mp3 = lameSweep (c, 3.0, {}, folder.getChildFile ("a.mp3"));
+    const auto wav = folder.getChildFile ("wrapped.wav");
+    if (mp3 == juce::File())
+        return {};
+    if (toPipe)
+        return makeWithTool ({ "sh", "-c",
+                               "ffmpeg -v quiet -i '" + mp3.getFullPathName() + "' -c:a copy -f wav - > '"
+                                   + wav.getFullPathName() + "'" },
+                             wav);
+    return makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy", "-f", "wav",
+                           wav.getFullPathName() },
+                         wav);
+}
+} // namespace
+
 TEST (WrappedAudio, Mp3InAWavFileIsReadAsFfmpegReadsIt)
 {
     // ffmpeg -c:a copy -f wav wraps the MP3 frames in a WAV file of format 0x55; ffmpeg decodes every frame of it.
-    const auto wrapped = [] (const LameCase& c)
+    // Written to a pipe, its RIFF and data sizes are left unknown (0xFFFFFFFF): the frames run to the end.
+    const auto wrapped = [] (const LameCase& c, bool toPipe = false)
     {
-        return MadeCase { c.name, [c] (const juce::File& folder)
-                          {
-            const auto mp3 = lameSweep (c, 3.0, {}, folder.getChildFile ("a.mp3"));
-            const auto wav = folder.getChildFile ("wrapped.wav");
-            return makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy", "-f",
-                                   "wav", wav.getFullPathName() },
-                                 wav);
-                         } };
+        return MadeCase { c.name + (toPipe ? ", written to a pipe" : ""),
+                          [c, toPipe] (const juce::File& folder) { return mp3InWav (c, toPipe, folder); } };
     };
     const std::vector<MadeCase> cases {
         wrapped ({ "CBR 128", { "-b", "128" } }),
         wrapped ({ "VBR V2", { "-V2" } }),
         wrapped ({ "mono CBR 64", { "-m", "m", "-b", "64" }, 1 }),
         wrapped ({ "MPEG-2 at 22.05 kHz", { "-b", "64" }, 2, 22050 }),
+        wrapped ({ "CBR 128", { "-b", "128" } }, true),
     };
     int readRight = 0;
     forEachMadeFile<MadeCase> ("readers_mp3_in_wav_", cases,
