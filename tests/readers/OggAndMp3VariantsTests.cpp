@@ -265,7 +265,8 @@ struct MadeCase
 /** A sweep of its own in each channel (so that audio out of place differs from the audio that belongs there),
     6 s at 44.1 kHz encoded by oggenc, then cut by ffmpeg -ss cut -c copy where cut is given, then with every audio
     page's position moved on by shift; the empty path when a tool cannot make it. */
-juce::File cutOggSweep (const juce::File& folder, int channels, const juce::String& cut, std::int64_t shift)
+juce::File cutOggSweep (const juce::File& folder, int channels, const juce::String& cut, std::int64_t shift,
+                        int serial = 11)
 {
     const auto wav = folder.getChildFile ("source.wav");
     juce::StringArray sox {
@@ -276,13 +277,16 @@ juce::File cutOggSweep (const juce::File& folder, int channels, const juce::Stri
     sox.addArray ({ "gain", "-6" });
     const auto source = folder.getChildFile ("source.ogg");
     if (makeWithTool (sox, wav) == juce::File()
-        || makeWithTool ({ "oggenc", "-Q", "-s", "11", wav.getFullPathName(), "-o", source.getFullPathName() }, source)
+        || makeWithTool (
+               { "oggenc", "-Q", "-s", juce::String (serial), wav.getFullPathName(), "-o", source.getFullPathName() },
+               source)
                == juce::File())
         return {};
 
     auto file = source;
     if (cut.isNotEmpty())
         file = makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-ss", cut, "-i", source.getFullPathName(), "-c", "copy",
+                               "-fflags", "+bitexact", "-serial_offset", juce::String (serial),
                                folder.getChildFile ("cut.ogg").getFullPathName() },
                              folder.getChildFile ("cut.ogg"));
     if (shift == 0 || file == juce::File())
@@ -315,7 +319,26 @@ TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
         { "5.1 cut at 2.3 s", cutAt ("2.3", 6) },
         { "every position 4410 frames late", cutAt ({}, 2, 4410) },
         { "cut at 2.3 s, every position 4410 frames late", cutAt ("2.3", 2, 4410) },
-    };
+        { "ffmpeg's own encoding", [] (const juce::File& folder)
+          {
+        const auto wav = makeSoxTone (folder.getChildFile ("source.wav"), 6.0);
+        return makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", wav.getFullPathName(), "-c:a", "libvorbis",
+                               "-fflags", "+bitexact", folder.getChildFile ("a.ogg").getFullPathName() },
+                             folder.getChildFile ("a.ogg"));
+         } },
+        { "files cut at 1.3 s and 2.3 s joined with cat", [] (const juce::File& folder)
+          {
+        juce::MemoryBlock chain;
+        for (const auto* cut : { "1.3", "2.3" })
+        {
+            const auto link = folder.getChildFile (cut);
+            link.createDirectory();
+            const auto bytes = bytesOf (cutOggSweep (link, 2, cut, 0, chain.isEmpty() ? 21 : 22));
+            chain.append (bytes.getData(), bytes.getSize());
+        }
+        return writeBytes (folder.getChildFile ("chain.ogg"), chain);
+         } },
+        };
     int readRight = 0;
     forEachMadeFile<MadeCase> ("readers_cut_ogg_", cases,
                                [&] (const MadeCase& c, const juce::File& file)
