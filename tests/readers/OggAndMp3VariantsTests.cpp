@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace veldranix::test;
@@ -350,6 +351,30 @@ TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
     });
     std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them\n", (int) cases.size(),
                  readRight);
+}
+
+TEST (CutOggVorbis, PositionsNoStreamCanReachAreRefusedByEveryReader)
+{
+    // A first position may lie below 0, as a cut counts it, but not so far that counting with it overflows.
+    ScopedTempFolder temp ("readers_ogg_far_positions_");
+    const auto tone = makeOggencTone (temp.folder.getChildFile ("tone.ogg"), 2.0, 44100, 2, 9);
+    ASSERT_NE (tone, juce::File()) << "sox or oggenc could not make the file";
+    const auto bytes = bytesOf (tone);
+    const auto last = oggPages (bytes).size() - 1;
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min() + 2;
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    expectRefusedEverywhere ("the first position near -2^63",
+                             writeBytes (temp.folder.getChildFile ("low.ogg"), oggWithPagePosition (bytes, 2, lowest)),
+                             "The audio file is damaged: ");
+    expectRefusedEverywhere (
+        "the first position near 2^63",
+        writeBytes (temp.folder.getChildFile ("high.ogg"), oggWithPagePosition (bytes, 2, highest)),
+        "The audio file is damaged: ");
+    expectRefusedEverywhere (
+        "the last position near 2^63",
+        writeBytes (temp.folder.getChildFile ("last.ogg"), oggWithPagePosition (bytes, last, highest)),
+        "The audio file's header is damaged or false: ");
+    endIfAReaderHangs();
 }
 
 namespace
