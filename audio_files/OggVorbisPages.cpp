@@ -320,6 +320,15 @@ namespace
             packets exactly, but the last, which may trim the end of its own audio and no more. */
         void takePosition (VorbisStream& stream, std::int64_t granule)
         {
+            // No real stream counts 2^61 frames (millions of years at any rate): a first position beyond that is false,
+            // and a later one is counted as that far, so that what is counted with it stays within range.
+            constexpr std::int64_t farthest = std::int64_t (1) << 61;
+            if (! stream.positioned && (granule < -farthest || granule > farthest))
+            {
+                problem = positionMismatch();
+                return;
+            }
+            granule = std::min (granule, farthest);
             if (! stream.positioned)
             {
                 stream.positioned = true;

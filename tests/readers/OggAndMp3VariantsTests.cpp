@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 using namespace veldranix::test;
@@ -153,6 +155,35 @@ constexpr float oggdecAgrees = 1.0e-4f;
 /** Most that two decoders of one MPEG stream differ by (float rounding in their filter banks): far below what a
     frame out of place gives. */
 constexpr float mp3DecodersAgree = 2.0e-3f;
+
+/** Every reader reads the file as long as truth, and the samples of the Audio Lab (every channel) and of the job
+    (left and right) lie within tolerance of truth's; true when they do. */
+bool readAsDecoded (const juce::String& name, const juce::File& file, juce::AudioBuffer<float>& truth, float tolerance)
+{
+    const auto v = readEverywhere (name, file);
+    EXPECT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
+    EXPECT_EQ (v.job.frames, truth.getNumSamples());
+    EXPECT_EQ (v.lab.frames, truth.getNumSamples());
+    EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
+
+    veldranix::audio_lab::test::PostedCalls calls;
+    veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
+    veldranix::audio_doctor::Asset asset;
+    juce::String error;
+    if (! session.importFile (file, error) || ! veldranix::audio_doctor::loadAudioFileAsset (file, asset, error))
+        return false;
+    int firstWrong = -1;
+    const auto& labAudio = session.getLoadedAudio();
+    auto truthInOrder = inOrderOf (labAudio, truth);
+    const auto lab = largestDifference (labAudio, truthInOrder, tolerance, firstWrong);
+    EXPECT_LT (lab, tolerance) << "the Audio Lab's audio differs from the decoder's from frame " << firstWrong;
+
+    juce::AudioBuffer<float> truthLeftRight (truthInOrder.getArrayOfWritePointers(),
+                                             std::min (2, truth.getNumChannels()), truth.getNumSamples());
+    const auto job = largestDifference (asset.buffer, truthLeftRight, tolerance, firstWrong);
+    EXPECT_LT (job, tolerance) << "the job's audio differs from the decoder's from frame " << firstWrong;
+    return v.job.read && v.job.frames == truth.getNumSamples() && lab < tolerance && job < tolerance;
+}
 } // namespace
 
 TEST (OggVorbisChannelOrder, EveryLayoutFromOggencAndFfmpegReadsInTheOrderOfItsWav)
@@ -223,107 +254,126 @@ TEST (OggVorbisChannelOrder, TheMascotMeasuresSurroundVorbisAsItsWav)
     }
 }
 
+namespace
+{
+/** A file made in a folder of its own, and its name. */
+struct MadeCase
+{
+    juce::String name;
+    std::function<juce::File (const juce::File& folder)> make;
+};
+
+/** A sweep of its own in each channel (so that audio out of place differs from the audio that belongs there),
+    6 s at 44.1 kHz encoded by oggenc, then cut by ffmpeg -ss cut -c copy where cut is given, then with every audio
+    page's position moved on by shift; the empty path when a tool cannot make it. */
+juce::File cutOggSweep (const juce::File& folder, int channels, const juce::String& cut, std::int64_t shift,
+                        int serial = 11)
+{
+    const auto wav = folder.getChildFile ("source.wav");
+    juce::StringArray sox {
+        "sox", "-R", "-n", "-r", "44100", "-c", juce::String (channels), "-b", "16", wav.getFullPathName(), "synth", "6"
+    };
+    for (int ch = 0; ch < channels; ++ch)
+        sox.addArray ({ "sine", juce::String (300 + 100 * ch) + "-" + juce::String (3000 + 500 * ch) });
+    sox.addArray ({ "gain", "-6" });
+    const auto source = folder.getChildFile ("source.ogg");
+    if (makeWithTool (sox, wav) == juce::File()
+        || makeWithTool (
+               { "oggenc", "-Q", "-s", juce::String (serial), wav.getFullPathName(), "-o", source.getFullPathName() },
+               source)
+               == juce::File())
+        return {};
+
+    auto file = source;
+    if (cut.isNotEmpty())
+        file = makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-ss", cut, "-i", source.getFullPathName(), "-c", "copy",
+                               "-fflags", "+bitexact", "-serial_offset", juce::String (serial),
+                               folder.getChildFile ("cut.ogg").getFullPathName() },
+                             folder.getChildFile ("cut.ogg"));
+    if (shift == 0 || file == juce::File())
+        return file;
+
+    auto bytes = bytesOf (file);
+    const auto pages = oggPages (bytes);
+    for (size_t page = 0; page < pages.size(); ++page)
+        if (const auto position = oggPagePosition (bytes, pages[page]); position != 0 && position != -1)
+            bytes = oggWithPagePosition (bytes, page, position + shift);
+    return writeBytes (folder.getChildFile ("shifted.ogg"), bytes);
+}
+} // namespace
+
 TEST (CutOggVorbis, FilesCutByFfmpegWithoutDecodingReadAsOggdecDecodesThem)
 {
     // ffmpeg -ss X -c copy keeps the pages from X on and counts their positions from the cut, so that the first
     // page's position is not the audio before it (it may be below 0); a file whose every position lies 4410
     // frames later than its audio starts past 0. Every reader reads what oggdec writes for the file.
-    struct Case
-    {
-        juce::String name;
-        juce::String cut;       // ffmpeg's -ss, or empty for the file itself
-        std::int64_t shift = 0; // added to every audio page's position
-        int channels = 2;
-    };
-    const std::vector<Case> cases {
-        { "uncut oggenc file", {} },
-        { "uncut oggenc 5.1 file", {}, 0, 6 },
-        { "cut at 0 s", "0" },
-        { "cut at 0.5 s", "0.5" },
-        { "cut at 1.3 s", "1.3" },
-        { "cut at 2.3 s", "2.3" },
-        { "cut at 3.7 s", "3.7" },
-        { "5.1 cut at 2.3 s", "2.3", 0, 6 },
-        { "every position 4410 frames late", {}, 4410 },
-        { "cut at 2.3 s, every position 4410 frames late", "2.3", 4410 },
-    };
-    ScopedTempFolder temp ("readers_cut_ogg_");
-    int readRight = 0, readWrong = 0, refused = 0;
-    for (size_t i = 0; i < cases.size(); ++i)
-    {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
-        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
-        folder.createDirectory();
-        // A sweep of its own in each channel, so that audio out of place differs from the audio that belongs there.
-        const auto wav = folder.getChildFile ("source.wav");
-        const auto source = folder.getChildFile ("source.ogg");
-        juce::StringArray sox {
-            "sox",   "-R", "-n", "-r", "44100", "-c", juce::String (c.channels), "-b", "16", wav.getFullPathName(),
-            "synth", "6"
+    const auto cutAt = [] (const juce::String& cut, int channels = 2, std::int64_t shift = 0)
+    { return [=] (const juce::File& folder) { return cutOggSweep (folder, channels, cut, shift); }; };
+    const std::vector<MadeCase> cases {
+        { "uncut oggenc file", cutAt ({}) },
+        { "uncut oggenc 5.1 file", cutAt ({}, 6) },
+        { "cut at 0 s", cutAt ("0") },
+        { "cut at 0.5 s", cutAt ("0.5") },
+        { "cut at 1.3 s", cutAt ("1.3") },
+        { "cut at 2.3 s", cutAt ("2.3") },
+        { "cut at 3.7 s", cutAt ("3.7") },
+        { "5.1 cut at 2.3 s", cutAt ("2.3", 6) },
+        { "every position 4410 frames late", cutAt ({}, 2, 4410) },
+        { "cut at 2.3 s, every position 4410 frames late", cutAt ("2.3", 2, 4410) },
+        { "ffmpeg's own encoding", [] (const juce::File& folder)
+          {
+        const auto wav = makeSoxTone (folder.getChildFile ("source.wav"), 6.0);
+        return makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", wav.getFullPathName(), "-c:a", "libvorbis",
+                               "-fflags", "+bitexact", folder.getChildFile ("a.ogg").getFullPathName() },
+                             folder.getChildFile ("a.ogg"));
+         } },
+        { "files cut at 1.3 s and 2.3 s joined with cat", [] (const juce::File& folder)
+          {
+        juce::MemoryBlock chain;
+        for (const auto* cut : { "1.3", "2.3" })
+        {
+            const auto link = folder.getChildFile (cut);
+            link.createDirectory();
+            const auto bytes = bytesOf (cutOggSweep (link, 2, cut, 0, chain.isEmpty() ? 21 : 22));
+            chain.append (bytes.getData(), bytes.getSize());
+        }
+        return writeBytes (folder.getChildFile ("chain.ogg"), chain);
+         } },
         };
-        for (int ch = 0; ch < c.channels; ++ch)
-            sox.addArray ({ "sine", juce::String (300 + 100 * ch) + "-" + juce::String (3000 + 500 * ch) });
-        sox.addArray ({ "gain", "-6" });
-        ASSERT_NE (makeWithTool (sox, wav), juce::File());
-        ASSERT_NE (makeWithTool ({ "oggenc", "-Q", "-s", "11", wav.getFullPathName(), "-o", source.getFullPathName() },
-                                 source),
-                   juce::File());
-        auto file = source;
-        if (c.cut.isNotEmpty())
-        {
-            file = folder.getChildFile ("cut.ogg");
-            ASSERT_NE (makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-ss", c.cut, "-i", source.getFullPathName(),
-                                       "-c", "copy", file.getFullPathName() },
-                                     file),
-                       juce::File());
-        }
-        if (c.shift != 0)
-        {
-            auto bytes = bytesOf (file);
-            const auto pages = oggPages (bytes);
-            for (size_t page = 0; page < pages.size(); ++page)
-                if (const auto position = oggPagePosition (bytes, pages[page]); position != 0 && position != -1)
-                    bytes = oggWithPagePosition (bytes, page, position + c.shift);
-            file = writeBytes (folder.getChildFile ("shifted.ogg"), bytes);
-        }
-
-        auto truth = decodedInto (
-            folder.getChildFile ("oggdec.wav"),
-            { "oggdec", "-Q", "-o", folder.getChildFile ("oggdec.wav").getFullPathName(), file.getFullPathName() });
+    int readRight = 0;
+    forEachMadeFile<MadeCase> ("readers_cut_ogg_", cases,
+                               [&] (const MadeCase& c, const juce::File& file)
+                               {
+        const auto decoded = file.getSiblingFile ("oggdec.wav");
+        auto truth = decodedInto (decoded, { "oggdec", "-Q", "-o", decoded.getFullPathName(), file.getFullPathName() });
         ASSERT_GT (truth.getNumSamples(), 0) << "oggdec could not decode the file";
+        readRight += readAsDecoded (c.name, file, truth, oggdecAgrees) ? 1 : 0;
+    });
+    std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them\n", (int) cases.size(),
+                 readRight);
+}
 
-        const auto v = readEverywhere (c.name, file);
-        if (! v.job.read)
-        {
-            ++refused;
-            ADD_FAILURE() << "refused: " << v.job.message;
-            continue;
-        }
-        EXPECT_TRUE (v.lab.read && v.mascot.read);
-        EXPECT_EQ (v.job.frames, truth.getNumSamples());
-        EXPECT_EQ (v.lab.frames, truth.getNumSamples());
-        EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
-
-        veldranix::audio_lab::test::PostedCalls calls;
-        veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
-        juce::String error;
-        ASSERT_TRUE (session.importFile (file, error)) << error;
-        int firstWrong = -1;
-        const auto& labAudio = session.getLoadedAudio();
-        const auto lab = largestDifference (labAudio, inOrderOf (labAudio, truth), oggdecAgrees, firstWrong);
-        EXPECT_LT (lab, oggdecAgrees) << "the Audio Lab's audio differs from oggdec's from frame " << firstWrong;
-
-        veldranix::audio_doctor::Asset asset;
-        ASSERT_TRUE (veldranix::audio_doctor::loadAudioFileAsset (file, asset, error)) << error;
-        juce::AudioBuffer<float> truthLeftRight (inOrderOf (labAudio, truth).getArrayOfWritePointers(), 2,
-                                                 truth.getNumSamples());
-        const auto job = largestDifference (asset.buffer, truthLeftRight, oggdecAgrees, firstWrong);
-        EXPECT_LT (job, oggdecAgrees) << "the job's audio differs from oggdec's from frame " << firstWrong;
-        (lab < oggdecAgrees && job < oggdecAgrees ? readRight : readWrong)++;
-    }
-    std::printf ("[ family   ] cut Ogg Vorbis: %d files, %d read as oggdec reads them, %d read otherwise, %d refused\n",
-                 (int) cases.size(), readRight, readWrong, refused);
+TEST (CutOggVorbis, PositionsNoStreamCanReachAreRefusedByEveryReader)
+{
+    // A first position may lie below 0, as a cut counts it, but not so far that counting with it overflows.
+    ScopedTempFolder temp ("readers_ogg_far_positions_");
+    const auto tone = makeOggencTone (temp.folder.getChildFile ("tone.ogg"), 2.0, 44100, 2, 9);
+    ASSERT_NE (tone, juce::File()) << "sox or oggenc could not make the file";
+    const auto bytes = bytesOf (tone);
+    const auto last = oggPages (bytes).size() - 1;
+    constexpr auto lowest = std::numeric_limits<std::int64_t>::min() + 2;
+    constexpr auto highest = std::numeric_limits<std::int64_t>::max();
+    expectRefusedEverywhere ("the first position near -2^63",
+                             writeBytes (temp.folder.getChildFile ("low.ogg"), oggWithPagePosition (bytes, 2, lowest)),
+                             "The audio file is damaged: ");
+    expectRefusedEverywhere (
+        "the first position near 2^63",
+        writeBytes (temp.folder.getChildFile ("high.ogg"), oggWithPagePosition (bytes, 2, highest)),
+        "The audio file is damaged: ");
+    expectRefusedEverywhere (
+        "the last position near 2^63",
+        writeBytes (temp.folder.getChildFile ("last.ogg"), oggWithPagePosition (bytes, last, highest)),
+        "The audio file's header is damaged or false: ");
     endIfAReaderHangs();
 }
 
@@ -360,27 +410,6 @@ juce::AudioBuffer<float> decodedByFfmpeg (const juce::File& file)
                                wav.getFullPathName() });
 }
 
-/** Every reader reads the file as long as truth, and the Audio Lab's samples lie within tolerance of truth's; true
-    when they do. */
-bool readAsDecoded (const juce::String& name, const juce::File& file, const juce::AudioBuffer<float>& truth,
-                    float tolerance)
-{
-    const auto v = readEverywhere (name, file);
-    EXPECT_TRUE (v.job.read && v.lab.read && v.mascot.read) << v.job.message;
-    EXPECT_EQ (v.job.frames, truth.getNumSamples());
-    EXPECT_EQ (v.lab.frames, truth.getNumSamples());
-    EXPECT_EQ (v.mascot.frames, truth.getNumSamples());
-
-    veldranix::audio_lab::test::PostedCalls calls;
-    veldranix::audio_lab::AudioLabSession session (nullptr, calls.poster());
-    juce::String error;
-    if (! session.importFile (file, error))
-        return false;
-    int firstWrong = -1;
-    const auto difference = largestDifference (session.getLoadedAudio(), truth, tolerance, firstWrong);
-    EXPECT_LT (difference, tolerance) << "the audio differs from the decoder's from frame " << firstWrong;
-    return v.job.read && v.job.frames == truth.getNumSamples() && difference < tolerance;
-}
 } // namespace
 
 TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
@@ -411,7 +440,7 @@ TEST (Mp3WithCrc, LameFilesWithCrcProtectionAreTrimmedAsLameAndFfmpegDecodeThem)
                                         folder.getChildFile ("a.mp3"));
             ASSERT_NE (mp3, juce::File()) << "sox or lame could not make the file";
 
-            const auto truth = decodedByFfmpeg (mp3);
+            auto truth = decodedByFfmpeg (mp3);
             const auto byLame =
                 decodedInto (folder.getChildFile ("lame.wav"), { "lame", "--quiet", "--decode", mp3.getFullPathName(),
                                                                  folder.getChildFile ("lame.wav").getFullPathName() });
@@ -523,33 +552,50 @@ TEST (WrappedAudio, AnOggStreamBehindId3TagsIsReadAsTheStreamItself)
     endIfAReaderHangs();
 }
 
+namespace
+{
+/** The case's sweep encoded by lame, then wrapped in a WAV file by ffmpeg -c:a copy -f wav (to a pipe where asked),
+    or the empty path when a tool cannot make it. */
+juce::File mp3InWav (const LameCase& c, bool toPipe, const juce::File& folder)
+{
+    const auto mp3 = lameSweep (c, 3.0, {}, folder.getChildFile ("a.mp3"));
+    const auto wav = folder.getChildFile ("wrapped.wav");
+    if (mp3 == juce::File())
+        return {};
+    if (toPipe)
+        return makeWithTool ({ "sh", "-c",
+                               "ffmpeg -v quiet -i '" + mp3.getFullPathName() + "' -c:a copy -f wav - > '"
+                                   + wav.getFullPathName() + "'" },
+                             wav);
+    return makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy", "-f", "wav",
+                           wav.getFullPathName() },
+                         wav);
+}
+} // namespace
+
 TEST (WrappedAudio, Mp3InAWavFileIsReadAsFfmpegReadsIt)
 {
     // ffmpeg -c:a copy -f wav wraps the MP3 frames in a WAV file of format 0x55; ffmpeg decodes every frame of it.
-    const std::vector<LameCase> cases {
-        { "CBR 128", { "-b", "128" } },
-        { "VBR V2", { "-V2" } },
-        { "mono CBR 64", { "-m", "m", "-b", "64" }, 1 },
-        { "MPEG-2 at 22.05 kHz", { "-b", "64" }, 2, 22050 },
-    };
-    ScopedTempFolder temp ("readers_mp3_in_wav_");
-    int readRight = 0;
-    for (size_t i = 0; i < cases.size(); ++i)
+    // Written to a pipe, its RIFF and data sizes are left unknown (0xFFFFFFFF): the frames run to the end.
+    const auto wrapped = [] (const LameCase& c, bool toPipe = false)
     {
-        const auto& c = cases[i];
-        SCOPED_TRACE (c.name);
-        const auto folder = temp.folder.getChildFile (juce::String ((int) i));
-        folder.createDirectory();
-        const auto mp3 = lameSweep (c, 3.0, {}, folder.getChildFile ("a.mp3"));
-        const auto wrapped = makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", mp3.getFullPathName(), "-c:a", "copy",
-                                             "-f", "wav", folder.getChildFile ("wrapped.wav").getFullPathName() },
-                                           folder.getChildFile ("wrapped.wav"));
-        ASSERT_NE (wrapped, juce::File()) << "sox, lame or ffmpeg could not make the file";
-
-        const auto truth = decodedByFfmpeg (wrapped);
+        return MadeCase { c.name + (toPipe ? ", written to a pipe" : ""),
+                          [c, toPipe] (const juce::File& folder) { return mp3InWav (c, toPipe, folder); } };
+    };
+    const std::vector<MadeCase> cases {
+        wrapped ({ "CBR 128", { "-b", "128" } }),
+        wrapped ({ "VBR V2", { "-V2" } }),
+        wrapped ({ "mono CBR 64", { "-m", "m", "-b", "64" }, 1 }),
+        wrapped ({ "MPEG-2 at 22.05 kHz", { "-b", "64" }, 2, 22050 }),
+        wrapped ({ "CBR 128", { "-b", "128" } }, true),
+    };
+    int readRight = 0;
+    forEachMadeFile<MadeCase> ("readers_mp3_in_wav_", cases,
+                               [&] (const MadeCase& c, const juce::File& file)
+                               {
+        auto truth = decodedByFfmpeg (file);
         ASSERT_GT (truth.getNumSamples(), 0) << "ffmpeg could not decode the file";
-        readRight += readAsDecoded (c.name, wrapped, truth, mp3DecodersAgree) ? 1 : 0;
-    }
+        readRight += readAsDecoded (c.name, file, truth, mp3DecodersAgree) ? 1 : 0;
+    });
     std::printf ("[ family   ] MP3 in WAV: %d files, %d read as ffmpeg reads them\n", (int) cases.size(), readRight);
-    endIfAReaderHangs();
 }
