@@ -35,10 +35,14 @@ namespace veldranix::audio_files
     - a format whose decoder can be ended by what its headers hold (Ogg Vorbis) has them checked
       before its reader sees the file, and every page of an Ogg file is walked (checksums, missing
       pages, positions, the format of each chained link) so that its reader never reads silence or
-      audio twice in place of what is damaged; the audio frames of a FLAC file are walked and checked
-      against their checksums and their header's format, and a file with frames that cannot be
-      decoded, or not at the header's bits, channels and rate, is refused rather than read with
-      silence in their place or at a wrong level.
+      audio twice in place of what is damaged; every audio frame of a FLAC file is walked and checked
+      against its checksums, its header's format and the number of the frame before (see FlacFile),
+      and a file with frames that cannot be decoded, not at the header's bits, channels and rate, or
+      missing, repeated or out of order, is refused rather than read with silence in their place, at
+      a wrong level or out of order; its length is its frames'.
+
+    The walks of an opening ask the caller's ReadControl as they go (each format's walk is of the
+    file's bytes, never of its decoded audio), and a stopped opening returns stoppedMessage.
 
     Runs on any thread. */
 class CheckedAudioFile
