@@ -13,15 +13,6 @@ namespace veldranix::audio_files
 
 namespace
 {
-    const auto falseHeader = ReadMessages::falseHeader;
-    const auto tooManyChannels = ReadMessages::tooManyChannels;
-    const auto readAt = ChunkedAudio::readAt;
-    const auto is = ChunkedAudio::is;
-    const auto isChunkName = ChunkedAudio::isChunkName;
-    const auto chunkName = ChunkedAudio::nameOf;
-    const auto chunkTooLong = ChunkedAudio::tooLong;
-    const auto audioBeforeNoChunk = ChunkedAudio::audioBeforeNoChunk;
-
     std::uint32_t bigEndian32 (const std::uint8_t* p) { return juce::ByteOrder::bigEndianInt (p); }
 
     /** The bytes that an AIFF marker (MARK) or comment (COMT) entry at position takes, or -1 when they cannot be
@@ -31,8 +22,9 @@ namespace
     {
         std::uint8_t head[8];
         if (marker)
-            return readAt (stream, position + 6, head, 1) ? 6 + 1 + head[0] + ((head[0] & 1) == 0 ? 1 : 0) : -1;
-        if (! readAt (stream, position, head, 8))
+            return ChunkedAudio::readAt (stream, position + 6, head, 1) ? 6 + 1 + head[0] + ((head[0] & 1) == 0 ? 1 : 0)
+                                                                        : -1;
+        if (! ChunkedAudio::readAt (stream, position, head, 8))
             return -1;
         const auto letters = (std::int64_t) juce::ByteOrder::bigEndianShort (head + 6);
         return 8 + letters + (letters & 1);
@@ -43,10 +35,10 @@ namespace
     juce::String checkAiffEntries (juce::InputStream& stream, const std::uint8_t* name, std::int64_t start,
                                    std::int64_t length)
     {
-        const bool marker = is (name, "MARK");
+        const bool marker = ChunkedAudio::is (name, "MARK");
         std::uint8_t countBytes[2];
-        if (length < 2 || ! readAt (stream, start, countBytes, 2))
-            return falseHeader ("its \"" + chunkName (name) + "\" chunk is too short.");
+        if (length < 2 || ! ChunkedAudio::readAt (stream, start, countBytes, 2))
+            return ReadMessages::falseHeader ("its \"" + ChunkedAudio::nameOf (name) + "\" chunk is too short.");
 
         const int count = juce::ByteOrder::bigEndianShort (countBytes);
         std::int64_t position = start + 2;
@@ -54,9 +46,10 @@ namespace
         {
             const auto bytes = aiffEntryBytes (stream, position, marker);
             if (bytes < 0 || position + bytes > start + length)
-                return falseHeader ("its \"" + chunkName (name) + "\" chunk declares " + juce::String (count)
-                                    + (marker ? " markers" : " comments") + ", but its " + juce::String (length)
-                                    + " bytes hold only " + juce::String (i) + ".");
+                return ReadMessages::falseHeader ("its \"" + ChunkedAudio::nameOf (name) + "\" chunk declares "
+                                                  + juce::String (count) + (marker ? " markers" : " comments")
+                                                  + ", but its " + juce::String (length) + " bytes hold only "
+                                                  + juce::String (i) + ".");
             position += bytes;
         }
         return {};
@@ -74,7 +67,7 @@ bool AiffFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, s
                             UnknownAudioLength& unknown, ReadWatch& watch, juce::String& error)
 {
     std::uint8_t header[12];
-    if (! readAt (stream, 0, header, 12))
+    if (! ChunkedAudio::readAt (stream, 0, header, 12))
         return true;
 
     const auto formBytes32 = bigEndian32 (header + 4);
@@ -92,29 +85,22 @@ bool AiffFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, s
     std::uint32_t commonFrames = 0;
     int bytesPerFrame = 0;
 
-    while (position + 8 <= end)
+    for (ChunkedAudio::Header header; ChunkedAudio::readHeader (stream, position, end, watch, true, header, error);)
     {
-        if (! watch.carryOn (position))
-        {
-            error = CheckedAudioFile::stoppedMessage;
-            return false;
-        }
-        std::uint8_t chunk[8];
-        if (! readAt (stream, position, chunk, 8))
-            break;
-
-        const auto length = bigEndian32 (chunk + 4);
+        const auto* chunk = header.name;
+        const auto length = header.length;
         const auto left = fileBytes - position - 8;
-        if (! is (chunk, "SSND") && (std::int64_t) length > left)
+        if (! ChunkedAudio::is (chunk, "SSND") && (std::int64_t) length > left)
         {
             // What follows a sound chunk that declares less audio than it holds is the rest of its audio.
-            error = position == soundEnd && ! isChunkName (chunk)
-                        ? audioBeforeNoChunk ("SSND", soundDeclared > 8 ? soundDeclared - 8 : 0, fileBytes - soundEnd)
-                        : chunkTooLong (chunk, length, left);
+            error = position == soundEnd && ! ChunkedAudio::isChunkName (chunk)
+                        ? ChunkedAudio::audioBeforeNoChunk ("SSND", soundDeclared > 8 ? soundDeclared - 8 : 0,
+                                                            fileBytes - soundEnd)
+                        : ChunkedAudio::tooLong (chunk, length, left);
             return false;
         }
 
-        if (is (chunk, "MARK") || is (chunk, "COMT"))
+        if (ChunkedAudio::is (chunk, "MARK") || ChunkedAudio::is (chunk, "COMT"))
         {
             error = checkAiffEntries (stream, chunk, position + 8, (std::int64_t) length);
             if (error.isNotEmpty())
@@ -122,17 +108,18 @@ bool AiffFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, s
         }
 
         // The framework's reader sizes the audio by the common chunk's frame size.
-        soundBeforeCommon = soundBeforeCommon || (is (chunk, "SSND") && ! sawCommon);
+        soundBeforeCommon = soundBeforeCommon || (ChunkedAudio::is (chunk, "SSND") && ! sawCommon);
 
-        if (is (chunk, "SSND"))
+        if (ChunkedAudio::is (chunk, "SSND"))
         {
             // The audio starts after the offset and block size, and then after as many bytes as the offset says.
             std::uint8_t offset[4];
-            const auto skipped =
-                readAt (stream, position + 8, offset, 4) ? (std::int64_t) (std::int32_t) bigEndian32 (offset) : -1;
+            const auto skipped = ChunkedAudio::readAt (stream, position + 8, offset, 4)
+                                     ? (std::int64_t) (std::int32_t) bigEndian32 (offset)
+                                     : -1;
             if (skipped < 0 || position + 16 + skipped > fileBytes)
             {
-                error = falseHeader ("its sound chunk's data offset lies outside the file.");
+                error = ReadMessages::falseHeader ("its sound chunk's data offset lies outside the file.");
                 return false;
             }
             audioStart = position + 16 + skipped;
@@ -151,18 +138,18 @@ bool AiffFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, s
             }
         }
 
-        if (is (chunk, "COMM"))
+        if (ChunkedAudio::is (chunk, "COMM"))
         {
             std::uint8_t common[8];
-            if (length < 18 || ! readAt (stream, position + 8, common, 8))
+            if (length < 18 || ! ChunkedAudio::readAt (stream, position + 8, common, 8))
             {
-                error = falseHeader ("its common chunk is too short.");
+                error = ReadMessages::falseHeader ("its common chunk is too short.");
                 return false;
             }
             const int channels = (int) juce::ByteOrder::bigEndianShort (common);
             if (channels < 1 || channels > CheckedAudioFile::maxChannels)
             {
-                error = channels < 1 ? CheckedAudioFile::unreadableMessage : tooManyChannels (channels);
+                error = channels < 1 ? CheckedAudioFile::unreadableMessage : ReadMessages::tooManyChannels (channels);
                 return false;
             }
             sawCommon = true;
@@ -174,10 +161,13 @@ bool AiffFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, s
         position = chunkEnd + (chunkEnd & 1);
     }
 
+    if (error.isNotEmpty())
+        return false;
     if (! sawCommon || soundBeforeCommon)
     {
-        error = falseHeader (sawCommon ? "its sound chunk comes before its common chunk."
-                                       : "it has no common chunk (its channels, length and sample format).");
+        error =
+            ReadMessages::falseHeader (sawCommon ? "its sound chunk comes before its common chunk."
+                                                 : "it has no common chunk (its channels, length and sample format).");
         return false;
     }
     return true;

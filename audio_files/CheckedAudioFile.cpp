@@ -25,11 +25,6 @@ namespace veldranix::audio_files
 
 namespace
 {
-    const auto falseHeader = ReadMessages::falseHeader;
-    const auto tooManyChannels = ReadMessages::tooManyChannels;
-    const auto declaresMoreThanTheFileCanHold = ReadMessages::declaresMoreThanTheFileCanHold;
-    const auto endsEarly = ReadMessages::endsEarly;
-
     bool isUncompressed (const juce::AudioFormatReader& reader)
     {
         return audio_files::isUncompressed (kindOf (reader));
@@ -63,11 +58,11 @@ namespace
             return CheckedAudioFile::unreadableMessage;
 
         if (reader.numChannels > (unsigned int) CheckedAudioFile::maxChannels)
-            return tooManyChannels (reader.numChannels);
+            return ReadMessages::tooManyChannels (reader.numChannels);
 
         const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
         if (! isUncompressed (reader) && frames > mostFramesOf (reader, fileBytes))
-            return declaresMoreThanTheFileCanHold (frames, fileBytes);
+            return ReadMessages::declaresMoreThanTheFileCanHold (frames, fileBytes);
 
         if (isUncompressed (reader))
         {
@@ -78,11 +73,12 @@ namespace
 
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (bits / 8);
             if (bytesPerFrame > ChunkedAudio::frameBlockBytes)
-                return tooManyChannels (reader.numChannels);
+                return ReadMessages::tooManyChannels (reader.numChannels);
             if (frames > fileBytes / bytesPerFrame)
-                return falseHeader ("it declares " + juce::String (frames) + " frames of "
-                                    + juce::String (bytesPerFrame) + (bytesPerFrame == 1 ? " byte" : " bytes")
-                                    + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
+                return ReadMessages::falseHeader (
+                    "it declares " + juce::String (frames) + " frames of " + juce::String (bytesPerFrame)
+                    + (bytesPerFrame == 1 ? " byte" : " bytes") + ", more than the file's " + juce::String (fileBytes)
+                    + " bytes hold.");
         }
 
         // What is too long to hold depends on what the reader holds.
@@ -102,7 +98,7 @@ namespace
             const auto bytesPerFrame = static_cast<std::int64_t> (reader.numChannels) * (reader.bitsPerSample / 8);
             const auto held = audioStart >= 0 ? std::max<std::int64_t> (0, fileBytes - audioStart) / bytesPerFrame : 0;
             if (declared > held)
-                return endsEarly (declared, held);
+                return ReadMessages::endsEarly (declared, held);
         }
 
         if (reader.lengthInSamples < 1)
@@ -220,8 +216,8 @@ namespace
                 if (heldFrames >= 0 && reader->lengthInSamples != heldFrames)
                 {
                     refusedBeforeReading =
-                        falseHeader ("it declares " + juce::String (reader->lengthInSamples)
-                                     + " frames, but its audio holds " + juce::String (heldFrames) + ".");
+                        ReadMessages::falseHeader ("it declares " + juce::String (reader->lengthInSamples)
+                                                   + " frames, but its audio holds " + juce::String (heldFrames) + ".");
                     return {};
                 }
                 return reader;

@@ -1,6 +1,7 @@
 #include "audio_files/ChunkedAudio.h"
 
 #include "audio_files/AiffFile.h"
+#include "audio_files/CheckedAudioFile.h"
 #include "audio_files/ReadMessages.h"
 #include "audio_files/StreamedWav.h"
 #include "audio_files/WavFile.h"
@@ -13,6 +14,25 @@ namespace veldranix::audio_files
 bool ChunkedAudio::readAt (juce::InputStream& stream, std::int64_t position, void* destination, int size)
 {
     return stream.setPosition (position) && stream.read (destination, size) == size;
+}
+
+bool ChunkedAudio::readHeader (juce::InputStream& stream, std::int64_t position, std::int64_t end, ReadWatch& watch,
+                               bool bigEndian, Header& header, juce::String& error)
+{
+    if (position + 8 > end)
+        return false;
+    if (! watch.carryOn (position))
+    {
+        error = CheckedAudioFile::stoppedMessage;
+        return false;
+    }
+    std::uint8_t bytes[8];
+    if (! readAt (stream, position, bytes, 8))
+        return false;
+    std::memcpy (header.name, bytes, 4);
+    header.length =
+        bigEndian ? juce::ByteOrder::bigEndianInt (bytes + 4) : juce::ByteOrder::littleEndianInt (bytes + 4);
+    return true;
 }
 
 bool ChunkedAudio::is (const std::uint8_t* p, const char* name) { return std::memcmp (p, name, 4) == 0; }

@@ -54,6 +54,19 @@ struct ChunkedAudio
     /** Reads exactly size bytes at position; false when the file ends first. */
     static bool readAt (juce::InputStream& stream, std::int64_t position, void* destination, int size);
 
+    /** A chunk's header: its name and the length it declares. */
+    struct Header
+    {
+        std::uint8_t name[4] {};
+        std::uint32_t length = 0;
+    };
+
+    /** Reads the header of the chunk at position (its length big-endian in AIFF) once the walk's watch lets it go
+        on: false where the walk ends there, at end or where the file does, or with the reason in error when its
+        stop was requested. */
+    static bool readHeader (juce::InputStream& stream, std::int64_t position, std::int64_t end, ReadWatch& watch,
+                            bool bigEndian, Header& header, juce::String& error);
+
     /** Whether four bytes are the name. */
     static bool is (const std::uint8_t* p, const char* name);
 

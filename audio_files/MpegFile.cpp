@@ -10,9 +10,6 @@ namespace veldranix::audio_files
 
 namespace
 {
-    const auto declaresMoreThanTheFileCanHold = ReadMessages::declaresMoreThanTheFileCanHold;
-    const auto endsEarly = ReadMessages::endsEarly;
-
     /** Why the MPEG audio frames of a stream are not read; empty when they are. */
     juce::String checkMpegLayout (const MpegStreamLayout& layout, std::int64_t fileBytes)
     {
@@ -33,9 +30,9 @@ namespace
 
         const auto samplesPerFrame = layout.samplesPerFrame();
         if (layout.declaredFrames && *layout.declaredFrames * samplesPerFrame / MpegFile::maxFramesPerByte > fileBytes)
-            return declaresMoreThanTheFileCanHold (*layout.declaredFrames * samplesPerFrame, fileBytes);
+            return ReadMessages::declaresMoreThanTheFileCanHold (*layout.declaredFrames * samplesPerFrame, fileBytes);
         if (! layout.holdsDeclaredFrames())
-            return endsEarly (*layout.declaredFrames * samplesPerFrame, layout.samples());
+            return ReadMessages::endsEarly (*layout.declaredFrames * samplesPerFrame, layout.samples());
         if (layout.frames < 1)
             return CheckedAudioFile::unreadableMessage;
         return {};

@@ -13,25 +13,18 @@ namespace veldranix::audio_files
 
 namespace
 {
-    const auto falseHeader = ReadMessages::falseHeader;
-    const auto tooManyChannels = ReadMessages::tooManyChannels;
-    const auto readAt = ChunkedAudio::readAt;
-    const auto is = ChunkedAudio::is;
-    const auto isChunkName = ChunkedAudio::isChunkName;
-    const auto chunkTooLong = ChunkedAudio::tooLong;
-    const auto audioBeforeNoChunk = ChunkedAudio::audioBeforeNoChunk;
-
     std::uint32_t littleEndian32 (const std::uint8_t* p) { return juce::ByteOrder::littleEndianInt (p); }
 
     juce::String ds64TooLarge (const juce::String& what, std::uint64_t declared, std::int64_t fileBytes)
     {
-        return falseHeader ("its \"ds64\" chunk declares " + what + " of " + juce::String ((juce::uint64) declared)
-                            + ", more than the file's " + juce::String (fileBytes) + " bytes hold.");
+        return ReadMessages::falseHeader ("its \"ds64\" chunk declares " + what + " of "
+                                          + juce::String ((juce::uint64) declared) + ", more than the file's "
+                                          + juce::String (fileBytes) + " bytes hold.");
     }
 
     juce::String emptyDataBeforeAudio (std::int64_t following)
     {
-        return falseHeader (
+        return ReadMessages::falseHeader (
             "its \"data\" chunk declares 0 bytes of audio, but " + juce::String (following)
             + " bytes that are no chunk follow it: the audio's length was never written into the header.");
     }
@@ -54,10 +47,10 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
                            UnknownAudioLength& unknown, ReadWatch& watch, juce::String& error)
 {
     std::uint8_t header[12];
-    if (! readAt (stream, 0, header, 12))
+    if (! ChunkedAudio::readAt (stream, 0, header, 12))
         return true;
 
-    const bool rf64 = is (header, "RF64");
+    const bool rf64 = ChunkedAudio::is (header, "RF64");
     const auto riffBytes32 = littleEndian32 (header + 4);
     std::int64_t end = rf64 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) riffBytes32);
     std::int64_t position = 12;
@@ -70,7 +63,8 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
     if (rf64)
     {
         std::uint8_t ds64[8 + 24];
-        if (! readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! is (ds64, "ds64") || littleEndian32 (ds64 + 4) < 28)
+        if (! ChunkedAudio::readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! ChunkedAudio::is (ds64, "ds64")
+            || littleEndian32 (ds64 + 4) < 28)
         {
             error = CheckedAudioFile::unreadableMessage;
             return false;
@@ -78,7 +72,7 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
         const auto length = littleEndian32 (ds64 + 4);
         if ((std::int64_t) length > fileBytes - 20)
         {
-            error = chunkTooLong (ds64, length, fileBytes - 20);
+            error = ChunkedAudio::tooLong (ds64, length, fileBytes - 20);
             return false;
         }
 
@@ -108,20 +102,12 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
     static const char* const readChunks[] = { "fmt ", "data", "bext", "smpl", "inst", "INST",
                                               "cue ", "axml", "iXML", "LIST", "acid", "Trkn" };
 
-    while (position + 8 <= end)
+    for (ChunkedAudio::Header header; ChunkedAudio::readHeader (stream, position, end, watch, false, header, error);)
     {
-        if (! watch.carryOn (position))
-        {
-            error = CheckedAudioFile::stoppedMessage;
-            return false;
-        }
-        std::uint8_t chunk[8];
-        if (! readAt (stream, position, chunk, 8))
-            break;
-
-        const auto length = littleEndian32 (chunk + 4);
+        const auto* chunk = header.name;
+        const auto length = header.length;
         const auto left = fileBytes - position - 8;
-        const bool isData = is (chunk, "data");
+        const bool isData = ChunkedAudio::is (chunk, "data");
 
         // The audio itself is never read whole: its length is held against the file once the
         // reader has taken the format.
@@ -146,25 +132,25 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
             // a "data" chunk that declares less audio than it holds, where what follows it has no chunk's name.
             if (emptyDataEnd >= 0)
                 error = emptyDataBeforeAudio (fileBytes - emptyDataEnd);
-            else if (position == dataEnd && ! isChunkName (chunk))
-                error = audioBeforeNoChunk ("data", dataDeclared, fileBytes - dataEnd);
+            else if (position == dataEnd && ! ChunkedAudio::isChunkName (chunk))
+                error = ChunkedAudio::audioBeforeNoChunk ("data", dataDeclared, fileBytes - dataEnd);
             else
-                error = chunkTooLong (chunk, declared, left);
+                error = ChunkedAudio::tooLong (chunk, declared, left);
             return false;
         }
 
-        if (is (chunk, "fmt "))
+        if (ChunkedAudio::is (chunk, "fmt "))
         {
             std::uint8_t format[16];
-            if (length < 16 || ! readAt (stream, position + 8, format, 16))
+            if (length < 16 || ! ChunkedAudio::readAt (stream, position + 8, format, 16))
             {
-                error = falseHeader ("its format chunk is too short.");
+                error = ReadMessages::falseHeader ("its format chunk is too short.");
                 return false;
             }
             const int channels = (int) juce::ByteOrder::littleEndianShort (format + 2);
             if (channels < 1 || channels > CheckedAudioFile::maxChannels)
             {
-                error = channels < 1 ? CheckedAudioFile::unreadableMessage : tooManyChannels (channels);
+                error = channels < 1 ? CheckedAudioFile::unreadableMessage : ReadMessages::tooManyChannels (channels);
                 return false;
             }
             blockAlign = (int) juce::ByteOrder::littleEndianShort (format + 12);
@@ -172,7 +158,7 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
             // An extensible format names its samples' format in the first two bytes of its subformat.
             std::uint8_t subformat[2] {};
             auto tag = (int) juce::ByteOrder::littleEndianShort (format);
-            if (tag == 0xfffe && length >= 40 && readAt (stream, position + 8 + 24, subformat, 2))
+            if (tag == 0xfffe && length >= 40 && ChunkedAudio::readAt (stream, position + 8 + 24, subformat, 2))
                 tag = (int) juce::ByteOrder::littleEndianShort (subformat);
             const auto bits = (int) juce::ByteOrder::littleEndianShort (format + 14);
             if (const auto samples = undecodedWavSamples (tag, bits); samples.isNotEmpty())
@@ -186,20 +172,20 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
 
         bool known = false;
         for (const auto* name : readChunks)
-            known = known || is (chunk, name);
+            known = known || ChunkedAudio::is (chunk, name);
         // The framework's reader stops at an empty chunk it does not know. Before the audio, one with a chunk's name
         // (a writer's empty marker) is read as an empty chunk it passes by, as other readers do; anything else ends
         // the walk.
         if (! known && length == 0)
         {
-            if (audioStart >= 0 || ! isChunkName (chunk))
+            if (audioStart >= 0 || ! ChunkedAudio::isChunkName (chunk))
                 break;
             unknown.headerPatches.emplace_back (position, std::vector<std::uint8_t> { 'i', 'X', 'M', 'L' });
         }
 
         position += 8 + (std::int64_t) declared + (std::int64_t) (declared & 1);
     }
-    return true;
+    return error.isEmpty();
 }
 
 } // namespace veldranix::audio_files

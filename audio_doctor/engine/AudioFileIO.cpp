@@ -97,8 +97,8 @@ namespace
     {
         std::int64_t bytes = 0;
         juce::String error;
-        auto reader =
-            audio_files::CheckedAudioFile::openReader (file, bytes, error, audio_files::CheckedAudioFile::Holds::twoChannels);
+        auto reader = audio_files::CheckedAudioFile::openReader (file, bytes, error,
+                                                                 audio_files::CheckedAudioFile::Holds::twoChannels);
         if (reader == nullptr || bytes != fileBytes || audio_files::kindOf (*reader) != audio_files::kindOf (model)
             || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
             || reader->usesFloatingPointData != model.usesFloatingPointData
@@ -213,8 +213,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
     // Only regular files, and nothing its header declares beyond what the file holds, nor more than 2 GiB in the
     // two channels kept here.
     std::int64_t fileBytes = 0;
-    auto reader =
-        audio_files::CheckedAudioFile::openReader (file, fileBytes, error, audio_files::CheckedAudioFile::Holds::twoChannels);
+    auto reader = audio_files::CheckedAudioFile::openReader (file, fileBytes, error,
+                                                             audio_files::CheckedAudioFile::Holds::twoChannels);
     if (reader == nullptr)
         return false;
 
