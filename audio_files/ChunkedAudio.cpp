@@ -71,6 +71,7 @@ bool ChunkedAudio::check (juce::InputStream& stream, std::int64_t fileBytes, std
                           UnknownAudioLength& unknown, const ReadControl& control, juce::String& error)
 {
     ReadWatch watch (control, fileBytes);
+    error.clear(); // the walks read it to tell a stop from the end of the chunks
     std::uint8_t header[12];
     if (! readAt (stream, 0, header, 12))
         return true; // too short for a chunked format; the readers decide
