@@ -212,6 +212,9 @@ namespace
             if (reader != nullptr)
             {
                 stream.release(); // the reader owns it now
+                // The framework's FLAC reader keeps a length of 32 bits; the frames' count holds.
+                if (kind == AudioFileKind::flac && heldFrames >= 0)
+                    reader->lengthInSamples = heldFrames;
                 // A reader that would read another length than the audio its checks counted is never given the file.
                 if (heldFrames >= 0 && reader->lengthInSamples != heldFrames)
                 {

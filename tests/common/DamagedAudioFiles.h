@@ -289,10 +289,14 @@ inline juce::File writeConstantFlac (const juce::File& file, int channels, std::
         else if (index < 0x800)
             frame.insert (frame.end(),
                           { (std::uint8_t) (0xc0 | (index >> 6)), (std::uint8_t) (0x80 | (index & 0x3f)) });
-        else
+        else if (index < 0x10000)
             frame.insert (frame.end(),
                           { (std::uint8_t) (0xe0 | (index >> 12)), (std::uint8_t) (0x80 | ((index >> 6) & 0x3f)),
                             (std::uint8_t) (0x80 | (index & 0x3f)) });
+        else
+            frame.insert (frame.end(),
+                          { (std::uint8_t) (0xf0 | (index >> 18)), (std::uint8_t) (0x80 | ((index >> 12) & 0x3f)),
+                            (std::uint8_t) (0x80 | ((index >> 6) & 0x3f)), (std::uint8_t) (0x80 | (index & 0x3f)) });
         frame.push_back ((std::uint8_t) ((frames - 1) >> 8));
         frame.push_back ((std::uint8_t) ((frames - 1) & 0xff));
         frame.push_back (flacCrc8 (frame.data(), frame.size()));

@@ -175,6 +175,7 @@ TEST (DamagedAudioReaders, DenseFilesAreOpenedAtOnceAndRefusedOnlyForWhatTheRead
         { 1, 250000000, 0 },                      // 55 KB, 2 GB as two channels
         { 8, 63000000, 0 },                       // 32 KB, 1.9 GB as eight channels
         { 2, 1000000, 2000 },                     // as dense as real encodings of silence
+        { 1, 5000000000, 0 },                     // 1 MB, more frames than 32 bits count (31 h at 44.1 kHz)
     };
     using veldranix::audio_files::CheckedAudioFile;
     for (const auto& c : cases)
