@@ -18,8 +18,8 @@ struct ReadControl
 
 /** A walk over the bytes of a file as its caller's ReadControl sees it. The walk tells it where it stands at
     every step (a frame, a page, a chunk); it writes the share of the bytes walked, and asks the stop request
-    every few steps or every 64 KiB walked, whichever comes first, so that no stretch of work between two
-    questions comes near 100 ms. Once a stop is requested every later step is refused too. */
+    at its first step and then every few steps or every 64 KiB walked, whichever comes first, so that no stretch of
+    work between two questions comes near 100 ms. Once a stop is requested every later step is refused too. */
 class ReadWatch
 {
 public:
@@ -38,7 +38,7 @@ private:
     const ReadControl& control;
     std::int64_t total;
     std::int64_t askedAt = 0;
-    int stepsSinceAsked = 0;
+    int stepsSinceAsked = stepsBetweenQuestions - 1; // the first step asks: a stop requested before the walk ends it
     bool stopRequested = false;
 };
 

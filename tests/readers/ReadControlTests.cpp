@@ -34,6 +34,25 @@ juce::File makeLongFlac (const juce::File& folder)
 }
 } // namespace
 
+TEST (ReadControl, AStopRequestedBeforeTheOpeningEndsTheWalkOfEveryFormat)
+{
+    ScopedTempFolder temp ("readers_control_kinds_");
+    for (const auto* name : { "tone.wav", "tone.aiff", "tone.flac", "tone.ogg", "tone.mp3" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = makeSoxTone (temp.folder.getChildFile (name), 2.0);
+        ASSERT_NE (file, juce::File()) << "sox could not make the file (scripts/setup installs it)";
+        juce::String error;
+        EXPECT_EQ (CheckedAudioFile::openReader (file, error, CheckedAudioFile::Holds::blocks, { [] { return true; } }),
+                   nullptr);
+        EXPECT_EQ (error, CheckedAudioFile::stoppedMessage);
+        EXPECT_NE (
+            CheckedAudioFile::openReader (file, error, CheckedAudioFile::Holds::blocks, { [] { return false; } }),
+            nullptr)
+            << error;
+    }
+}
+
 TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlac)
 {
     ScopedTempFolder temp ("readers_control_");
