@@ -6,6 +6,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -159,6 +160,8 @@ namespace
         std::int64_t misplacedAt = -1;
         FrameNumber misplaced, expected;
 
+        std::int64_t joinedAt = -1; // where another FLAC stream begins (files joined end to end)
+
         bool stopped = false; // the walk was ended by its caller's stop request
     };
 
@@ -192,6 +195,16 @@ namespace
                 && FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC;
             if (source.errors > errorsBefore)
             {
+                // Another stream's "fLaC" where a frame belongs: files joined end to end.
+                std::uint8_t marker[4] {};
+                const auto resume = stream.getPosition();
+                const auto got = stream.setPosition ((juce::int64) start) ? stream.read (marker, 4) : 0;
+                stream.setPosition (resume);
+                if (got == 4 && std::memcmp (marker, "fLaC", 4) == 0)
+                {
+                    frames.joinedAt = frames.held;
+                    break;
+                }
                 if (unconfirmed == 0)
                     unconfirmedAt = frames.held;
                 unconfirmed += source.errors - errorsBefore;
@@ -335,6 +348,10 @@ juce::String FlacFile::check (std::unique_ptr<juce::InputStream>& stream, std::i
         const auto rate = (double) source.format.sampleRate;
         if (walked.stopped)
             problem = CheckedAudioFile::stoppedMessage;
+        else if (walked.joinedAt >= 0)
+            problem = "The audio file joins two FLAC streams (as files joined end to end): the second begins after "
+                      + juce::String ((double) walked.joinedAt / rate, 3)
+                      + " s of audio; it cannot be read as one stream.";
         else if (walked.damaged > 0)
             problem = damagedFrames (walked, rate);
         else if (walked.changedAt >= 0)

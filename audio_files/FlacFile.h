@@ -17,6 +17,7 @@ namespace veldranix::audio_files
     against its checksums, its header's format and its number, and the stream is refused, the same for
     every reader, where:
 
+    - another FLAC stream follows (files joined end to end);
     - a frame cannot be decoded (damaged), or holds other bits, channels or a rate than STREAMINFO;
     - frames are missing, repeated or out of order (each frame's number, or its first sample's, follows
       the one before; the first may be any, as in a stream cut from a longer one);

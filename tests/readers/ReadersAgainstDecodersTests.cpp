@@ -801,6 +801,9 @@ TEST (ReadersAgainstDecoders, FlacFramesMissingRepeatedOrOutOfOrderAreRefusedByN
         { "FLAC whose frame 20 comes again after frame 30",
           withFlacFrames ("again.flac", tone, [] (auto& f) { f.insert (f.begin() + 31, f[20]); }),
           misplaced + "after 2.879 s of its audio, frame 20 comes again where frame 31 belongs" },
+        { "two FLAC files joined with cat", joined ("joined.flac", { tone, tone }),
+          "The audio file joins two FLAC streams (as files joined end to end): the second begins after 5.000 s of "
+          "audio; it cannot be read as one stream." },
         { "FLAC whose STREAMINFO counts twice its frames",
           withFlacTotal ("double.flac", tone, [] (auto n) { return 2 * n; }),
           falseHeaderMessage (
