@@ -143,6 +143,16 @@ namespace
         return FrameNumber { (h[1] & 1) != 0, value };
     }
 
+    /** Reads up to count bytes at position and goes back to where the stream stood (where libFLAC reads on); the
+        bytes read. */
+    int peek (juce::InputStream& stream, std::int64_t position, std::uint8_t* destination, int count)
+    {
+        const auto resume = stream.getPosition();
+        const auto got = stream.setPosition (position) ? stream.read (destination, count) : 0;
+        stream.setPosition (resume);
+        return std::max (got, 0);
+    }
+
     /** What the audio frames of a FLAC stream hold. */
     struct FlacFrames
     {
@@ -197,10 +207,7 @@ namespace
             {
                 // Another stream's "fLaC" where a frame belongs: files joined end to end.
                 std::uint8_t marker[4] {};
-                const auto resume = stream.getPosition();
-                const auto got = stream.setPosition ((juce::int64) start) ? stream.read (marker, 4) : 0;
-                stream.setPosition (resume);
-                if (got == 4 && std::memcmp (marker, "fLaC", 4) == 0)
+                if (peek (stream, (std::int64_t) start, marker, 4) == 4 && std::memcmp (marker, "fLaC", 4) == 0)
                 {
                     frames.joinedAt = frames.held;
                     break;
@@ -227,10 +234,8 @@ namespace
 
                 // The frame's number, from its header's first bytes (where the frame began, with no error before it).
                 std::uint8_t header[16] {};
-                const auto resume = stream.getPosition();
-                const auto got = stream.setPosition ((juce::int64) start) ? stream.read (header, sizeof (header)) : 0;
-                stream.setPosition (resume);
-                const auto number = frameNumberIn (header, got);
+                const auto number =
+                    frameNumberIn (header, peek (stream, (std::int64_t) start, header, sizeof (header)));
                 if (number && next && frames.misplacedAt < 0
                     && (number->ofSample != next->ofSample || number->value != next->value))
                 {
