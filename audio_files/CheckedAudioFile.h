@@ -1,24 +1,15 @@
 #pragma once
 
+#include "audio_files/ReadControl.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace veldranix::audio_files
 {
-
-/** What the caller of an opening that may take long (a long compressed file is walked before it is read)
-    gives it: a stop request, asked at least every 100 ms of the walk, and where the share of the walk done
-    (0 to 1) is written as it goes. Both may be left empty. */
-struct ReadControl
-{
-    std::function<bool()> shouldStop;
-    std::atomic<float>* progress = nullptr;
-};
 
 /** The one way an audio file from outside is opened for reading (WAV, RF64, AIFF, FLAC, Ogg Vorbis,
     MP3). The framework's readers trust what a header declares: they allocate a metadata chunk of any
@@ -31,8 +22,9 @@ struct ReadControl
     - every chunk of a WAV, RF64 or AIFF file (but the audio) ends within the file, its channel
       count is 1 to maxChannels and its samples are 8, 16, 24 or 32 bits;
     - every chunk walk moves on or stops, and the 64-bit sizes of an RF64 file fit the file;
-    - the declared length fits the file: at most a bound of frames per byte that no real encoding
-      reaches for the compressed formats, and then no more than the audio the file holds (the
+    - the declared length fits the file: for the compressed formats at most the frames that a valid
+      stream of its bytes can hold (the densest of them, digital silence in FLAC's longest frames, is
+      read as any other), and then no more than the audio the file holds (the
       whole frames of WAV and AIFF, the frames of FLAC and MP3 that the file holds whole). A file
       whose audio ends before its header says is refused, the same for every reader, and never
       read with silence in place of what is missing; an MPEG audio reader (MP3, Layer I and II)
@@ -43,10 +35,14 @@ struct ReadControl
     - a format whose decoder can be ended by what its headers hold (Ogg Vorbis) has them checked
       before its reader sees the file, and every page of an Ogg file is walked (checksums, missing
       pages, positions, the format of each chained link) so that its reader never reads silence or
-      audio twice in place of what is damaged; the audio frames of a FLAC file are walked and checked
-      against their checksums and their header's format, and a file with frames that cannot be
-      decoded, or not at the header's bits, channels and rate, is refused rather than read with
-      silence in their place or at a wrong level.
+      audio twice in place of what is damaged; every audio frame of a FLAC file is walked and checked
+      against its checksums, its header's format and the number of the frame before (see FlacFile),
+      and a file with frames that cannot be decoded, not at the header's bits, channels and rate, or
+      missing, repeated or out of order, is refused rather than read with silence in their place, at
+      a wrong level or out of order; its length is its frames'.
+
+    The walks of an opening ask the caller's ReadControl as they go (each format's walk is of the
+    file's bytes, never of its decoded audio), and a stopped opening returns stoppedMessage.
 
     Runs on any thread. */
 class CheckedAudioFile

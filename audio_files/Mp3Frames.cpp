@@ -1,5 +1,7 @@
 #include "audio_files/Mp3Frames.h"
 
+#include "audio_files/Id3v2Tags.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,20 +16,6 @@ namespace
                | std::uint32_t (p[3]);
     }
 
-    /** The bytes of an ID3v2 tag that starts with these ten ("ID3", version (2 bytes), flags, and a 28-bit
-        synchsafe size, followed by a 10-byte footer when flag 0x10 is set); 0 when they start no tag, -1 when
-        they start one whose size is not synchsafe. */
-    std::int64_t id3TagBytes (const std::uint8_t* id3) noexcept
-    {
-        if (id3[0] != 'I' || id3[1] != 'D' || id3[2] != '3')
-            return 0;
-        if (((id3[6] | id3[7] | id3[8] | id3[9]) & 0x80) != 0)
-            return -1;
-        const std::int64_t size = (std::int64_t (id3[6]) << 21) | (std::int64_t (id3[7]) << 14)
-                                  | (std::int64_t (id3[8]) << 7) | std::int64_t (id3[9]);
-        return 10 + size + ((id3[5] & 0x10) != 0 ? 10 : 0);
-    }
-
     /** Where the first frame starts: after an ID3v2 tag, else at 0. Nothing when the stream is too short or
         the tag's size is not synchsafe. */
     std::optional<std::int64_t> firstFrameStart (juce::InputStream& stream)
@@ -35,7 +23,7 @@ namespace
         std::uint8_t id3[10] = {};
         if (! stream.setPosition (0) || stream.read (id3, 10) != 10)
             return std::nullopt;
-        const auto tag = id3TagBytes (id3);
+        const auto tag = Id3v2Tags::tagBytes (id3);
         if (tag < 0)
             return std::nullopt;
         return tag;
@@ -204,8 +192,9 @@ std::optional<MpegFrameHeader> parseMpegFrameHeader (const std::uint8_t* d) noex
 
     const bool mono = ((d[3] >> 6) & 3) == 3;
     h.channels = mono ? 1 : 2;
-    const bool crc = (d[1] & 1) == 0;
-    h.tagOffset = 4 + (crc ? 2 : 0) + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    // The tag stands where the side information would end without a CRC, with one or without: so lame writes it
+    // (-p), and so ffmpeg and lame read it.
+    h.tagOffset = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
     return h;
 }
 
@@ -272,17 +261,18 @@ std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream, std
     return result;
 }
 
-MpegStreamLayout scanMpegStream (juce::InputStream& source)
+MpegStreamLayout scanMpegStream (juce::InputStream& source, const ReadControl& control)
 {
     MpegStreamLayout layout;
     ByteWindow bytes (source);
     const auto total = bytes.size();
+    ReadWatch watch (control, total);
 
     // Past every ID3v2 tag before the stream.
     std::int64_t position = 0;
     for (std::uint8_t id3[10]; bytes.get (position, id3, 10);)
     {
-        const auto tag = id3TagBytes (id3);
+        const auto tag = Id3v2Tags::tagBytes (id3);
         if (tag <= 0 || position + tag > total)
             break;
         position += tag;
@@ -304,8 +294,15 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source)
     {
         auto at = bytes.find (position, 0xFF);
         for (; at >= 0; at = bytes.find (at + 1, 0xFF))
+        {
+            if (! watch.carryOn (at))
+            {
+                layout.stopped = true;
+                return layout;
+            }
             if (const auto candidate = wholeFrameAt (bytes, at); candidate && confirmedFrameAt (bytes, at, *candidate))
                 break;
+        }
         if (at < 0)
             return layout;
         position = at;
@@ -352,6 +349,11 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source)
     bool inStep = true;
     while (position + 4 <= total && ! layout.tooBroken)
     {
+        if (! watch.carryOn (position))
+        {
+            layout.stopped = true;
+            break;
+        }
         if (inStep)
         {
             if (bytes.get (position, h, 4))
@@ -386,7 +388,7 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source)
         std::uint8_t id3[10];
         if (bytes.get (sync, id3, 1) && id3[0] == 'I')
         {
-            const auto tagBytes = bytes.get (sync, id3, 10) ? id3TagBytes (id3) : 0;
+            const auto tagBytes = bytes.get (sync, id3, 10) ? Id3v2Tags::tagBytes (id3) : 0;
             position = tagBytes > 0 && sync + tagBytes <= total ? sync + tagBytes : sync + 1;
             continue;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_files/ReadControl.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -52,7 +54,7 @@ struct MpegFrameHeader
     int sampleRate = 44100;
     int channels = 2;
     int bytes = 0;     // the whole frame, header included; 0 for a free bit rate (no bit rate of the standard's table)
-    int tagOffset = 0; // Layer III: where a "Xing" or "Info" tag would start, after the side information
+    int tagOffset = 0; // Layer III: where a "Xing" or "Info" tag starts: after the side information, a CRC not counted
 
     /** Samples per channel that one frame decodes to: 384 for Layer I, 1152 for Layer II and for Layer III of
         MPEG-1, 576 for Layer III of MPEG-2 and 2.5. */
@@ -129,6 +131,9 @@ struct MpegStreamLayout
     /** More stretches than maxSpans. */
     bool tooBroken = false;
 
+    /** The walk was ended by its caller's stop request before the end of the stream. */
+    bool stopped = false;
+
     int samplesPerFrame() const noexcept { return first ? first->samplesPerFrame() : 1152; }
     std::int64_t samples() const noexcept { return frames * samplesPerFrame(); }
 
@@ -146,7 +151,7 @@ struct MpegStreamLayout
     from the first frame that a frame or the end of the stream follows), each frame to the next, over any
     stretch of other bytes to a frame of the same stream that a frame or the end follows, and up to where
     frames of another stream begin. Reads each byte once at most a few times; every step moves on. */
-MpegStreamLayout scanMpegStream (juce::InputStream& stream);
+MpegStreamLayout scanMpegStream (juce::InputStream& stream, const ReadControl& control = {});
 
 /** The samples of the decoder's output of an MP3 stream that hold the encoded audio. */
 struct Mp3EncodedAudio

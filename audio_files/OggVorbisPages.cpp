@@ -99,22 +99,28 @@ namespace
         long nextPage = 0;               // the sequence number its next page must carry
         long previousBlock = 0;          // the block size of its last audio packet, 0 before the first
         std::int64_t packetFrames = 0;   // the frames its audio packets decode to so far
+        std::int64_t lastPacket = 0;     // the frames of its last audio packet
         bool positioned = false;         // a page that ends an audio packet has given its position
         std::int64_t shift = 0;          // that first position less the packet frames up to it
         std::int64_t position = 0;       // the last position given
         std::int64_t framesAtLast = 0;   // the packet frames up to the last page that gave a position
         std::int64_t framesBeforeIt = 0; // the same up to the page before that one
         std::int64_t excess = 0;         // the last position less the packet frames it ends (shifted)
+        std::int64_t firstTrim = 0;      // the frames that the decoder drops at the first position
 
-        /** The frames the decoder gives for the stream: what its positions span, less what lies before its first
-            audio (a stream that starts beyond 0) or what its first page trims. */
-        std::int64_t frames() const { return std::max<std::int64_t> (0, position - std::max<std::int64_t> (0, shift)); }
+        /** The frames the decoder gives for the stream, read from its start: its packets' audio up to its last
+            position, less what its first position trims and what its last trims of its end. The decoder trims
+            no more than the audio of the packet that gives the position, all before it having been read: so a
+            stream cut out of a longer one (whose first position counts from the cut, and may lie below 0) is read
+            whole, and one that starts beyond 0 loses nothing. */
+        std::int64_t frames() const
+        {
+            const auto endTrim = std::clamp<std::int64_t> (-excess, 0, lastPacket);
+            return std::max<std::int64_t> (0, framesAtLast - firstTrim - endTrim);
+        }
 
         /** The frames its packets decode to up to the last page that gave a position, the first page's trim left out. */
-        std::int64_t audioFrames() const
-        {
-            return std::max<std::int64_t> (0, framesAtLast + std::min<std::int64_t> (0, shift));
-        }
+        std::int64_t audioFrames() const { return std::max<std::int64_t> (0, framesAtLast - firstTrim); }
     };
 
     /** The walk over the pages, link by link. The first problem found ends it. */
@@ -255,17 +261,18 @@ namespace
                 const auto block = vorbis_packet_blocksize (&stream.info, &packet);
                 if (block <= 0)
                     continue;
-                if (stream.previousBlock > 0)
-                    stream.packetFrames += stream.previousBlock / 4 + block / 4;
+                stream.lastPacket = stream.previousBlock > 0 ? stream.previousBlock / 4 + block / 4 : 0;
+                stream.packetFrames += stream.lastPacket;
                 stream.previousBlock = block;
                 ++audioPackets;
             }
 
-            // A position of -1 says that no packet ends on the page; no other position lies below 0.
+            // A position of -1 says that no packet ends on the page. The first may lie below 0 (a stream cut out of
+            // another counts from the cut), no later one.
             const auto granule = (std::int64_t) ogg_page_granulepos (&page);
-            if (problem.isEmpty() && stream.decoded && stream.decodable && granule < -1)
+            if (problem.isEmpty() && stream.decoded && stream.decodable && granule < -1 && stream.positioned)
                 problem = positionMismatch();
-            if (problem.isEmpty() && stream.decoded && stream.decodable && granule >= 0
+            if (problem.isEmpty() && stream.decoded && stream.decodable && granule != -1
                 && (stream.positioned || audioPackets > 0))
                 takePosition (stream, granule);
             if (problem.isEmpty() && ogg_page_eos (&page) != 0)
@@ -313,10 +320,20 @@ namespace
             packets exactly, but the last, which may trim the end of its own audio and no more. */
         void takePosition (VorbisStream& stream, std::int64_t granule)
         {
+            // No real stream counts 2^61 frames (millions of years at any rate): a first position beyond that is false,
+            // and a later one is counted as that far, so that what is counted with it stays within range.
+            constexpr std::int64_t farthest = std::int64_t (1) << 61;
+            if (! stream.positioned && (granule < -farthest || granule > farthest))
+            {
+                problem = positionMismatch();
+                return;
+            }
+            granule = std::min (granule, farthest);
             if (! stream.positioned)
             {
                 stream.positioned = true;
                 stream.shift = granule - stream.packetFrames;
+                stream.firstTrim = std::clamp<std::int64_t> (-stream.shift, 0, stream.lastPacket);
                 stream.position = granule;
                 stream.framesAtLast = stream.framesBeforeIt = stream.packetFrames;
                 return;
@@ -342,8 +359,9 @@ namespace
 
             if (stream.excess > 0)
                 problem = "The audio file's header is damaged or false: its last Ogg page declares "
-                          + juce::String (heldFrames + stream.frames()) + " frames, but its audio holds only "
-                          + juce::String (heldFrames + stream.audioFrames()) + ".";
+                          + juce::String (heldFrames + stream.position - std::max<std::int64_t> (0, stream.shift))
+                          + " frames, but its audio holds only " + juce::String (heldFrames + stream.audioFrames())
+                          + ".";
             else if (-stream.excess > stream.framesAtLast - stream.framesBeforeIt)
                 problem = damaged ("its last Ogg page cuts off more audio than the page holds.");
             else
@@ -418,10 +436,11 @@ namespace
     };
 } // namespace
 
-OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream)
+OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream, const ReadControl& control)
 {
     if (! stream.setPosition (0))
         return {};
+    ReadWatch watch (control, stream.getTotalLength());
 
     ogg_sync_state sync;
     ogg_sync_init (&sync);
@@ -438,6 +457,8 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream)
         if (step == 0)
         {
             if (! more)
+                break;
+            if (! watch.carryOn (stream.getPosition()))
                 break;
             auto* buffer = ogg_sync_buffer (&sync, blockBytes);
             const auto got = buffer != nullptr ? stream.read (buffer, blockBytes) : -1;
@@ -460,6 +481,12 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream)
 
     ogg_sync_clear (&sync);
     stream.setPosition (0);
+    if (watch.stopped())
+    {
+        Survey stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
     return walk.finish();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio_files/ReadControl.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -42,9 +44,12 @@ public:
         /** The frames that the Vorbis audio of every link decodes to, as the decoder gives them (its
             first and last pages' positions trim them), or -1 where there is no such audio. */
         std::int64_t frames = -1;
+
+        /** The walk was ended by its caller's stop request before the end of the file (no problem is given). */
+        bool stopped = false;
     };
 
-    static Survey survey (juce::InputStream& stream);
+    static Survey survey (juce::InputStream& stream, const ReadControl& control = {});
 };
 
 } // namespace veldranix::audio_files

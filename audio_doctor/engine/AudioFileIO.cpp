@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/AudioFileIO.h"
 
 #include "audio_doctor/engine/WorkPool.h"
+#include "audio_files/AudioFileKind.h"
 #include "audio_files/CheckedAudioFile.h"
 #include "platform/CheckedFileOutput.h"
 #include "platform/FileAttributes.h"
@@ -85,8 +86,7 @@ namespace
         of the file. */
     bool readsUncompressedFrames (const juce::AudioFormatReader& reader)
     {
-        const auto format = reader.getFormatName();
-        return format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
+        return audio_files::isUncompressed (audio_files::kindOf (reader));
     }
 
     /** Another reader of the uncompressed file that the model reads, opened as the model was (so a
@@ -99,7 +99,7 @@ namespace
         juce::String error;
         auto reader = audio_files::CheckedAudioFile::openReader (file, bytes, error,
                                                                  audio_files::CheckedAudioFile::Holds::twoChannels);
-        if (reader == nullptr || bytes != fileBytes || reader->getFormatName() != model.getFormatName()
+        if (reader == nullptr || bytes != fileBytes || audio_files::kindOf (*reader) != audio_files::kindOf (model)
             || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
             || reader->usesFloatingPointData != model.usesFloatingPointData
             || reader->lengthInSamples != model.lengthInSamples || reader->sampleRate != model.sampleRate)

@@ -231,23 +231,25 @@ inline juce::File withByteInverted (const juce::File& source, double share, cons
     return writeBytes (file, bytes);
 }
 
+/** The CRC-8 of a FLAC frame header's bytes (polynomial 0x07). */
+inline std::uint8_t flacCrc8 (const std::uint8_t* bytes, size_t count)
+{
+    std::uint8_t crc = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (std::uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
 /** A 16-bit 44.1 kHz FLAC of totalFrames frames of the given channels, all in constant frames of 65535 frames
     (about 14 bytes each): a legal file that decodes to thousands of frames per byte. paddingBytes of padding after
     its STREAMINFO block make it less dense. */
 inline juce::File writeConstantFlac (const juce::File& file, int channels, std::uint64_t totalFrames,
                                      std::uint32_t paddingBytes = 0)
 {
-    const auto crc8 = [] (const std::vector<std::uint8_t>& b)
-    {
-        std::uint8_t crc = 0;
-        for (const auto x : b)
-        {
-            crc ^= x;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (std::uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
-        }
-        return crc;
-    };
     const auto crc16 = [] (const std::vector<std::uint8_t>& b)
     {
         std::uint16_t crc = 0;
@@ -287,13 +289,17 @@ inline juce::File writeConstantFlac (const juce::File& file, int channels, std::
         else if (index < 0x800)
             frame.insert (frame.end(),
                           { (std::uint8_t) (0xc0 | (index >> 6)), (std::uint8_t) (0x80 | (index & 0x3f)) });
-        else
+        else if (index < 0x10000)
             frame.insert (frame.end(),
                           { (std::uint8_t) (0xe0 | (index >> 12)), (std::uint8_t) (0x80 | ((index >> 6) & 0x3f)),
                             (std::uint8_t) (0x80 | (index & 0x3f)) });
+        else
+            frame.insert (frame.end(),
+                          { (std::uint8_t) (0xf0 | (index >> 18)), (std::uint8_t) (0x80 | ((index >> 12) & 0x3f)),
+                            (std::uint8_t) (0x80 | ((index >> 6) & 0x3f)), (std::uint8_t) (0x80 | (index & 0x3f)) });
         frame.push_back ((std::uint8_t) ((frames - 1) >> 8));
         frame.push_back ((std::uint8_t) ((frames - 1) & 0xff));
-        frame.push_back (crc8 (frame));
+        frame.push_back (flacCrc8 (frame.data(), frame.size()));
         for (int c = 0; c < channels; ++c)
             frame.insert (frame.end(), { 0x00, 0x03, 0xe8 }); // a constant subframe of the value 1000
         const auto crc = crc16 (frame);

@@ -16,7 +16,6 @@ namespace
 {
 const juce::String vorbisSetupMessage = falseHeaderMessage ("its Vorbis setup header ");
 const juce::String damagedMessage = "The audio file is damaged: ";
-const juce::String tooSlowMessage = "The audio file would take too long to decode: ";
 
 /** Every reader gave the same answer. */
 void expectOneAnswer (const Verdicts& v)
@@ -154,26 +153,31 @@ TEST (DamagedAudioReaders, FlacFilesWithDamagedFramesAreRefusedByEveryReader)
     endIfAReaderHangs();
 }
 
-TEST (DamagedAudioReaders, FilesThatDecodeBeyondTheLimitAreRefusedAtOnceByEveryReader)
+TEST (DamagedAudioReaders, DenseFilesAreOpenedAtOnceAndRefusedOnlyForWhatTheReaderHolds)
 {
-    // Legal FLAC files of constant frames: a few kilobytes that decode to gigabytes, or to minutes of work (the
-    // 55 KB file of 250 M frames took the job 102 s and 2 GB, the 32 KB one of 8 channels the Audio Lab 271 s and
-    // 1.9 GB). Every reader refuses them at once for the work their bytes would cost, whatever it holds.
+    // Legal FLAC files of constant frames: a few kilobytes that decode to gigabytes (the 55 KB file of 250 M frames
+    // took the job 102 s and 2 GB, the 32 KB one of 8 channels the Audio Lab 271 s and 1.9 GB). They are valid
+    // streams, as dense as the reference encoder's silence at its longest block, and no rule of frames a byte tells
+    // them from such silence: every opening takes them at once (its walk is of their bytes, not their audio), and
+    // only a reader that would hold more than the memory limit refuses them. The job and the Audio Lab are asked
+    // for their opening alone (a read of 2 GB has no place here); the mascot, which measures the first 600 s a
+    // block at a time, reads them.
     ScopedTempFolder temp ("readers_bomb_");
     struct Case
     {
         int channels;
         std::uint64_t frames;
         std::uint32_t paddingBytes;
-        bool read;
     };
     const Case cases[] = {
-        { 1, 603000000, 0, false },                            // 136 KB, 4.8 GB as two channels of floats
-        { 2, 300000000, 0, false }, { 8, 70000000, 0, false }, // 2.24 GB as eight channels of floats
-        { 1, 250000000, 0, false },                            // 55 KB, 2 GB as two channels
-        { 8, 63000000, 0, false },                             // 32 KB, 1.9 GB as eight channels
-        { 2, 1000000, 2000, true },                            // as dense as real encodings of silence
+        { 1, 603000000, 0 },                      // 136 KB, 4.8 GB as two channels of floats
+        { 2, 300000000, 0 },  { 8, 70000000, 0 }, // 2.24 GB as eight channels of floats
+        { 1, 250000000, 0 },                      // 55 KB, 2 GB as two channels
+        { 8, 63000000, 0 },                       // 32 KB, 1.9 GB as eight channels
+        { 2, 1000000, 2000 },                     // as dense as real encodings of silence
+        { 1, 5000000000, 0 },                     // 1 MB, more frames than 32 bits count (31 h at 44.1 kHz)
     };
+    using veldranix::audio_files::CheckedAudioFile;
     for (const auto& c : cases)
     {
         const auto name = juce::String (c.channels) + "-channel FLAC of " + juce::String ((juce::int64) c.frames)
@@ -181,19 +185,27 @@ TEST (DamagedAudioReaders, FilesThatDecodeBeyondTheLimitAreRefusedAtOnceByEveryR
         SCOPED_TRACE (name);
         const auto file =
             writeConstantFlac (temp.folder.getChildFile ("constant.flac"), c.channels, c.frames, c.paddingBytes);
-        CostProbe cost;
-        const auto v = readEverywhere (name, file);
-        if (c.read)
+        for (const auto holds : { CheckedAudioFile::Holds::twoChannels, CheckedAudioFile::Holds::everyChannel,
+                                  CheckedAudioFile::Holds::blocks })
         {
-            expectOneAnswer (v);
-            EXPECT_TRUE (v.job.read) << v.job.message;
-            EXPECT_EQ (v.lab.frames, (juce::int64) c.frames);
-        }
-        else
-        {
-            expectRefused (v, tooSlowMessage);
+            CostProbe cost;
+            juce::String error;
+            const auto reader = CheckedAudioFile::openReader (file, error, holds);
             EXPECT_LT (cost.seconds(), 10.0);
+            if (CheckedAudioFile::fitsDecodeLimit ((std::int64_t) c.frames, c.channels, holds))
+            {
+                ASSERT_NE (reader, nullptr) << error;
+                EXPECT_EQ (reader->lengthInSamples, (juce::int64) c.frames);
+            }
+            else
+            {
+                EXPECT_EQ (reader, nullptr);
+                EXPECT_EQ (error, CheckedAudioFile::tooLongMessage);
+            }
         }
+        const auto mascot = within ([file] { return mascotVerdict (file); });
+        EXPECT_TRUE (mascot.read) << mascot.message;
+        EXPECT_DOUBLE_EQ (mascot.seconds, std::min (600.0, (double) c.frames / 44100.0));
     }
     endIfAReaderHangs();
 }

@@ -522,6 +522,29 @@ Maker flacDeclaring (const juce::String& name, Maker flac, int bits, int channel
         };
 }
 
+/** Where the frames of a FLAC file's bytes begin: after its metadata blocks (a header of a last-block flag, a type
+    and a 24-bit length each). */
+size_t flacFramesStart (const juce::MemoryBlock& bytes)
+{
+    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
+    size_t position = 4;
+    for (bool last = false; ! last && position + 4 <= bytes.getSize();)
+    {
+        last = (d[position] & 0x80) != 0;
+        position += 4 + (size_t) ((d[position + 1] << 16) | (d[position + 2] << 8) | d[position + 3]);
+    }
+    return position;
+}
+
+/** Sets the total of a FLAC file's STREAMINFO: its 36 bits after the bits per sample. */
+void setFlacTotal (juce::MemoryBlock& bytes, std::uint64_t total)
+{
+    auto* d = static_cast<std::uint8_t*> (bytes.getData()) + 21;
+    d[0] = (std::uint8_t) ((d[0] & 0xf0) | ((total >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        d[1 + i] = (std::uint8_t) (total >> (24 - 8 * i));
+}
+
 /** A FLAC tone written by sox at the given bits, rate and channels. */
 Maker soxFlac (const juce::String& name, int bits, int rate = 44100, int channels = 2)
 {
@@ -543,28 +566,11 @@ Maker flacOfTwoDepths (const juce::String& name)
         const auto first = soxFlac ("first.flac", 16) (folder), second = soxFlac ("second.flac", 24) (folder);
         if (first == juce::File() || second == juce::File())
             return juce::File();
-        const auto framesAt = [] (const juce::MemoryBlock& bytes)
-        {
-            // The metadata blocks: a header of a last-block flag, a type and a 24-bit length each.
-            const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
-            size_t position = 4;
-            for (bool last = false; ! last && position + 4 <= bytes.getSize();)
-            {
-                last = (d[position] & 0x80) != 0;
-                position += 4 + (size_t) ((d[position + 1] << 16) | (d[position + 2] << 8) | d[position + 3]);
-            }
-            return position;
-        };
         auto bytes = bytesOf (first);
         const auto tail = bytesOf (second);
-        const auto at = framesAt (tail);
+        const auto at = flacFramesStart (tail);
         bytes.append (static_cast<const char*> (tail.getData()) + at, tail.getSize() - at);
-        // Twice the samples: the 36 bits of the total after the bits per sample.
-        auto* d = static_cast<std::uint8_t*> (bytes.getData()) + 21;
-        const std::uint64_t total = 2 * 88200;
-        d[0] = (std::uint8_t) ((d[0] & 0xf0) | ((total >> 32) & 0x0f));
-        for (int i = 0; i < 4; ++i)
-            d[1 + i] = (std::uint8_t) (total >> (24 - 8 * i));
+        setFlacTotal (bytes, 2 * 88200); // twice the samples
         return writeBytes (folder.getChildFile (name), bytes);
         };
 }
@@ -618,6 +624,213 @@ TEST (ReadersAgainstDecoders, FlacFilesOfOneFormatAndAfterTagsAreReadAsAnIndepen
           "ffmpeg", flac16 },
         };
     runReadFamily ("FLAC read", cases);
+}
+
+namespace
+{
+/** Audio made by sox (undithered) as a 16-bit WAV of the given rate and channels with the effect (a tone, silence), then
+    encoded by the command's encoder, given the WAV's and the file's paths after its options; or the empty path. */
+Maker encodedFromSox (const juce::String& name, int rate, int channels, const juce::StringArray& effect,
+                      juce::StringArray command)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto wav = folder.getChildFile ("source.wav"), file = folder.getChildFile (name);
+        juce::StringArray sox { "sox",
+                                "-D",
+                                "-R",
+                                "-n",
+                                "-r",
+                                juce::String (rate),
+                                "-c",
+                                juce::String (channels),
+                                "-b",
+                                "16",
+                                wav.getFullPathName() };
+        sox.addArray (effect);
+        if (makeWithTool (sox, wav) == juce::File())
+            return juce::File();
+        auto full = command;
+        full.addArray ({ wav.getFullPathName(), "-o", file.getFullPathName() });
+        const auto made = makeWithTool (full, file);
+        wav.deleteFile();
+        return made;
+        };
+}
+
+/** Digital silence of the given seconds, encoded by the command's encoder. */
+Maker encodedSilence (const juce::String& name, double seconds, int rate, int channels,
+                      const juce::StringArray& command)
+{
+    return encodedFromSox (name, rate, channels, { "trim", "0", juce::String (seconds) }, command);
+}
+
+/** Silence as the reference FLAC encoder writes it at its longest block: the densest FLAC there is in practice. */
+Maker longestBlockFlac (const juce::String& name, double seconds, int channels, const juce::StringArray& options = {})
+{
+    juce::StringArray command { "flac", "-s", "-f", "--lax", "-b", "65535" };
+    command.addArray (options);
+    return encodedSilence (name, seconds, 48000, channels, command);
+}
+} // namespace
+
+TEST (ReadersAgainstDecoders, SilenceAsDenseAsTheReferenceEncodersWriteItIsReadWhole)
+{
+    // The FLAC files decode to 4,000 frames, or 13,600 samples of all channels, a byte: each was refused by every
+    // reader as "too long to decode", though flac -t passes them.
+    const std::vector<ReadCase> cases {
+        { "2 min mono FLAC of silence, 65535-frame blocks, no padding",
+          longestBlockFlac ("mono.flac", 120.0, 1, { "--no-padding" }) },
+        { "2 min stereo FLAC of silence, 65535-frame blocks, no padding",
+          longestBlockFlac ("stereo.flac", 120.0, 2, { "--no-padding" }) },
+        { "1 min 8-channel FLAC of silence, 65535-frame blocks, no padding",
+          longestBlockFlac ("eight.flac", 60.0, 8, { "--no-padding" }) },
+        { "2 min stereo FLAC of silence, 65535-frame blocks, default padding",
+          longestBlockFlac ("padded.flac", 120.0, 2) },
+        { "1 min stereo Ogg Vorbis of silence at 192 kHz, oggenc -q -1",
+          encodedSilence ("high.ogg", 60.0, 192000, 2, { "oggenc", "-Q", "-s", "1", "-q", "-1" }) },
+        { "1 min 8-channel Ogg Vorbis of silence, oggenc -q -1",
+          encodedSilence ("eight.ogg", 60.0, 48000, 8, { "oggenc", "-Q", "-s", "1", "-q", "-1" }) },
+    };
+    runReadFamily ("silence from the reference encoders", cases);
+}
+
+namespace
+{
+Maker toPipe (const juce::String& name, const juce::String& command, std::int64_t keep);
+
+/** A 5 s stereo tone encoded by the reference FLAC encoder in frames of 4096 frames. */
+Maker flacTone (const juce::String& name)
+{
+    return encodedFromSox (name, 44100, 2, { "synth", "5", "sine", "440", "vol", "0.5" }, { "flac", "-s", "-f" });
+}
+
+/** The frames of a FLAC file's bytes, each whole, found from their headers (sync, codes, the coded number and the
+    header's CRC-8) one after another, the last running to the end. */
+std::vector<juce::MemoryBlock> flacFrames (const juce::MemoryBlock& bytes)
+{
+    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto isHeader = [&] (size_t at)
+    {
+        if (at + 16 > size || d[at] != 0xff || (d[at + 1] & 0xfe) != 0xf8)
+            return false;
+        size_t length = 5;
+        for (auto lead = d[at + 4]; (lead & 0x80) != 0 && length < 11; lead = (std::uint8_t) (lead << 1))
+            ++length;
+        length -= length > 5 ? 1 : 0;
+        const auto sizeCode = d[at + 2] >> 4, rateCode = d[at + 2] & 0x0f;
+        length += sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0;
+        length += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
+        return flacCrc8 (d + at, length) == d[at + length];
+    };
+    std::vector<juce::MemoryBlock> frames;
+    size_t start = flacFramesStart (bytes);
+    for (size_t at = start + 1; start < size; ++at)
+        if (at >= size || isHeader (at))
+        {
+            frames.emplace_back (d + start, at - start);
+            start = at;
+        }
+    return frames;
+}
+
+/** The FLAC file with its frames changed (swapped, repeated, left out), every frame as the encoder wrote it. */
+Maker withFlacFrames (const juce::String& name, Maker flac,
+                      std::function<void (std::vector<juce::MemoryBlock>&)> change)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto file = flac (folder);
+        if (file == juce::File())
+            return juce::File();
+        const auto bytes = bytesOf (file);
+        auto frames = flacFrames (bytes);
+        if (frames.size() < 20)
+            return juce::File();
+        change (frames);
+        juce::MemoryBlock changed (bytes.getData(), flacFramesStart (bytes));
+        for (const auto& frame : frames)
+            changed.append (frame.getData(), frame.getSize());
+        return writeBytes (folder.getChildFile (name), changed);
+        };
+}
+
+/** The source's file with its bytes changed. */
+Maker changed (const juce::String& name, Maker source, std::function<void (juce::MemoryBlock&)> change)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto file = source (folder);
+        if (file == juce::File())
+            return juce::File();
+        auto bytes = bytesOf (file);
+        change (bytes);
+        return writeBytes (folder.getChildFile (name), bytes);
+        };
+}
+
+/** The FLAC tone with its STREAMINFO total set from the frames' (the file's own total). */
+Maker withFlacTotal (const juce::String& name, Maker flac, std::function<std::uint64_t (std::uint64_t)> total)
+{
+    return changed (name, flac, [total] (juce::MemoryBlock& bytes) { setFlacTotal (bytes, total (5 * 44100)); });
+}
+} // namespace
+
+TEST (ReadersAgainstDecoders, FlacFramesMissingRepeatedOrOutOfOrderAreRefusedByName)
+{
+    // Every checksum is right (each frame is the encoder's own), so nothing but the frames' numbers tells: two swapped
+    // frames were read swapped, a repeated one twice (and the last frame dropped), a missing one left out, status ok.
+    const juce::String misplaced = "The audio file is damaged: its FLAC frames are missing, repeated or out of order: ";
+    const auto tone = flacTone ("tone.flac");
+    const std::vector<RefusedCase> cases {
+        { "FLAC with frames 10 and 11 swapped",
+          withFlacFrames ("swapped.flac", tone, [] (auto& f) { std::swap (f[10], f[11]); }),
+          misplaced + "after 0.929 s of its audio, frame 11 comes where frame 10 belongs" },
+        { "FLAC with frames 3 and 40 swapped",
+          withFlacFrames ("farswap.flac", tone, [] (auto& f) { std::swap (f[3], f[40]); }),
+          misplaced + "after 0.279 s of its audio, frame 40 comes where frame 3 belongs" },
+        { "FLAC with frame 10 twice",
+          withFlacFrames ("twice.flac", tone, [] (auto& f) { f.insert (f.begin() + 10, f[10]); }),
+          misplaced + "after 1.022 s of its audio, frame 10 comes twice" },
+        { "FLAC with its first frame twice",
+          withFlacFrames ("firsttwice.flac", tone, [] (auto& f) { f.insert (f.begin(), f[0]); }),
+          misplaced + "after 0.093 s of its audio, frame 0 comes twice" },
+        { "FLAC without frame 10", withFlacFrames ("missing.flac", tone, [] (auto& f) { f.erase (f.begin() + 10); }),
+          misplaced + "after 0.929 s of its audio, frame 11 comes where frame 10 belongs" },
+        { "FLAC whose frame 20 comes again after frame 30",
+          withFlacFrames ("again.flac", tone, [] (auto& f) { f.insert (f.begin() + 31, f[20]); }),
+          misplaced + "after 2.879 s of its audio, frame 20 comes again where frame 31 belongs" },
+        { "two FLAC files joined with cat", joined ("joined.flac", { tone, tone }),
+          "The audio file joins two FLAC streams (as files joined end to end): the second begins after 5.000 s of "
+          "audio; it cannot be read as one stream." },
+        { "FLAC whose STREAMINFO counts twice its frames",
+          withFlacTotal ("double.flac", tone, [] (auto n) { return 2 * n; }),
+          falseHeaderMessage (
+              "it declares 441000 frames, but the file holds only 220500; it may have been cut short.") },
+    };
+    runRefusedFamily ("FLAC frames out of place", cases);
+}
+
+TEST (ReadersAgainstDecoders, AFlacTotalBelowItsFramesOrUnknownIsReadAsTheFramesHoldIt)
+{
+    // The frames decide, as for ffmpeg and flac -d: a total of half the frames was read half, status ok; a total of 0
+    // (a stream written to a pipe) is no length at all.
+    const auto tone = flacTone ("tone.flac");
+    const std::vector<ReadCase> cases {
+        { "FLAC whose STREAMINFO counts half its frames",
+          withFlacTotal ("half.flac", tone, [] (auto n) { return n / 2; }) },
+        { "FLAC whose STREAMINFO counts a frame less",
+          withFlacTotal ("less.flac", tone, [] (auto n) { return n - 1; }) },
+        { "FLAC whose STREAMINFO total is 0 (unknown)", withFlacTotal ("zero.flac", tone, [] (auto) { return 0; }) },
+        { "FLAC written by flac to a pipe from raw samples (its total unknown)",
+          toPipe ("piped.flac",
+                  "sox -D -R -n -r 44100 -c 2 -b 16 -t raw - synth 3 sine 440 vol 0.5 | flac -s "
+                  "--force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
+                  "--sample-rate=44100 - -c",
+                  -1) },
+    };
+    runReadFamily ("FLAC totals against their frames", cases);
 }
 
 namespace
@@ -714,6 +927,84 @@ TEST (ReadersAgainstDecoders, AWavWhoseDataChunkDeclaresLessThanFollowsNamesItsD
     EXPECT_EQ (v.job.message, falseHeaderMessage (
                                   "its \"LIST\" chunk declares 100000 bytes, but only 4 bytes of the file follow it."));
     endIfAReaderHangs();
+}
+
+namespace
+{
+/** Where the chunk of the given name starts in a RIFF or FORM file's bytes (after its 12-byte header), or 0. */
+size_t chunkAt (const juce::MemoryBlock& bytes, const char* name, bool bigEndian)
+{
+    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        if (std::memcmp (d + at, name, 4) == 0)
+            return at;
+        const auto length =
+            bigEndian ? juce::ByteOrder::bigEndianInt (d + at + 4) : juce::ByteOrder::littleEndianInt (d + at + 4);
+        at += 8 + length + (length & 1);
+    }
+    return 0;
+}
+
+/** A 1 s stereo tone written by sox as a 16-bit AIFF. */
+juce::File soxAiff (const juce::File& folder) { return makeSoxTone (folder.getChildFile ("tone.aiff"), 1.0); }
+} // namespace
+
+TEST (ReadersAgainstDecoders, WavAndAiffHeadersThatOtherReadersTakeAreReadOrNamed)
+{
+    const std::vector<ReadCase> read {
+        { "AIFF whose FORM size is 0xFFFFFFFF",
+          changed ("form.aiff", soxAiff,
+                   [] (juce::MemoryBlock& b) { std::memset (static_cast<char*> (b.getData()) + 4, 0xff, 4); }) },
+        { "WAV (ffmpeg) with an empty chunk before its audio",
+          changed ("empty.wav", ffmpegTone ("tone.wav", 1.0, { "-ac", "2" }),
+                   [] (juce::MemoryBlock& b)
+                   {
+        b.insert ("abcd\0\0\0\0", 8, chunkAt (b, "data", false));
+        auto* riff = static_cast<std::uint8_t*> (b.getData()) + 4;
+        const auto riffBytes = (std::uint32_t) b.getSize() - 8;
+        for (int i = 0; i < 4; ++i)
+            riff[i] = (std::uint8_t) (riffBytes >> (8 * i));
+          }) },
+        };
+    runReadFamily ("WAV and AIFF headers that other readers take", read);
+
+    const auto samples = [] (const juce::String& kind, int tag)
+    {
+        return "The audio file holds " + kind + " samples (WAV format " + juce::String (tag)
+               + "), which cannot be read here: only 8, 16, 24 and 32-bit PCM and 32-bit floating-point samples can.";
+    };
+    const std::vector<RefusedCase> refused {
+        { "AIFF whose sound chunk declares half its audio",
+          changed ("half.aiff", soxAiff,
+                   [] (juce::MemoryBlock& b)
+                   {
+        const auto at = chunkAt (b, "SSND", true);
+        const auto declared = (176400u / 2 + 8);
+        auto* size = static_cast<std::uint8_t*> (b.getData()) + at + 4;
+        for (int i = 0; i < 4; ++i)
+            size[i] = (std::uint8_t) (declared >> (24 - 8 * i));
+          }),
+          falseHeaderMessage ("its \"SSND\" chunk declares 88200 bytes of audio, but 88200 more bytes that are no "
+                              "chunk follow them.") },
+        { "A-law WAV (ffmpeg)", ffmpegTone ("alaw.wav", 1.0, { "-c:a", "pcm_alaw" }), samples ("A-law", 6) },
+        { "mu-law WAV (ffmpeg)", ffmpegTone ("mulaw.wav", 1.0, { "-c:a", "pcm_mulaw" }),
+          samples (juce::String::fromUTF8 ("\xc2\xb5-law"), 7) },
+        { "64-bit float WAV (ffmpeg)", ffmpegTone ("f64.wav", 1.0, { "-c:a", "pcm_f64le" }),
+          samples ("64-bit floating-point", 3) },
+        { "6-channel 64-bit float WAV (ffmpeg, extensible)",
+          ffmpegTone ("f64x6.wav", 1.0, { "-ac", "6", "-c:a", "pcm_f64le" }), samples ("64-bit floating-point", 3) },
+        { "A-law WAV (sox)",
+          [] (const juce::File& folder)
+          {
+        const auto file = folder.getChildFile ("soxalaw.wav");
+        return makeWithTool ({ "sox", "-R", "-n", "-r", "8000", "-c", "1", "-e", "a-law", file.getFullPathName(),
+                               "synth", "1", "sine", "440" },
+                             file);
+         },
+          samples ("A-law", 6) },
+        };
+    runRefusedFamily ("WAV samples that cannot be read here", refused);
 }
 
 TEST (ReadersAgainstDecoders, MpegAudioWithBytesChangedInsertedOrCutGetsOneAnswerFromEveryReader)

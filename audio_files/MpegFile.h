@@ -1,0 +1,30 @@
+#pragma once
+
+#include "audio_files/ReadControl.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace veldranix::audio_files
+{
+
+/** The reading of an MPEG audio file, its frames walked (see scanMpegStream) before a reader is given them. Runs on
+    any thread. */
+struct MpegFile
+{
+    /** Most frames one byte of an MP3 file can hold: its lowest bit rates hold about 24 frames a byte. */
+    static constexpr std::int64_t maxFramesPerByte = 64;
+
+    /** A reader of an MPEG audio stream (MP3, and Layer I and II): the framework's decoder is given the stream's
+        frames alone (no tag, no header frame, no bytes between frames), so that it decodes every whole frame there
+        is and nothing else; its length is those frames', and where the header frame records the encoder's delay
+        and padding, it reads the encoded audio alone (see findMp3EncodedAudio), in every reader. Null with the
+        reason in refused when the stream is not read. */
+    static std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format,
+                                                                  std::unique_ptr<juce::InputStream> stream,
+                                                                  juce::String& refused, const ReadControl& control);
+};
+
+} // namespace veldranix::audio_files
