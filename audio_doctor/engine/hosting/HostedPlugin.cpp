@@ -13,8 +13,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    constexpr double editingSampleRate = 48000.0;
-    constexpr int editingBlockSize = 512;
+    constexpr int fallbackBlockSize = 512;
     constexpr float changedThreshold = 0.0025f;
 
     const juce::String noPluginLoadedError ("No plugin loaded.");
@@ -115,7 +114,7 @@ namespace
         }
 
         const auto channels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-        const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : editingBlockSize;
+        const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : fallbackBlockSize;
         juce::AudioBuffer<float> silence (channels, samples);
         silence.clear();
         juce::MidiBuffer midi;
@@ -164,10 +163,30 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::prepareEditingInstance 
     created->setRateAndBufferSizeDetails (editingSampleRate, editingBlockSize);
     created->prepareToPlay (editingSampleRate, editingBlockSize);
 
-    // The state goes in once the plug-in runs at the editing rate and block size, as a render
-    // instance's does: every new VST3 instance is first set up for 44.1 kHz and 1024 samples, and a
-    // plug-in that rebuilds its processing for each state would otherwise do so once more for that.
-    if (state != nullptr && state->getSize() > 0)
+    // Every new VST3 instance is first set up by the framework for 44.1 kHz and 1024 samples, and
+    // some plug-ins show their processing set-up as parameters of their own (DPF plug-ins: "Sample
+    // Rate", "Buffer Size"). Such a plug-in tells its controller of the set-up above only while it
+    // processes, and the framework reads a plug-in's parameter values again only when it is given a
+    // state: one block of silence hands the set-up on, and the state given next (the one asked for,
+    // else the instance's own) makes the parameters read the set-up the instance runs at. The state
+    // goes in once the plug-in runs at this rate and block size, as a render instance's does: a
+    // plug-in that rebuilds its processing for each state would otherwise do so once more for 44.1 kHz.
+    {
+        juce::AudioBuffer<float> silence (
+            juce::jmax (2, created->getTotalNumInputChannels(), created->getTotalNumOutputChannels()),
+            editingBlockSize);
+        silence.clear();
+        juce::MidiBuffer midi;
+        created->processBlock (silence, midi);
+    }
+
+    juce::MemoryBlock ownState;
+    if (state == nullptr || state->getSize() == 0)
+    {
+        created->getStateInformation (ownState);
+        state = &ownState;
+    }
+    if (state->getSize() > 0)
         created->setStateInformation (state->getData(), (int) state->getSize());
 
     error = {};
@@ -236,6 +255,14 @@ void HostedPlugin::unload()
     parkedParameters.clear();
     processorValues.clear();
     loaded = false;
+}
+
+void HostedPlugin::setProcessingSetUp (double sampleRate, int blockSize)
+{
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        editingSampleRate = sampleRate;
+    if (blockSize > 0)
+        editingBlockSize = blockSize;
 }
 
 void HostedPlugin::noteProcessorHoldsParameterValues()
