@@ -1052,7 +1052,9 @@ TEST (OfflineRender, ARenderAtTheReverbsOwnRateSetsItUpForNoOtherRate)
     warm.unload();
 
     // The least a host does: make an instance, set it up once at 48 kHz and run it.
-    const auto creation = standardErrorDuring ([&] {
+    const auto creation = standardErrorDuring (
+        [&]
+        {
         for (int i = 0; i < 2; ++i)
         {
             juce::String ignored;
@@ -1069,7 +1071,9 @@ TEST (OfflineRender, ARenderAtTheReverbsOwnRateSetsItUpForNoOtherRate)
 
     const auto dry = makeImpulseAsset (24000, 48000.0, 2400, "click");
     OfflineRenderResult result;
-    const auto slotRun = standardErrorDuring ([&] {
+    const auto slotRun = standardErrorDuring (
+        [&]
+        {
         HostedPlugin slot;
         slot.setProcessingSetUp (48000.0, offlineRenderBlockSize);
         ASSERT_TRUE (slot.loadDescribed (description, error)) << error;
