@@ -515,6 +515,35 @@ juce::String HostedPlugin::getDisplayName() const
     return description.name + " (" + description.pluginFormatName + ")";
 }
 
+namespace
+{
+    // The plug-in's objects are made by its own module, which is not built with this program's instrumentation: the
+    // type information of their interfaces is the module's, not ours, so an instrumented build's check of an object's
+    // dynamic type (UBSan's vptr check) fails on every call into them although the call is sound. These calls, and only
+    // they, are exempt from that one check.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS __attribute__ ((no_sanitize ("vptr")))
+#else
+#define VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS
+#endif
+
+    /** The instance's VST3 component, null for an instance of another format. */
+    struct ComponentOf final : juce::ExtensionsVisitor
+    {
+        VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS void visitVST3Client (const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+        Steinberg::FUnknown* component = nullptr;
+    };
+
+    VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS void addReference (Steinberg::FUnknown* object) { object->addRef(); }
+
+    VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS void releaseReference (Steinberg::FUnknown* object) { object->release(); }
+
+#undef VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS
+} // namespace
+
 void releasePluginInstance (std::unique_ptr<juce::AudioPluginInstance>& instance)
 {
     if (instance == nullptr)
@@ -524,21 +553,17 @@ void releasePluginInstance (std::unique_ptr<juce::AudioPluginInstance>& instance
     // controller interfaces it took from it, which a plug-in sees as its component being deleted
     // while still in use (DPF plug-ins say so on standard error). One reference of our own to the
     // component, given up last, makes the component's release the final step.
-    struct ComponentOf final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::FUnknown* component = nullptr;
-    } visitor;
+    ComponentOf visitor;
     instance->getExtensions (visitor);
     auto* component = visitor.component;
     if (component != nullptr)
-        component->addRef();
+        addReference (component);
 
     instance->releaseResources(); // processing off, deactivate
     instance.reset();             // disconnect, terminate, release the interfaces
 
     if (component != nullptr)
-        component->release();
+        releaseReference (component);
 }
 
 bool isVst3Bundle (const juce::File& file) { return file.getFileExtension().toLowerCase() == ".vst3"; }
