@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/engine/SourceSlot.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "audio_doctor/jobs/JobPlugins.h"
 
 #include <optional>
@@ -83,6 +84,17 @@ bool JobPluginStep::runPluginSlot (const juce::String& key, HostedPlugin& plugin
     if (slot.path.isEmpty())
         return true;
 
+    // The render input comes first, so that the plug-in is set up once, at the rate it renders at and the
+    // render's block size, and reports that set-up. Without one it is set up as for editing, and the
+    // render fails below as before.
+    const auto renders = job.render.rendersSlot[slotIndex];
+    const auto wetKey = wetKeyForPluginKey (key);
+    std::shared_ptr<Asset> input;
+    juce::String inputError;
+    const auto haveInput = renders && prepareRenderInput (wetKey, input, inputError) && input != nullptr;
+    if (haveInput)
+        plugin.setProcessingSetUp (input->sampleRate, offlineRenderBlockSize);
+
     PluginStateSource state;
     juce::MemoryBlock captured;
     if (! preparePluginSlot (key, slot, probesAhead[slotIndex], plugin, state, captured))
@@ -93,10 +105,16 @@ bool JobPluginStep::runPluginSlot (const juce::String& key, HostedPlugin& plugin
     recordPluginState (record, state);
 
     // Whether this slot renders at all.
-    if (! job.render.rendersSlot[slotIndex])
+    if (! renders)
         return true;
 
-    return renderPluginSlot (key, plugin, captured, wetSlot, record);
+    if (! haveInput)
+    {
+        failWith ("Render " + key + " input failed: " + inputError);
+        return false;
+    }
+
+    return renderPluginSlot (key, plugin, captured, std::move (input), wetSlot, record);
 }
 
 bool JobPluginStep::preparePluginSlot (const juce::String& key, const JobPluginSlot& slot, ProbeAhead& ahead,
@@ -155,17 +173,10 @@ bool JobPluginStep::preparePluginSlot (const juce::String& key, const JobPluginS
 }
 
 bool JobPluginStep::renderPluginSlot (const juce::String& key, HostedPlugin& plugin, const juce::MemoryBlock& captured,
-                                      std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record)
+                                      std::shared_ptr<Asset> input, std::shared_ptr<Asset>& wetSlot,
+                                      JobPluginRecord& record)
 {
-    // The render input from the routed DRY sources (a single one is rendered from where it is).
     const auto wetKey = wetKeyForPluginKey (key);
-    std::shared_ptr<Asset> input;
-    juce::String message;
-    if (! prepareRenderInput (wetKey, input, message))
-    {
-        failWith ("Render " + key + " input failed: " + message);
-        return false;
-    }
 
     // Render with the job's tail.
     auto result = plugin.renderOffline (*input, &captured, job.render.tailSeconds);

@@ -58,9 +58,9 @@ private:
     bool preparePluginSlot (const juce::String& key, const JobPluginSlot& slot, ProbeAhead& ahead, HostedPlugin& plugin,
                             PluginStateSource& state, juce::MemoryBlock& captured);
 
-    /** Renders a prepared slot from its routed DRY sources into its WET and render reference. */
+    /** Renders a prepared slot from its render input (its routed DRY sources) into its WET and render reference. */
     bool renderPluginSlot (const juce::String& key, HostedPlugin& plugin, const juce::MemoryBlock& captured,
-                           std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record);
+                           std::shared_ptr<Asset> input, std::shared_ptr<Asset>& wetSlot, JobPluginRecord& record);
 
     bool prepareRenderInput (const juce::String& wetKey, std::shared_ptr<Asset>& input, juce::String& cause);
 

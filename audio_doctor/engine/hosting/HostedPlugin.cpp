@@ -13,8 +13,7 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    constexpr double editingSampleRate = 48000.0;
-    constexpr int editingBlockSize = 512;
+    constexpr int fallbackBlockSize = 512;
     constexpr float changedThreshold = 0.0025f;
 
     const juce::String noPluginLoadedError ("No plugin loaded.");
@@ -115,7 +114,7 @@ namespace
         }
 
         const auto channels = juce::jmax (2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-        const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : editingBlockSize;
+        const auto samples = instance.getBlockSize() > 0 ? instance.getBlockSize() : fallbackBlockSize;
         juce::AudioBuffer<float> silence (channels, samples);
         silence.clear();
         juce::MidiBuffer midi;
@@ -164,10 +163,30 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::prepareEditingInstance 
     created->setRateAndBufferSizeDetails (editingSampleRate, editingBlockSize);
     created->prepareToPlay (editingSampleRate, editingBlockSize);
 
-    // The state goes in once the plug-in runs at the editing rate and block size, as a render
-    // instance's does: every new VST3 instance is first set up for 44.1 kHz and 1024 samples, and a
-    // plug-in that rebuilds its processing for each state would otherwise do so once more for that.
-    if (state != nullptr && state->getSize() > 0)
+    // Every new VST3 instance is first set up by the framework for 44.1 kHz and 1024 samples, and
+    // some plug-ins show their processing set-up as parameters of their own (DPF plug-ins: "Sample
+    // Rate", "Buffer Size"). Such a plug-in tells its controller of the set-up above only while it
+    // processes, and the framework reads a plug-in's parameter values again only when it is given a
+    // state: one block of silence hands the set-up on, and the state given next (the one asked for,
+    // else the instance's own) makes the parameters read the set-up the instance runs at. The state
+    // goes in once the plug-in runs at this rate and block size, as a render instance's does: a
+    // plug-in that rebuilds its processing for each state would otherwise do so once more for 44.1 kHz.
+    {
+        juce::AudioBuffer<float> silence (
+            juce::jmax (2, created->getTotalNumInputChannels(), created->getTotalNumOutputChannels()),
+            editingBlockSize);
+        silence.clear();
+        juce::MidiBuffer midi;
+        created->processBlock (silence, midi);
+    }
+
+    juce::MemoryBlock ownState;
+    if (state == nullptr || state->getSize() == 0)
+    {
+        created->getStateInformation (ownState);
+        state = &ownState;
+    }
+    if (state->getSize() > 0)
         created->setStateInformation (state->getData(), (int) state->getSize());
 
     error = {};
@@ -236,6 +255,14 @@ void HostedPlugin::unload()
     parkedParameters.clear();
     processorValues.clear();
     loaded = false;
+}
+
+void HostedPlugin::setProcessingSetUp (double sampleRate, int blockSize)
+{
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        editingSampleRate = sampleRate;
+    if (blockSize > 0)
+        editingBlockSize = blockSize;
 }
 
 void HostedPlugin::noteProcessorHoldsParameterValues()
@@ -488,6 +515,35 @@ juce::String HostedPlugin::getDisplayName() const
     return description.name + " (" + description.pluginFormatName + ")";
 }
 
+namespace
+{
+    // The plug-in's objects are made by its own module, which is not built with this program's instrumentation: the
+    // type information of their interfaces is the module's, not ours, so an instrumented build's check of an object's
+    // dynamic type (UBSan's vptr check) fails on every call into them although the call is sound. These calls, and only
+    // they, are exempt from that one check.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS __attribute__ ((no_sanitize ("vptr")))
+#else
+#define VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS
+#endif
+
+    /** The instance's VST3 component, null for an instance of another format. */
+    struct ComponentOf final : juce::ExtensionsVisitor
+    {
+        VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS void visitVST3Client (const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+        Steinberg::FUnknown* component = nullptr;
+    };
+
+    VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS void addReference (Steinberg::FUnknown* object) { object->addRef(); }
+
+    VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS void releaseReference (Steinberg::FUnknown* object) { object->release(); }
+
+#undef VELDRANIX_CALLS_INTO_PLUGIN_OBJECTS
+} // namespace
+
 void releasePluginInstance (std::unique_ptr<juce::AudioPluginInstance>& instance)
 {
     if (instance == nullptr)
@@ -497,21 +553,17 @@ void releasePluginInstance (std::unique_ptr<juce::AudioPluginInstance>& instance
     // controller interfaces it took from it, which a plug-in sees as its component being deleted
     // while still in use (DPF plug-ins say so on standard error). One reference of our own to the
     // component, given up last, makes the component's release the final step.
-    struct ComponentOf final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::FUnknown* component = nullptr;
-    } visitor;
+    ComponentOf visitor;
     instance->getExtensions (visitor);
     auto* component = visitor.component;
     if (component != nullptr)
-        component->addRef();
+        addReference (component);
 
     instance->releaseResources(); // processing off, deactivate
     instance.reset();             // disconnect, terminate, release the interfaces
 
     if (component != nullptr)
-        component->release();
+        releaseReference (component);
 }
 
 bool isVst3Bundle (const juce::File& file) { return file.getFileExtension().toLowerCase() == ".vst3"; }

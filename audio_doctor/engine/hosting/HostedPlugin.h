@@ -36,7 +36,7 @@ public:
     HostedPlugin& operator= (const HostedPlugin&) = delete;
 
     /** Unloads the slot, scans the bundle and loads its first plug-in type into a new editing
-        instance (48000 Hz, 512 samples, real-time). On failure the slot stays empty. */
+        instance (at the slot's processing set-up, real-time). On failure the slot stays empty. */
     bool loadFromFile (const juce::File& bundle, juce::String& error);
 
     /** The same for a path text (from a project or job file); a path that is not absolute
@@ -51,6 +51,12 @@ public:
 
     /** Releases and deletes the live instance and empties the slot. */
     void unload();
+
+    /** The sample rate and block size at which the editing instances this slot makes from now on
+        run (48000 Hz and 512 samples until set; values that are not positive are ignored). A job
+        sets its render's, so that the plug-in runs at the rate it renders at and the values it
+        reports for its processing set-up are the render's. */
+    void setProcessingSetUp (double sampleRate, int blockSize);
 
     /** Makes sure a live instance exists, recreating a parked slot's instance from its
         description and saved state. Does not rebuild the changed-parameter list. */
@@ -119,6 +125,9 @@ public:
     bool loaded = false;
 
 private:
+    double editingSampleRate = 48000.0;
+    int editingBlockSize = 512;
+
     std::unique_ptr<juce::AudioPluginInstance> prepareEditingInstance (const juce::MemoryBlock* state,
                                                                        juce::String& error);
 

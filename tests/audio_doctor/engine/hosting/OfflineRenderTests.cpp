@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 
 using namespace veldranix::audio_doctor;
@@ -997,4 +1000,92 @@ TEST (OfflineRenderShutdown, RenderEndsWhenNothingCanBePosted)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (renderAfterQuitAndExit (false), ::testing::ExitedWithCode (0), "");
     EXPECT_EXIT (renderAfterQuitAndExit (true), ::testing::ExitedWithCode (0), "");
+}
+
+namespace
+{
+/** What this process writes to its standard error (file descriptor 2) while the work runs. */
+juce::String standardErrorDuring (const std::function<void()>& work)
+{
+    const auto file = juce::File::createTempFile (".stderr");
+    std::fflush (stderr);
+    const auto saved = ::dup (2);
+    const auto target = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (saved < 0 || target < 0)
+        return "standard error could not be captured";
+    ::dup2 (target, 2);
+    ::close (target);
+    work();
+    std::fflush (stderr);
+    ::dup2 (saved, 2);
+    ::close (saved);
+    const auto text = file.loadFileAsString();
+    file.deleteFile();
+    return text;
+}
+
+int linesContaining (const juce::String& text, const juce::String& part)
+{
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        count += line.contains (part) ? 1 : 0;
+    return count;
+}
+} // namespace
+
+// ZamVerb rebuilds its convolution whenever its rate or block size changes, and says so on standard error when it
+// resamples its 48 kHz impulse responses for another rate ("samplerate mismatch"). The framework gives every new VST3
+// instance 44.1 kHz and 1024 samples before a host can set it up; beyond that, a slot loaded for a 48 kHz render, a
+// parameter set, the state captured and the render through a fresh instance run the plug-in at 48 kHz only: they print
+// exactly what making two instances, setting each up once at 48 kHz and running it prints.
+TEST (OfflineRender, ARenderAtTheReverbsOwnRateSetsItUpForNoOtherRate)
+{
+    if (! zamBundle ("ZamVerb").isDirectory())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    // The module and the plug-in's first instance in this process are the plug-in's own business (it sets them up
+    // for 44.1 kHz until a host says otherwise).
+    HostedPlugin warm;
+    juce::String error;
+    ASSERT_TRUE (warm.loadFromFile (zamBundle ("ZamVerb"), error)) << error;
+    const auto description = warm.getDescription();
+    warm.unload();
+
+    // The least a host does: make an instance, set it up once at 48 kHz and run it.
+    const auto creation = standardErrorDuring (
+        [&]
+        {
+        for (int i = 0; i < 2; ++i)
+        {
+            juce::String ignored;
+            auto bare = warm.formatManager.createPluginInstance (description, 48000.0, 512, ignored);
+            ASSERT_NE (bare, nullptr) << ignored;
+            bare->prepareToPlay (48000.0, offlineRenderBlockSize);
+            juce::AudioBuffer<float> silence (2, offlineRenderBlockSize);
+            silence.clear();
+            juce::MidiBuffer midi;
+            bare->processBlock (silence, midi);
+            releasePluginInstance (bare);
+        }
+    });
+
+    const auto dry = makeImpulseAsset (24000, 48000.0, 2400, "click");
+    OfflineRenderResult result;
+    const auto slotRun = standardErrorDuring (
+        [&]
+        {
+        HostedPlugin slot;
+        slot.setProcessingSetUp (48000.0, offlineRenderBlockSize);
+        ASSERT_TRUE (slot.loadDescribed (description, error)) << error;
+        ASSERT_TRUE (slot.setParameter ("Room", 0.5f, error)) << error;
+        juce::MemoryBlock state;
+        ASSERT_TRUE (slot.captureState (state, error)) << error;
+        result = slot.renderOffline (dry, &state, 0.5);
+    });
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    EXPECT_EQ (linesContaining (slotRun, "samplerate mismatch"), linesContaining (creation, "samplerate mismatch"))
+        << "making two instances:\n"
+        << creation << "a slot's load, parameter, state and render:\n"
+        << slotRun;
+    EXPECT_GT (energy (result.asset.buffer, 0, 2400, 24000), 1.0e-6);
 }

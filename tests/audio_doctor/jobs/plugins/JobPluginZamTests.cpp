@@ -1,6 +1,7 @@
 // Jobs rendering through real plug-ins (zam-plugins VST3 bundles): a delay whose group
 // delay must equal its set time, a reverb that leaves a tail and a compressor that lowers a
 // loud source, all three slots of one headless job.
+#include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "audio_doctor/jobs/JobPluginObjects.h"
 #include "tests/audio_doctor/jobs/plugins/JobPluginTestSupport.h"
 
@@ -103,4 +104,72 @@ TEST (JobPluginZam, DelayReverbAndCompressorInOneJob)
     for (const auto* heading : { "## WET A\r\n", "## WET B\r\n", "## WET C\r\n" })
         EXPECT_TRUE (summary.contains (heading)) << heading;
     EXPECT_EQ (jobPluginToVar (runner.getPlugin (2), runner.getPluginRecord (2))["name"].toString(), "ZamComp");
+}
+
+// DPF plug-ins show their processing set-up as parameters ("Sample Rate", "Buffer Size"). A job's manifest lists the
+// set-up its render used, in every slot and at every rate: ZamVerb in three slots of a 48 kHz job and in one slot of a
+// 44.1 kHz job (the first slot of a job once listed 44100 and 1024, the set-up the framework gives every new instance,
+// at 48 kHz). The WET is the one a render of the same DRY through a fresh instance gives, sample for sample.
+TEST (JobPluginZam, AReverbReportsTheSetUpItRendersAt)
+{
+    if (! juce::File (zamBundle ("ZamVerb")).isDirectory())
+        GTEST_SKIP() << "zam-plugins are not installed";
+
+    for (const auto rate : { 48000, 44100 })
+    {
+        SCOPED_TRACE (rate);
+        const auto session = "setup_" + juce::String (rate);
+        const auto slots = rate == 48000 ? 3 : 1;
+        juce::String slotsText;
+        for (int slot = 0; slot < slots; ++slot)
+            slotsText << R"(, "plugin)" << juce::String::charToString ((juce::juce_wchar) ('A' + slot))
+                      << R"(": {"path": )" << q (zamBundle ("ZamVerb"))
+                      << R"(, "params": [{"name": "Room", "value": 0.5}]})";
+        JobFixture fixture (session);
+        AudioDoctorJobRunner runner;
+        juce::var response;
+        ASSERT_TRUE (fixture.run (R"({"sessionId": )" + q (session) + R"(, "export": {"width": 640, "height": 420},
+            "views": ["spectrum"], "render": {"tailSeconds": 0.5},
+            "sources": {"dryA": {"generateSignal": {"type": "white_noise", "seconds": 0.5, "levelDb": -12, "seed": 3,
+                                                    "sampleRate": )"
+                                      + juce::String (rate) + "}}}" + slotsText + "}",
+                                  runner, response))
+            << juce::JSON::toString (response);
+
+        for (int slot = 0; slot < slots; ++slot)
+        {
+            SCOPED_TRACE (slot);
+            ASSERT_TRUE (runner.getPluginRecord (slot).rendered);
+            const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetAIndex + slot);
+            ASSERT_NE (wet, nullptr);
+            ASSERT_EQ (wet->sampleRate, (double) rate);
+
+            const auto object = jobPluginToVar (runner.getPlugin (slot), runner.getPluginRecord (slot));
+            int setUpEntries = 0;
+            for (const auto* list : { "changedParameters", "parameters" })
+                for (const auto& parameter : *object[list].getArray())
+                {
+                    const auto name = parameter["name"].toString();
+                    const auto shown = parameter["displayValue"].toString().getDoubleValue();
+                    if (name == "Sample Rate")
+                        EXPECT_EQ (shown, (double) rate) << list;
+                    else if (name == "Buffer Size")
+                        EXPECT_EQ (shown, (double) offlineRenderBlockSize) << list;
+                    else
+                        continue;
+                    ++setUpEntries;
+                }
+            EXPECT_EQ (setUpEntries, 4); // both in both lists: they differ from their defaults (0)
+
+            // The job's WET is a fresh instance's render of the same DRY and state.
+            juce::MemoryBlock state;
+            juce::String error;
+            ASSERT_TRUE (runner.getPlugin (slot).captureState (state, error)) << error;
+            const auto* dry = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
+            ASSERT_NE (dry, nullptr);
+            const auto direct = runner.getPlugin (slot).renderOffline (*dry, &state, 0.5);
+            ASSERT_TRUE (direct.error.isEmpty()) << direct.error;
+            EXPECT_EQ (maxDifference (direct.asset.buffer, wet->buffer), 0.0f);
+        }
+    }
 }
