@@ -360,10 +360,11 @@ namespace mono
     /** Whether the decay curve's fit from -5 dB down to lowerDb reads a free decay that stays clear of where it ends
         (ISO 3382: at least 10 dB above the noise floor). The level over time is blockPower, from the decay curve's
         first point on.
-        - A decay that meets a noise floor: the level falls at least 10 dB from its loudest block to the floor (the
-          mean level of the last tenth of the signal), and the floor lies less than |lowerDb| + 5 dB under the level of
-          the fit's first quarter (its lower end less than 10 dB above the floor), or holds more than a tenth of the
-          energy after the fit's lower end.
+        - A decay that meets a noise floor: the floor (the mean level of the last tenth of the signal) lies less than
+          |lowerDb| + 5 dB under the level of the fit's first quarter (its lower end less than 10 dB above the
+          floor); or the level falls at least 10 dB from its loudest block to the floor, and the fit's first quarter
+          lies within 3 dB of the floor (the fit lies on it), the level at the fit's lower end less than 10 dB above
+          it, or the floor holds more than a tenth of the energy after the fit's lower end.
         - A decay that ends (falls to digital silence, or the file ends): the level falls at least 10 dB from its
           loudest block to where it ends (its last blocks above silence), and the level at the fit's lower end lies
           less than 10 dB above that. The decay curve of a cut decay bends down before the cut.
@@ -372,7 +373,9 @@ namespace mono
           part of it: from each of its segments to the next (eight, of two blocks at least) by less than a quarter of
           the decay curve's fall over a segment. A source that sounds into the fit range and stops there keeps the
           level of its first segments. Not asked where the source is known to have stopped before the curve begins:
-          a single decay of noise rises and falls by a few dB about its mean course. */
+          a single decay of noise rises and falls by a few dB about its mean course.
+        A fit on the floor and a decay that ends are told before a source that sounds: their levels stop falling
+        within the fit range too. */
     DecayFitProblem decayFitProblem (const std::vector<double>& blockPower, double sampleRate,
                                      const std::vector<CurvePoint>& energyDecay, float lowerDb, bool sourceStopped)
     {
@@ -405,12 +408,29 @@ namespace mono
             10.0 * std::log10 (*std::max_element (blockPower.begin(), blockPower.end()) + 1.0e-30);
         constexpr double leastFallToEnd = 10.0, leastClearance = 10.0;
 
+        // A level that fell to the floor before the fit begins, or less than 10 dB under the fit's lower end.
         const auto floorLevel = meanDb (blocks - std::max<std::int64_t> (1, blocks / 10), blocks - 1);
-        if (loudestLevel - floorLevel >= leastFallToEnd)
-        {
-            if (firstLevel - floorLevel < -lowerDb + 5.0)
-                return DecayFitProblem::noiseFloor;
+        const bool fellToFloor = loudestLevel - floorLevel >= leastFallToEnd;
+        const auto lowerEndLevel = meanDb (blockAt (lower) - 1, blockAt (lower) + 1);
+        if (fellToFloor && (firstLevel - floorLevel < 3.0 || lowerEndLevel - floorLevel < leastClearance))
+            return DecayFitProblem::noiseFloor;
 
+        // The last block above silence may hold the cut: the level where the decay ends is that of the two before.
+        constexpr double silencePower = static_cast<double> (silenceAmplitude) * static_cast<double> (silenceAmplitude);
+        auto lastSounding = blocks - 1;
+        while (lastSounding > 0 && ! (blockPower[static_cast<size_t> (lastSounding)] > silencePower))
+            --lastSounding;
+        const auto endLevel = meanDb (lastSounding - 2, lastSounding - 1);
+        if (loudestLevel - endLevel >= leastFallToEnd && lowerEndLevel - endLevel < leastClearance)
+            return DecayFitProblem::decayEnds;
+
+        if (! sourceStopped && firstLevel - lastLevel < 0.5 * fall)
+            return DecayFitProblem::sourceSounds;
+
+        if (firstLevel - floorLevel < -lowerDb + 5.0)
+            return DecayFitProblem::noiseFloor;
+        if (fellToFloor)
+        {
             // The decay curve integrates the floor up to the file's end too: past the fit's lower end the floor may
             // hold so much of what remains that the curve bends up (a floor 45 dB under the start of a decay 3 s
             // long lengthens its T20 by a tenth). It may hold a tenth at most (0.46 dB).
@@ -422,21 +442,8 @@ namespace mono
                 return DecayFitProblem::noiseFloor;
         }
 
-        // The last block above silence may hold the cut: the level where the decay ends is that of the two before.
-        constexpr double silencePower = static_cast<double> (silenceAmplitude) * static_cast<double> (silenceAmplitude);
-        auto lastSounding = blocks - 1;
-        while (lastSounding > 0 && ! (blockPower[static_cast<size_t> (lastSounding)] > silencePower))
-            --lastSounding;
-        const auto endLevel = meanDb (lastSounding - 2, lastSounding - 1);
-        const auto lowerEndLevel = meanDb (blockAt (lower) - 1, blockAt (lower) + 1);
-        if (loudestLevel - endLevel >= leastFallToEnd && lowerEndLevel - endLevel < leastClearance)
-            return DecayFitProblem::decayEnds;
-
         if (sourceStopped)
             return DecayFitProblem::none;
-        if (firstLevel - lastLevel < 0.5 * fall)
-            return DecayFitProblem::sourceSounds;
-
         const auto first = blockAt (upper), last = blockAt (lower);
         const auto segments = std::clamp<std::int64_t> ((last - first + 1) / 2, 1, 8);
         if (segments >= 2)
