@@ -317,30 +317,35 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
 void withholdDecayTimesWhileDrySounds (const Asset& dry, Asset& wet)
 {
     auto& r = wet.reverbSpace;
-    if (! r.valid || ! (dry.sampleRate > 0.0) || dry.buffer.getNumChannels() <= 0)
+    if (! r.valid || ! (dry.sampleRate > 0.0) || dry.buffer.getNumChannels() <= 0 || ! (wet.sampleRate > 0.0))
         return;
 
     const double stopSeconds =
         static_cast<double> (mono::withinAudibleRange (MonoSignal (dry.buffer)).end) / dry.sampleRate;
+    const MonoSignal x (wet.buffer);
+    const auto onset = mono::onsetSample (x, 36.0f);
     const double fitStartSeconds =
-        static_cast<double> (r.onsetSeconds) + mono::decayCurveCrossingSeconds (wet.energyDecay, -5.0f);
+        static_cast<double> (onset) / wet.sampleRate + mono::decayCurveCrossingSeconds (wet.energyDecay, -5.0f);
 
-    const auto apply = [&] (float& seconds, DecayFitProblem& problem, float lowerDb, float dropDb)
+    // The WET's own decay, from its onset, where its fit begins after the DRY has stopped (measured again: the times
+    // may have been taken against another DRY before).
+    if (fitStartSeconds >= stopSeconds)
     {
-        if (problem == DecayFitProblem::drySounds)
-        {
-            seconds = estimateDecayTime (wet.energyDecay, -5.0f, lowerDb, dropDb);
-            problem = DecayFitProblem::none;
-        }
-        if (problem == DecayFitProblem::none && fitStartSeconds < stopSeconds)
-        {
-            seconds = 0.0f;
-            problem = DecayFitProblem::drySounds;
-        }
-    };
-    apply (r.rt20Seconds, r.rt20Problem, -25.0f, 20.0f);
-    apply (r.rt30Seconds, r.rt30Problem, -35.0f, 30.0f);
-    r.rt60Seconds = estimatedRt60Seconds (r);
+        mono::fitDecayTimes (wet.energyDecay, mono::blockPowers (x, wet.sampleRate, onset), wet.sampleRate, r, false);
+        return;
+    }
+
+    // Otherwise the DRY still sounds where that fit begins (noise, or any sound longer than the space's early
+    // decay): the decay is the WET's level after the DRY stops, as ISO 3382's interrupted-noise method reads it (a
+    // backward integral of it would integrate the space's response twice, and lengthen a decay whose late part
+    // falls slower). Without a decay after the stop (the DRY sounds to the WET's end) the source sounds through the
+    // fit range.
+    const auto stop = static_cast<std::int64_t> (std::llround (stopSeconds * wet.sampleRate));
+    const auto power = mono::blockPowers (x, wet.sampleRate, stop);
+    mono::fitDecayTimes (mono::levelDecayCurve (power), power, wet.sampleRate, r, true);
+    for (auto* problem : { &r.rt20Problem, &r.rt30Problem })
+        if (*problem == DecayFitProblem::tooFewPoints)
+            *problem = DecayFitProblem::drySounds;
 }
 
 bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept

@@ -25,10 +25,12 @@ inline constexpr float groupDelayNotMeasured = std::numeric_limits<float>::quiet
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate);
 
-/** Withholds the decay times of a WET whose fit range begins before the DRY it was rendered from stops sounding
-    (withinAudibleRange's end): a decay time is the space's own only after its source has stopped. The times are 0,
-    their problem DecayFitProblem::drySounds and the RT60 estimate follows. A time withheld so against another DRY
-    before is measured again first, so the WET's times follow the DRY it is compared with. */
+/** Takes the decay times of a WET only from where the DRY it was rendered from has stopped sounding
+    (withinAudibleRange's end): a decay time is the space's own only after its source has stopped. Where the fit of the
+    WET's own decay curve (from its onset) begins after that, its times stand; otherwise they are fitted to the decay
+    after the DRY stops (as ISO 3382's interrupted-noise method reads it), and where the WET has no decay after the
+    DRY stops they are 0 with the problem DecayFitProblem::drySounds. The RT60 estimate follows. The times are
+    measured again each time, so the WET's times follow the DRY it is compared with. */
 void withholdDecayTimesWhileDrySounds (const Asset& dry, Asset& wet);
 
 /** Whether a group-delay curve holds at least one measured delay. */

@@ -19,6 +19,7 @@ enum class DecayFitProblem
     none,         // measured
     sourceSounds, // the level does not fall all through the fit range: the source still sounds in it
     noiseFloor,   // the noise floor (or the end of the file) lies less than 10 dB below the fit range
+    decayEnds,    // the decay ends (falls to digital silence, or the file ends) less than 10 dB below the fit range
     drySounds,    // a WET's fit range begins before the DRY it was rendered from has stopped
     tooFewPoints, // the decay curve has fewer than four points in the fit range: no decay there (an impulse, silence)
 };
@@ -33,6 +34,8 @@ inline const char* decayFitProblemText (DecayFitProblem p) noexcept
             return "no free decay: the source sounds through the fit range";
         case DecayFitProblem::noiseFloor:
             return "the decay meets the noise floor less than 10 dB below the fit range";
+        case DecayFitProblem::decayEnds:
+            return "the decay ends less than 10 dB below the fit range";
         case DecayFitProblem::tooFewPoints:
             return "no decay to fit";
         case DecayFitProblem::none:

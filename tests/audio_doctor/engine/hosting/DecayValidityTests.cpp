@@ -76,8 +76,9 @@ TEST (DecayValidity, SourcesThatDoNotDecayHaveNoDecayTime)
 }
 
 // An impulse response keeps its decay times: ZamVerb's response to an impulse, and a sox exponential decay of noise
-// (T60 0.8 s) over 12 s of noise 110 dB under its start, and the same over 1.5 s of noise only 45 dB under its
-// start (T20 kept; T30 refused, its fit's lower end less than 10 dB above the floor).
+// (T60 0.8 s) over 12 s of noise 110 dB under its start. The same over 1.5 s of noise only 45 dB under its start has
+// none: T30's fit ends less than 10 dB above the floor, and the floor holds a sixth of the energy after T20's fit
+// (which read 0.90 s).
 TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
 {
     engine_test::ScratchFolder scratch;
@@ -104,15 +105,16 @@ TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
         ir.buffer = samples;
         ir.analyse();
         print (c.first, ir.reverbSpace);
-        EXPECT_NEAR (isoT20Seconds (ir.reverbSpace), 0.8, c.second > 0.0 ? 0.15 : 0.08)
-            << c.first; // the floor lengthens the fit a little
         if (c.second > 0.0)
         {
+            EXPECT_EQ (ir.reverbSpace.rt20Problem, DecayFitProblem::noiseFloor);
             EXPECT_EQ (ir.reverbSpace.rt30Problem, DecayFitProblem::noiseFloor);
+            EXPECT_EQ (ir.reverbSpace.rt20Seconds, 0.0f);
             EXPECT_EQ (ir.reverbSpace.rt30Seconds, 0.0f);
         }
         else
         {
+            EXPECT_NEAR (isoT20Seconds (ir.reverbSpace), 0.8, 0.08) << c.first;
             EXPECT_NEAR (isoT30Seconds (ir.reverbSpace), 0.8, 0.08) << c.first;
         }
     }

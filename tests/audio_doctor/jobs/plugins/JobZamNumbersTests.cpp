@@ -1,5 +1,5 @@
 // Numbers of WETs rendered by jobs through real plug-ins (zam-plugins' ZamVerb and ZamComp, and the in-tree gain)
-// against numpy's reading of the same audio: decay times only where the whole fit lies after the DRY has stopped,
+// against numpy's reading of the same audio: decay times only from where the DRY has stopped,
 // and an apparent attenuation that compares like with like at the start and the end of the DRY.
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/jobs/JobPluginObjects.h"
@@ -71,6 +71,36 @@ print('%.4f %.4f' % (iso(-25), iso(-35)))
     return { values[0].getDoubleValue(), values[1].getDoubleValue() };
 }
 
+/** numpy's ISO 3382 interrupted-noise T20 and T30 of a WET (its mono mix) after its DRY stops (the DRY's last sample
+    within 60 dB of its peak): the level of 10 ms blocks from the stop on, against that of the first two, a
+    least-squares line through every block from the first at -5 dB to the first at -25 and at -35 dB, extrapolated to
+    a fall of 60 dB. */
+std::pair<double, double> numpyDecayTimesAfterStop (const juce::File& folder, const juce::AudioBuffer<float>& dry,
+                                                    const juce::AudioBuffer<float>& wet)
+{
+    const auto dryRaw = folder.getChildFile ("dry.f32"), wetRaw = folder.getChildFile ("wet.f32");
+    EXPECT_TRUE (engine_test::writeRawFloats (dryRaw, mixToMono (dry)));
+    EXPECT_TRUE (engine_test::writeRawFloats (wetRaw, mixToMono (wet)));
+    bool ok = false;
+    const auto text = engine_test::runPython (R"PY(
+import sys, numpy as np
+d = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+x = np.fromfile(sys.argv[2], dtype=np.float32).astype(np.float64)
+stop = np.nonzero(np.abs(d) >= np.max(np.abs(d)) * 1e-3)[0][-1] + 1
+y = x[stop:]; block = 480
+p = np.mean(y[:len(y) // block * block].reshape(-1, block) ** 2, axis=1)
+level = 10 * np.log10(p / np.mean(p[:2]) + 1e-30); t = np.arange(len(level)) * block / 48000.0
+def iso(lower):
+    first = np.argmax(level <= -5); last = np.argmax(level <= lower)
+    return -60.0 / np.polyfit(t[first:last + 1], level[first:last + 1], 1)[0]
+print('%.4f %.4f' % (iso(-25), iso(-35)))
+)PY",
+                                              { dryRaw.getFullPathName(), wetRaw.getFullPathName() }, ok);
+    EXPECT_TRUE (ok) << text;
+    const auto values = juce::StringArray::fromTokens (text.trim(), " ", "");
+    return { values[0].getDoubleValue(), values[1].getDoubleValue() };
+}
+
 juce::String zamVerb (double room, double wet)
 {
     return R"({"path": )" + q (zamBundle ("ZamVerb")) + R"(, "params": [{"name": "Room", "value": )"
@@ -78,11 +108,13 @@ juce::String zamVerb (double room, double wet)
 }
 } // namespace
 
-// A decay time is given only where the whole fit range lies after the DRY has stopped. Pink noise (2 s, sox) through
-// ZamVerb (Room 0.5 and fully wet; Room 1.0 and 60 % wet) and the generated CST event through ZamVerb still sound when
-// the fit begins: T20, T30 and the RT60 estimate are n/a with the reason. ZamVerb's response to an impulse and to a
-// 50 ms burst of noise (sox), whose fits begin after the DRY stops, keep their times: numpy's T20 and T30 of the same
-// WETs within 0.05 s.
+// A decay time is the space's own only after the DRY has stopped. ZamVerb's response to an impulse and to a 50 ms
+// burst of noise (sox), whose fits begin after the DRY stops, keep the times of their own decay curves: numpy's T20
+// and T30 of the same WETs within 0.05 s. Where the DRY sounds on into that fit (bursts of noise of 0.2 to 2 s, the
+// generated CST event) the decay is read from the moment the DRY stops, as ISO 3382's interrupted-noise method reads
+// it: within 8 % of numpy's level regression after the stop on the same WET (one decay of noise scatters about its
+// course). Where the DRY sounds to the WET's end (pink noise and a sweep rendered without a tail) there is no free
+// decay: T20, T30 and the RT60 estimate are n/a with the reason.
 TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
 {
     if (! zamInstalled())
@@ -92,21 +124,40 @@ TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
     const auto pink = soxFile (fixture.folder, "pink.wav", { "synth", "2", "pinknoise", "vol", "0.5" });
     const auto burst =
         soxFile (fixture.folder, "burst.wav", { "synth", "0.05", "whitenoise", "vol", "0.5", "pad", "0.1", "0.35" });
+    const auto white02 =
+        soxFile (fixture.folder, "white02.wav", { "synth", "0.2", "whitenoise", "vol", "0.5", "pad", "0.1", "0" });
+    const auto white05 =
+        soxFile (fixture.folder, "white05.wav", { "synth", "0.5", "whitenoise", "vol", "0.5", "pad", "0.1", "0" });
     const auto impulse = impulseFile (fixture.folder);
     const auto fileSource = [] (const juce::File& file) { return R"({"path": )" + q (file.getFullPathName()) + "}"; };
 
+    enum class Truth
+    {
+        ownDecay,  // numpy's Schroeder integral from the WET's onset
+        afterStop, // numpy's level regression after the DRY stops
+        none,      // no free decay
+    };
     struct Case
     {
         const char* name;
         juce::String source, plugin;
-        bool measured;
+        double tailSeconds;
+        Truth truth;
     };
     const Case cases[] = {
-        { "pink noise, Room 0.5, wet", fileSource (pink), zamVerb (0.5, 1.0), false },
-        { "pink noise, Room 1.0, 60 % wet", fileSource (pink), zamVerb (1.0, 0.6), false },
-        { "CST event", R"({"generateSignal": {"type": "cst_event"}})", zamVerb (0.5, 1.0), false },
-        { "impulse", fileSource (impulse), zamVerb (0.5, 1.0), true },
-        { "noise burst", fileSource (burst), zamVerb (0.5, 1.0), true },
+        { "pink noise, Room 0.5, wet", fileSource (pink), zamVerb (0.5, 1.0), 3.0, Truth::afterStop },
+        { "pink noise, Room 1.0, 60 % wet", fileSource (pink), zamVerb (1.0, 0.6), 3.0, Truth::afterStop },
+        { "CST event", R"({"generateSignal": {"type": "cst_event"}})", zamVerb (0.5, 1.0), 3.0, Truth::afterStop },
+        { "white 0.2 s, Room 0.5, wet", fileSource (white02), zamVerb (0.5, 1.0), 4.0, Truth::afterStop },
+        { "white 0.5 s, Room 0.5, wet", fileSource (white05), zamVerb (0.5, 1.0), 4.0, Truth::afterStop },
+        { "pink 2 s + 4 s, Room 0, wet", fileSource (pink), zamVerb (0.0, 1.0), 4.0, Truth::afterStop },
+        { "pink 2 s + 4 s, Room 0.5, wet", fileSource (pink), zamVerb (0.5, 1.0), 4.0, Truth::afterStop },
+        { "pink 2 s + 4 s, Room 1.0, wet", fileSource (pink), zamVerb (1.0, 1.0), 4.0, Truth::afterStop },
+        { "impulse", fileSource (impulse), zamVerb (0.5, 1.0), 3.0, Truth::ownDecay },
+        { "noise burst", fileSource (burst), zamVerb (0.5, 1.0), 3.0, Truth::ownDecay },
+        { "pink noise without a tail", fileSource (pink), zamVerb (0.5, 1.0), 0.0, Truth::none },
+        { "sweep without a tail", R"({"generateSignal": {"type": "sweep", "seconds": 2}})", zamVerb (0.5, 1.0), 0.0,
+          Truth::none },
     };
     for (const auto& c : cases)
     {
@@ -115,14 +166,18 @@ TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
         juce::var response;
         ASSERT_TRUE (fixture.run (R"({"sessionId": "decay", "export": {"width": 640, "height": 420}, "views": [],
             "sources": {"dryA": )" + c.source
-                                      + R"(}, "render": {"tailSeconds": 3}, "pluginA": )" + c.plugin + "}",
+                                      + R"(}, "render": {"tailSeconds": )" + juce::String (c.tailSeconds)
+                                      + R"(}, "pluginA": )" + c.plugin + "}",
                                   runner, response))
             << juce::JSON::toString (response);
+        const auto* dry = runner.getAsset (AudioDoctorJobRunner::dryAIndex);
         const auto* wet = runner.getAsset (AudioDoctorJobRunner::wetAIndex);
         ASSERT_NE (wet, nullptr);
         const auto& r = wet->reverbSpace;
         ASSERT_TRUE (r.valid);
-        const auto [t20, t30] = numpyDecayTimes (fixture.folder, wet->buffer);
+        const auto [t20, t30] = c.truth == Truth::afterStop
+                                    ? numpyDecayTimesAfterStop (fixture.folder, dry->buffer, wet->buffer)
+                                    : numpyDecayTimes (fixture.folder, wet->buffer);
         std::printf ("%-32s T20 %.3f s (%s), T30 %.3f s (%s); numpy %.3f / %.3f s\n", c.name, isoT20Seconds (r),
                      decayFitProblemText (r.rt20Problem), isoT30Seconds (r), decayFitProblemText (r.rt30Problem), t20,
                      t30);
@@ -130,13 +185,13 @@ TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
         // the manifest says the same
         const auto manifest = juce::JSON::parse (fixture.outDir ("decay").getChildFile ("manifest.json"));
         const auto reverb = manifest["wetA"]["reverbSpace"];
-        if (! c.measured)
+        if (c.truth == Truth::none)
         {
             EXPECT_EQ (r.rt20Seconds, 0.0f);
             EXPECT_EQ (r.rt30Seconds, 0.0f);
             EXPECT_EQ (r.rt60Seconds, 0.0f);
-            EXPECT_NE (r.rt20Problem, DecayFitProblem::none);
-            EXPECT_NE (r.rt30Problem, DecayFitProblem::none);
+            EXPECT_EQ (r.rt20Problem, DecayFitProblem::drySounds);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::drySounds);
             EXPECT_FALSE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
             EXPECT_TRUE (reverb["rt30Fit"]["reason"].toString().isNotEmpty());
             EXPECT_FALSE ((bool) reverb["rt60Estimated"]);
@@ -144,8 +199,10 @@ TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
         }
         EXPECT_EQ (r.rt20Problem, DecayFitProblem::none);
         EXPECT_EQ (r.rt30Problem, DecayFitProblem::none);
-        EXPECT_NEAR (isoT20Seconds (r), t20, 0.05);
-        EXPECT_NEAR (isoT30Seconds (r), t30, 0.05);
+        const double tolerance20 = c.truth == Truth::ownDecay ? 0.05 : 0.08 * t20;
+        const double tolerance30 = c.truth == Truth::ownDecay ? 0.05 : 0.08 * t30;
+        EXPECT_NEAR (isoT20Seconds (r), t20, tolerance20);
+        EXPECT_NEAR (isoT30Seconds (r), t30, tolerance30);
         EXPECT_TRUE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
     }
 }

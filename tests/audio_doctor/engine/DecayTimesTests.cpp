@@ -1,0 +1,161 @@
+// Decay times by the two methods measuring users use, against decays whose T60 is known by construction: the
+// interrupted-noise method (noise bursts convolved by numpy with exponential decays, the decay read from the moment
+// the DRY stops) and decays that end early (cut to digital silence, or meeting a noise floor), whose fits are valid
+// only where they stay 10 dB clear of where the decay ends.
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/DryWetComparison.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+Asset rawAsset (const juce::File& file)
+{
+    Asset asset;
+    asset.sampleRate = rate;
+    asset.buffer = engine_test::readRawFloats (file);
+    asset.analyse();
+    return asset;
+}
+
+const char* validity (float seconds, DecayFitProblem problem)
+{
+    return problem == DecayFitProblem::none && seconds > 0.0f ? "valid" : decayFitProblemText (problem);
+}
+} // namespace
+
+// ISO 3382's interrupted-noise method: white and pink noise bursts of 0.2, 0.5 and 2 s, then silence, convolved
+// (numpy) with noise under an exponential envelope of T60 0.3, 1 and 3 s. The decay after the burst stops is that
+// exponential, so T20 and T30 read the known T60: within 4 % for white noise, 8 % for pink (20 Hz up; its energy lies
+// low, in fewer independent bands, so that one decay of it scatters more about its mean course). Where the DRY sounds to the end of the WET (steady
+// noise, a sweep through the whole file) there is no free decay: n/a with the reason.
+TEST (DecayTimes, InterruptedNoiseReadsTheKnownDecay)
+{
+    engine_test::ScratchFolder scratch;
+    bool ok = false;
+    const auto text = engine_test::runPython (R"PY(
+import sys, os, numpy as np
+from scipy.signal import fftconvolve
+folder = sys.argv[1]; fs = 48000
+rng = np.random.default_rng(3382)
+def pink(n):
+    spectrum = np.fft.rfft(rng.standard_normal(n))
+    f = np.arange(len(spectrum)) * fs / n; spectrum[1:] /= np.sqrt(f[1:]); spectrum[f < 20] = 0
+    x = np.fft.irfft(spectrum, n)
+    return x / np.sqrt(np.mean(x ** 2))
+def response(t60):
+    t = np.arange(int(1.5 * t60 * fs)) / fs
+    h = rng.standard_normal(len(t)) * 10 ** (-3 * t / t60)
+    return h / np.sqrt(np.sum(h ** 2))
+def write(name, dry, wet):
+    dry.astype(np.float32).tofile(os.path.join(folder, name + '.dry.f32'))
+    wet.astype(np.float32).tofile(os.path.join(folder, name + '.wet.f32'))
+    print(name)
+for noise in ('white', 'pink'):
+    for burst in (0.2, 0.5, 2.0):
+        for t60 in (0.3, 1.0, 3.0):
+            n = int(burst * fs)
+            source = rng.standard_normal(n) if noise == 'white' else pink(n)
+            dry = np.concatenate([np.zeros(int(0.1 * fs)), 0.1 * source, np.zeros(int((1.5 * t60 + 0.5) * fs))])
+            wet = fftconvolve(dry, response(t60))[:len(dry)]
+            write('%s %.1f s, T60 %.1f s' % (noise, burst, t60), dry, wet)
+# the source sounds to the end: steady noise and a logarithmic sweep over the whole file
+t = np.arange(3 * fs) / fs
+sweep = 0.3 * np.sin(2 * np.pi * 20 * 3 / np.log(1000) * (np.exp(t / 3 * np.log(1000)) - 1))
+for name, dry in (('steady white noise', 0.1 * rng.standard_normal(3 * fs)), ('sweep', sweep)):
+    write(name + ', T60 1.0 s', dry, fftconvolve(dry, response(1.0))[:len(dry)])
+)PY",
+                                              { scratch.folder.getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << text;
+
+    const auto names = juce::StringArray::fromLines (text.trim());
+    ASSERT_EQ (names.size(), 20);
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto dry = rawAsset (scratch.file (name + ".dry.f32"));
+        auto wet = rawAsset (scratch.file (name + ".wet.f32"));
+        withholdDecayTimesWhileDrySounds (dry, wet);
+        const auto& r = wet.reverbSpace;
+        std::printf ("%-28s T20 %.3f s (%s) | T30 %.3f s (%s)\n", name.toRawUTF8(), isoT20Seconds (r),
+                     validity (r.rt20Seconds, r.rt20Problem), isoT30Seconds (r),
+                     validity (r.rt30Seconds, r.rt30Problem));
+
+        if (name.startsWith ("steady") || name.startsWith ("sweep"))
+        {
+            EXPECT_EQ (r.rt20Problem, DecayFitProblem::drySounds);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::drySounds);
+            EXPECT_EQ (r.rt60Seconds, 0.0f);
+            continue;
+        }
+        const auto t60 = name.fromLastOccurrenceOf ("T60 ", false, false).getDoubleValue();
+        EXPECT_EQ (r.rt20Problem, DecayFitProblem::none);
+        EXPECT_EQ (r.rt30Problem, DecayFitProblem::none);
+        const double tolerance = (name.startsWith ("white") ? 0.04 : 0.08) * t60;
+        EXPECT_NEAR (isoT20Seconds (r), t60, tolerance);
+        EXPECT_NEAR (isoT30Seconds (r), t60, tolerance);
+        EXPECT_NEAR (r.rt60Seconds, t60, tolerance);
+    }
+}
+
+// A decay that ends early: noise under an exponential envelope of T60 1.00 s (from 0 dB at 0.1 s), cut to digital
+// silence where it has fallen 15 to 70 dB, or over a steady noise floor 25 or 45 dB under its start. A fit is valid
+// only where its lower end lies at least 10 dB above where the decay ends (the Schroeder integral of a cut decay bends
+// down before the cut: T20 read 0.90 s cut at -25 dB) and where the floor holds at most a tenth of the energy after
+// it (the integral of a floor bends the curve up: T20 read 1.10 s over the floor at -45 dB); a valid fit reads 1.00 s
+// within 1.5 %. A decay cut to silence says so; one that meets a floor names the floor.
+TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
+{
+    struct Case
+    {
+        const char* name;
+        double cutDb, floorDb; // 0: none
+        DecayFitProblem t20, t30;
+    };
+    constexpr auto none = DecayFitProblem::none;
+    constexpr auto ends = DecayFitProblem::decayEnds;
+    constexpr auto floor = DecayFitProblem::noiseFloor;
+    const Case cases[] = {
+        { "cut at -15 dB", 15.0, 0.0, ends, ends },        { "cut at -25 dB", 25.0, 0.0, ends, ends },
+        { "cut at -30 dB", 30.0, 0.0, ends, ends },        { "cut at -40 dB", 40.0, 0.0, none, ends },
+        { "cut at -70 dB", 70.0, 0.0, none, none },        { "noise floor -25 dB", 0.0, 25.0, floor, floor },
+        { "noise floor -45 dB", 0.0, 45.0, floor, floor }, { "uncut", 0.0, 0.0, none, none },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int length = (int) (3.5 * rate), start = (int) (0.1 * rate);
+        const auto decay = engine_test::noise (2, length, 0.5f, 11);
+        const auto floorNoise = engine_test::noise (2, length, 0.5f, 12);
+        Asset asset;
+        asset.sampleRate = rate;
+        asset.buffer.setSize (2, length);
+        asset.buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = start; i < length; ++i)
+            {
+                const double fallen = 60.0 * (i - start) / rate; // dB under the start, T60 1 s
+                double sample =
+                    c.cutDb > 0.0 && fallen > c.cutDb ? 0.0 : decay.getSample (ch, i) * std::pow (10.0, -fallen / 20.0);
+                if (c.floorDb > 0.0)
+                    sample += floorNoise.getSample (ch, i) * std::pow (10.0, -c.floorDb / 20.0);
+                asset.buffer.setSample (ch, i, (float) sample);
+            }
+        asset.analyse();
+        const auto& r = asset.reverbSpace;
+        std::printf ("%-20s T20 %.3f s (%s) | T30 %.3f s (%s)\n", c.name, isoT20Seconds (r),
+                     validity (r.rt20Seconds, r.rt20Problem), isoT30Seconds (r),
+                     validity (r.rt30Seconds, r.rt30Problem));
+        EXPECT_EQ (r.rt20Problem, c.t20);
+        EXPECT_EQ (r.rt30Problem, c.t30);
+        EXPECT_NEAR (isoT20Seconds (r), c.t20 == none ? 1.0 : 0.0, 0.015);
+        EXPECT_NEAR (isoT30Seconds (r), c.t30 == none ? 1.0 : 0.0, 0.015);
+    }
+}
