@@ -27,25 +27,31 @@ HoloPiboComponent::HoloPiboComponent (VELDRANIXAudioProcessor& p) : processor (p
 HoloPiboComponent::~HoloPiboComponent()
 {
     DisplayPace::getInstance().remove (*this);
-    stopRunningAnalysis (5000);
+    stopRunningAnalysis();
 }
 
 //==============================================================================
-void HoloPiboComponent::stopRunningAnalysis (int timeoutMs)
+void HoloPiboComponent::stopRunningAnalysis()
 {
-    ++analysisGeneration; // whatever the old thread posted before it stopped is dropped on arrival
+    ++analysisGeneration; // whatever the old analysis posted before it stopped is dropped on arrival
     if (analysisThread == nullptr)
         return;
 
-    analysisThread->signalThreadShouldExit();
-    analysisThread->stopThread (timeoutMs);
+    // Asked to stop and let go when it does not end at once (a long file still being opened): it posts nothing more.
+    analysisThread->stop();
     analysisThread.reset();
 }
 
 void HoloPiboComponent::launchAnalysisThread (const juce::File& file)
 {
     analysisThread = std::make_unique<AnalysisThread> (file, this, ++analysisGeneration);
-    analysisThread->startThread();
+    if (! analysisThread->start())
+    {
+        analysisThread.reset();
+        FileLoudnessResult unmeasured;
+        unmeasured.problem = "The file could not be measured: no thread could be started.";
+        handleAnalysisResult (unmeasured);
+    }
 }
 
 std::unique_ptr<juce::FileChooser> HoloPiboComponent::chooseMascotAudioFile()

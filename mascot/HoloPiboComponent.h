@@ -71,7 +71,7 @@ public:
     bool paintAsRecording = false;
 
 protected:
-    void stopRunningAnalysis (int timeoutMs) override;
+    void stopRunningAnalysis() override;
     void launchAnalysisThread (const juce::File& file) override;
     void launchFileChooser() override;
     juce::Point<int> currentComponentPosition() const override;
