@@ -7,6 +7,8 @@
 #include "mascot/HoloPiboPainter.h"
 #include "mascot/MascotArt.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/SpecialFolders.h"
+#include "style/ProgramFileChooser.h"
 
 unsigned int HoloPiboComponent::heldTickCounter = 0;
 
@@ -54,45 +56,42 @@ void HoloPiboComponent::launchAnalysisThread (const juce::File& file)
     }
 }
 
-std::unique_ptr<juce::FileChooser> HoloPiboComponent::chooseMascotAudioFile()
+void HoloPiboComponent::launchFileChooser()
 {
+    ProgramFileChooser::Request request;
+    request.title = "Select Audio File";
+    request.startAt = veldranix::platform::SpecialFolders::music(); // the home folder when there is no music folder
     juce::StringArray patterns;
     for (auto& extension : FileLoudnessMeter::readableExtensions())
         patterns.add ("*" + extension);
-
-    return std::make_unique<juce::FileChooser> ("Select Audio File", juce::File(), patterns.joinIntoString (";"), true);
-}
-
-void HoloPiboComponent::launchFileChooser()
-{
-    fileChooser = chooseMascotAudioFile();
-    juce::Component::SafePointer<HoloPiboComponent> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self] (const juce::FileChooser& chooser)
-                              {
+    request.wildcards = patterns.joinIntoString (";");
+    request.owner = this;
+    fileChooser = ProgramFileChooser::launch (
+        request,
+        [self = juce::Component::SafePointer<HoloPiboComponent> (this)] (const juce::File& file)
+        {
         if (auto* mascot = self.getComponent())
-            mascot->onAnalysisFileChosen (chooser);
-    });
+            mascot->onAnalysisFileChosen (file);
+        });
 }
 
-void HoloPiboComponent::onAnalysisFileChosen (const juce::FileChooser& chooser)
+juce::FileChooserDialogBox* HoloPiboComponent::getFileDialog() const noexcept
 {
-    const auto results = chooser.getURLResults();
-    const juce::URL url = results.isEmpty() ? juce::URL() : results.getReference (0);
-    if (url.toString (false).isEmpty())
+    return fileChooser != nullptr ? fileChooser->getDialog() : nullptr;
+}
+
+void HoloPiboComponent::onAnalysisFileChosen (const juce::File& file)
+{
+    if (file == juce::File())
         return;
 
     if (onFileChosen)
     {
-        onFileChosen (url);
+        onFileChosen (file);
         return;
     }
 
-    if (! url.isLocalFile())
-        return;
-
-    const auto file = url.getLocalFile();
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+    if (file.existsAsFile())
         startAnalysis (file);
 }
 
