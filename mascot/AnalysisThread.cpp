@@ -1,6 +1,5 @@
 #include "mascot/AnalysisThread.h"
 
-#include "audio_files/CheckedAudioFile.h"
 #include "mascot/FileLoudnessMeter.h"
 
 #include <atomic>

@@ -44,6 +44,11 @@ void HoloPiboComponent::stopRunningAnalysis()
     analysisThread.reset();
 }
 
+float HoloPiboComponent::getAnalysisProgress() const noexcept
+{
+    return analysisThread != nullptr ? analysisThread->getProgress() : 0.0f;
+}
+
 void HoloPiboComponent::launchAnalysisThread (const juce::File& file)
 {
     analysisThread = std::make_unique<AnalysisThread> (file, this, ++analysisGeneration);

@@ -66,6 +66,10 @@ public:
     /** True while an analysis thread exists (running or finished but not yet replaced). */
     bool hasAnalysisThread() const noexcept { return analysisThread != nullptr; }
 
+    /** 0 to 1 of the running analysis's walk through its file, while the checked opening reports it; 0 without an
+        analysis. */
+    float getAnalysisProgress() const noexcept;
+
     /** Card labels in Chinese (the default) or English. */
     bool cardLabelsInChinese = true;
 

@@ -210,6 +210,7 @@ TEST_F (LongFlacAnalysisTest, ASecondFileDroppedWhileALongFlacOpensIsMeasuredAnd
     mascot.startAnalysis (*longFlac);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     ASSERT_FALSE (mascot.hasResult);
+    const auto progressInTheWalk = mascot.getAnalysisProgress();
 
     // The second drop lets the first analysis go while its opening still walks the file.
     const auto dropTook = millisecondsOf ([&] { mascot.filesDropped ({ secondFile.getFullPathName() }, 10, 10); });
@@ -232,7 +233,8 @@ TEST_F (LongFlacAnalysisTest, ASecondFileDroppedWhileALongFlacOpensIsMeasuredAnd
 
     std::cout << "second drop: " << dropTook << " ms, message thread's longest wait " << longestWait
               << " ms; the let-go first analysis " << (firstStillRuns ? "still ran" : "had ended") << " and ended "
-              << firstEnded << " ms after it started" << std::endl;
+              << firstEnded << " ms after it started (its progress 200 ms into the walk: " << progressInTheWalk << ")"
+              << std::endl;
 }
 
 TEST_F (LongFlacAnalysisTest, TheMascotGoesAtOnceWhileALongFlacOpens)
