@@ -14,6 +14,7 @@
 #include "platform/QuitSignals.h"
 #include "platform/SpecialFolders.h"
 #include "platform/WindowEventQueue.h"
+#include "platform/WorkerThread.h"
 #include "style/FontFolder.h"
 
 #include <iostream>
@@ -348,6 +349,9 @@ void VeldranixStandaloneApp::shutdown()
     // An Audio Lab job cancelled by the window's end finishes within a fraction of a second; it ends before the
     // framework it writes and reads with goes.
     audio_lab::AudioLabSession::waitForCancelledWork (1500);
+    // So does a worker let go on the way (the mascot's analysis of a long file still being opened): it was asked to
+    // stop and posts nothing more.
+    platform::WorkerThread::waitForLetGoThreads (1500);
     // (Only when the window made it: the desktop is not touched by a job.)
     if (lookAndFeel != nullptr)
     {

@@ -112,8 +112,9 @@ AudioLabContent::~AudioLabContent()
     session.onRoomToneDone = nullptr;
     session.onExportDone = nullptr;
     session.onImportDone = nullptr;
-    // A running import computes views with this window's thumbnail cache: it is cancelled and ends before the cache
-    // goes (within milliseconds of its cancel); the other tasks are cancelled and touch nothing of the window.
+    // An import that computes views with this window's thumbnail cache is cancelled and ends before the cache goes
+    // (each step looks at the cancel); one still checking or reading its file is cancelled and let go, and never
+    // starts the views then. The other tasks are cancelled and touch nothing of the window.
     session.stopWorkers();
     // The session stops the preview and detaches it from the device when it goes.
 }

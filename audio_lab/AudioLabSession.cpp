@@ -72,7 +72,8 @@ AudioLabSession::~AudioLabSession()
     letGo (taken (loadedAudio, processedAudio, roomToneAudio));
 }
 
-void AudioLabSession::startTask (Task& task, std::function<void (const std::atomic<bool>&)> work, bool mustBeJoined)
+void AudioLabSession::startTask (Task& task, std::function<void (const std::atomic<bool>&)> work,
+                                 std::shared_ptr<std::atomic<int>> callerUse)
 {
     retire (task);
     joinEndedTasks();
@@ -91,7 +92,15 @@ void AudioLabSession::startTask (Task& task, std::function<void (const std::atom
     });
     task.cancel = std::move (cancel);
     task.ended = std::move (ended);
-    task.mustBeJoined = mustBeJoined;
+    task.callerUse = std::move (callerUse);
+}
+
+bool AudioLabSession::mayLetGo (const Task& task)
+{
+    if (task.callerUse == nullptr)
+        return true;
+    int expected = ownsWhatItUses;
+    return task.callerUse->compare_exchange_strong (expected, letGoOf) || expected == letGoOf;
 }
 
 void AudioLabSession::retire (Task& task)
@@ -113,16 +122,19 @@ void AudioLabSession::joinEndedTasks()
 
 void AudioLabSession::stopWorkers()
 {
-    // The import is waited for (it ends within milliseconds of its cancel): what it prepares may belong to the
-    // window. A cancelled room-tone job or export touches nothing of the session once it has seen its cancel (its
-    // flag, progress and buffers are its own, and it posts nothing), but giving back its working memory (the mono
-    // mix of an hour's audio) can take the system the better part of a second: one that has not ended yet is let
-    // end on its own.
+    // An import that computes the window's views is waited for (each step looks at its cancel): what it prepares
+    // with may belong to the window. One still checking or reading its file is not: a long compressed file can
+    // take seconds to check, and the import owns what it uses there; once let go it never starts the views and
+    // reports nothing. A cancelled room-tone job or export touches nothing of the session once it has seen its
+    // cancel (its flag, progress and buffers are its own, and it posts nothing), but giving back its working
+    // memory (the mono mix of an hour's audio) can take the system the better part of a second: one that has not
+    // ended yet is let end on its own.
+    ++importGeneration;
     for (auto* task : { &importTask, &processTask, &exportTask })
         retire (*task);
     for (auto& task : retired)
     {
-        if (task.mustBeJoined || task.ended->load())
+        if (task.ended->load() || ! mayLetGo (task))
         {
             task.thread.join();
         }
@@ -183,13 +195,30 @@ int AudioLabSession::countRunningWorkers() const
     return running;
 }
 
-bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& result, double& rate, juce::String& error,
-                                     std::atomic<float>* progress, const std::atomic<bool>* cancel)
+float AudioLabSession::getImportProgress() const noexcept
 {
-    // Only a regular file whose header declares nothing beyond what the file holds.
-    // Every channel of the file is kept.
+    const auto read = importProgress != nullptr ? importProgress->load() : 0.0f;
+    const auto check = importCheckProgress != nullptr ? importCheckProgress->load() : 0.0f;
+    return check > 0.0f ? 0.5f * (check + read) : read;
+}
+
+bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& result, double& rate, juce::String& error,
+                                     std::atomic<float>* progress, const std::atomic<bool>* cancel,
+                                     std::atomic<float>* checkProgress)
+{
+    // Only a regular file whose header declares nothing beyond what the file holds, checked while the cancel is
+    // looked at. Every channel of the file is kept.
+    veldranix::audio_files::ReadControl control;
+    if (cancel != nullptr)
+        control.shouldStop = [cancel] { return cancel->load(); };
+    control.progress = checkProgress;
     const auto reader = veldranix::audio_files::CheckedAudioFile::openReader (
-        file, error, veldranix::audio_files::CheckedAudioFile::Holds::everyChannel);
+        file, error, veldranix::audio_files::CheckedAudioFile::Holds::everyChannel, control);
+    if (cancel != nullptr && cancel->load())
+    {
+        error = "Import cancelled.";
+        return false;
+    }
     if (reader == nullptr)
         return false;
 
@@ -253,33 +282,43 @@ bool AudioLabSession::startImport (const juce::File& file, Prepare prepare)
 
     importing = true;
     importProgress = std::make_shared<std::atomic<float>> (0.0f);
+    importCheckProgress = std::make_shared<std::atomic<float>> (0.0f);
+    auto callerUse = std::make_shared<std::atomic<int>> (ownsWhatItUses);
 
     // The thread owns the file name, its flags and the buffer it reads; the session hears of it only
-    // through the poster, and only while it is alive.
+    // through the poster, only while it is alive and only when it has not let go of the import since. What
+    // prepare uses may be the caller's: it runs only when the import has not been let go of, and is waited for.
     startTask (
         importTask,
-        [file, prepare = std::move (prepare), progress = importProgress, life = lifeline, post = poster,
-         this] (const std::atomic<bool>& cancel)
+        [file, prepare = std::move (prepare), progress = importProgress, checkProgress = importCheckProgress, callerUse,
+         number = importGeneration, life = lifeline, post = poster, this] (const std::atomic<bool>& cancel)
         {
         SharedBuffer audio;
         double rate = 0.0;
         juce::String error;
-        const bool read = readAudioFile (file, audio, rate, error, progress.get(), &cancel);
+        const bool read = readAudioFile (file, audio, rate, error, progress.get(), &cancel, checkProgress.get());
         if (read && prepare != nullptr && ! cancel.load())
-            prepare (*audio, rate, cancel);
+        {
+            int expected = ownsWhatItUses;
+            if (callerUse->compare_exchange_strong (expected, usesTheCallers))
+            {
+                prepare (*audio, rate, cancel);
+                callerUse->store (ownsWhatItUses);
+            }
+        }
         const bool cancelled = cancel.load();
 
         postWhileAlive (*life, post, nullptr,
                         [this, life, audio = read && ! cancelled ? audio : SharedBuffer(),
-                         path = file.getFullPathName(), rate, cancelled, error]() mutable
+                         path = file.getFullPathName(), rate, cancelled, error, number]() mutable
                         {
-            if (life->alive.load())
+            if (life->alive.load() && number == importGeneration)
                 finishImport (std::move (audio), path, rate, cancelled, error);
         });
         if (audio != nullptr)
             letGo (taken (audio));
         },
-        true);
+        callerUse);
     return true;
 }
 

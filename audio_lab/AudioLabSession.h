@@ -26,7 +26,8 @@ namespace veldranix::audio_lab
     whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever replaced under it. Import
     and reset stop the preview and cancel the running jobs; a cancelled job's thread is kept aside and joined
     once it has ended (at the next start of any task), never waited for on the message thread. The destructor
-    cancels everything (see stopWorkers). A recording that import, reset or the destructor lets go (or that
+    cancels everything (see stopWorkers): the import's check and read of its file look at its cancel too (the
+    checked opening is given it), and an import still in them is let go, as it owns what it uses there. A recording that import, reset or the destructor lets go (or that
     a worker held last) is given back on a thread of its own that nothing waits for: giving back the memory of
     an hour's audio takes the system a noticeable time.
 
@@ -59,22 +60,26 @@ public:
         between steps and stops when it is set. */
     using Prepare =
         std::function<void (const juce::AudioBuffer<float>&, double sampleRate, const std::atomic<bool>& cancel)>;
-    /** importFile on the import thread, so that the window keeps answering: the file is read there (its
-        progress in getImportProgress, cancelImport stops it at its next block), then prepare runs there on the
-        audio read and its rate (the window computes its view data), and the audio is installed on the message thread as
+    /** importFile on the import thread, so that the window keeps answering: the file is checked and read there
+        (its progress in getImportProgress, cancelImport stops it), then prepare runs there on the audio read and
+        its rate (the window computes its view data; only while prepare runs does the import use what its caller
+        gave it, and a cancelled import never starts it), and the audio is installed on the message thread as
         importFile installs it. onImportDone follows there, also when the read failed or was cancelled (which
         change nothing). False when an import is already running. */
     bool startImport (const juce::File& file, Prepare prepare = {});
     void cancelImport();
     bool isImporting() const noexcept { return importing; }
-    /** 0 .. 1 of the running import's read. Any thread. */
-    float getImportProgress() const noexcept { return importProgress != nullptr ? importProgress->load() : 0.0f; }
+    /** 0 .. 1 of the running import's check and read of its file: where the checked opening walks the file (a
+        long compressed one) and reports it, the walk is the first half and the read the second. Any thread. */
+    float getImportProgress() const noexcept;
     std::function<void (bool imported, bool cancelled, const juce::String& error)> onImportDone;
 
     /** Reads the whole file into a buffer of its own, block by block; any thread. progress (when given) goes from
-        0 to 1; a cancel flag that becomes true stops the read ("Import cancelled."). */
+        0 to 1 over the read, checkProgress (when given) over the checked opening's walk through the file; a cancel
+        flag that becomes true stops the check and the read ("Import cancelled."). */
     static bool readAudioFile (const juce::File& file, SharedBuffer& audio, double& rate, juce::String& error,
-                               std::atomic<float>* progress = nullptr, const std::atomic<bool>* cancel = nullptr);
+                               std::atomic<float>* progress = nullptr, const std::atomic<bool>* cancel = nullptr,
+                               std::atomic<float>* checkProgress = nullptr);
 
     /** Back to the state after construction (the playhead stays); running work (import, room tone, export) is
         cancelled. */
@@ -144,10 +149,11 @@ public:
     std::function<void()> onRoomToneDone;                           // the job finished for the loaded audio
     std::function<void (const LabExportJob::Result&)> onExportDone; // an export finished, well or not
 
-    /** Cancels every task (import, room tone, export), what they would have reported is dropped. The import's
-        thread is joined (within milliseconds: the window's views are computed on it); a cancelled room-tone job or
-        export that has not ended yet is let end on its own, as it no longer touches the session (the program waits
-        for it at its end: waitForCancelledWork). For a window that goes and the destructor. */
+    /** Cancels every task (import, room tone, export), what they would have reported is dropped. An import that
+        computes the window's views is joined (each step looks at the cancel); a cancelled import still checking or
+        reading its file, room-tone job or export that has not ended yet is let end on its own, as it no longer
+        touches the session or its caller (the program waits for it at its end: waitForCancelledWork). Returns
+        without waiting for a file being checked. For a window that goes and the destructor. */
     void stopWorkers();
     /** Threads of tasks whose work has not ended yet: running ones and cancelled ones that are still ending. */
     int countRunningWorkers() const;
@@ -157,16 +163,29 @@ public:
     static bool waitForCancelledWork (int timeoutMs);
 
 private:
+    /** Whether a task's work uses what its caller gave it (the import's view preparation): such work is joined
+        while it does, and never starts it once it has been let go. */
+    enum CallerUse
+    {
+        ownsWhatItUses,
+        usesTheCallers,
+        letGoOf
+    };
     /** One task's thread, its cancel flag and the sign that its work has returned. */
     struct Task
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> cancel;
         std::shared_ptr<std::atomic<bool>> ended;
-        bool mustBeJoined = false; // its work may use what the caller gave it (the import's view preparation)
+        std::shared_ptr<std::atomic<int>> callerUse; // a CallerUse, for work that may use its caller's
     };
-    /** Starts work on a thread of the task (after retiring what the task ran before). */
-    void startTask (Task& task, std::function<void (const std::atomic<bool>& cancel)> work, bool mustBeJoined = false);
+    /** Starts work on a thread of the task (after retiring what the task ran before). callerUse (when given) is
+        the work's CallerUse, which it moves from ownsWhatItUses to usesTheCallers and back. */
+    void startTask (Task& task, std::function<void (const std::atomic<bool>& cancel)> work,
+                    std::shared_ptr<std::atomic<int>> callerUse = {});
+    /** True when the work runs on without using its caller's (it is let go of then); false when it uses them now
+        and has to be joined. */
+    static bool mayLetGo (const Task& task);
     /** Cancels the task's work and keeps its thread aside until it has ended; the task is then free. */
     void retire (Task& task);
     /** Joins the threads kept aside whose work has ended (at once: they have nothing left to do). */
@@ -215,7 +234,8 @@ private:
     Task importTask;
     std::vector<Task> retired; // cancelled or replaced tasks whose threads are joined once they have ended
     bool importing = false;
-    std::shared_ptr<std::atomic<float>> importProgress;
+    juce::uint32 importGeneration = 0; // advances whenever the workers are stopped: a let-go import reports nothing
+    std::shared_ptr<std::atomic<float>> importProgress, importCheckProgress;
 
     PreviewAudioSource previewSource;
     juce::AudioSourcePlayer player;

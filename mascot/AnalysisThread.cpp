@@ -2,33 +2,78 @@
 
 #include "mascot/FileLoudnessMeter.h"
 
+#include <atomic>
+#include <mutex>
+#include <system_error>
+
+/** What the worker of one analysis owns: it outlives the AnalysisThread when the worker is let go. */
+struct HoloPiboComponent::AnalysisThread::Job
+{
+    Job (const juce::File& fileToAnalyse, HoloPiboComponent* ownerComponent, int analysisGeneration)
+        : file (fileToAnalyse), owner (ownerComponent), generation (analysisGeneration)
+    {
+    }
+
+    const juce::File file;
+    const juce::Component::SafePointer<HoloPiboComponent> owner;
+    const int generation; ///< the owner's analysis number when this analysis was made; posts of older ones are dropped
+
+    std::atomic<bool> stopRequested { false };
+    std::atomic<float> progress { 0.0f };
+
+    std::mutex postLock;
+    bool postOpen = true; ///< guarded by postLock: a post happens only while it is open, stop() closes it
+};
+
 HoloPiboComponent::AnalysisThread::AnalysisThread (const juce::File& fileToAnalyse, HoloPiboComponent* ownerComponent,
                                                    int analysisGeneration)
-    : juce::Thread ("PIBO-Analysis"), file (fileToAnalyse), owner (ownerComponent), generation (analysisGeneration)
+    : job (std::make_shared<Job> (fileToAnalyse, ownerComponent, analysisGeneration))
 {
 }
 
-HoloPiboComponent::AnalysisThread::~AnalysisThread()
+HoloPiboComponent::AnalysisThread::~AnalysisThread() { stop(); }
+
+bool HoloPiboComponent::AnalysisThread::start()
 {
-    // The owner stops the thread with its own time-out first; this only covers a thread deleted while running.
-    stopThread (5000);
+    try
+    {
+        worker.start ([work = job] { run (*work); });
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
 }
 
-void HoloPiboComponent::AnalysisThread::run()
+void HoloPiboComponent::AnalysisThread::stop()
 {
+    job->stopRequested.store (true);
+    {
+        // A post under way finishes first; none follows.
+        const std::lock_guard<std::mutex> guard (job->postLock);
+        job->postOpen = false;
+    }
+    worker.stop (stopWaitMs);
+}
+
+float HoloPiboComponent::AnalysisThread::getProgress() const noexcept { return job->progress.load(); }
+
+void HoloPiboComponent::AnalysisThread::run (Job& work)
+{
+    juce::Thread::setCurrentThreadName ("PIBO-Analysis");
+
     FileLoudnessResult result;
-    if (! FileLoudnessMeter::measureFile (file, result, [this] { return threadShouldExit(); }))
+    const auto shouldStop = [&work] { return work.stopRequested.load(); };
+    if (! FileLoudnessMeter::measureFile (work.file, result, shouldStop, &work.progress))
         return;
 
-    if (! threadShouldExit())
-        postResult (result);
-}
+    const std::lock_guard<std::mutex> guard (work.postLock);
+    if (! work.postOpen)
+        return;
 
-void HoloPiboComponent::AnalysisThread::postResult (const FileLoudnessResult& result)
-{
-    // A thread that finished just before a newer analysis replaced it has posted already: its result is stale.
     juce::MessageManager::callAsync (
-        [target = owner, result, number = generation]
+        [target = work.owner, result, number = work.generation]
         {
         if (auto* mascot = target.getComponent())
             if (mascot->analysisGeneration == number)

@@ -193,13 +193,16 @@ void setLoudness (FileLoudnessResult& result, float peak, const std::vector<doub
 FileLoudnessResult nothingMeasured() { return {}; }
 } // namespace
 
-bool FileLoudnessMeter::measureFile (const juce::File& file, FileLoudnessResult& result, const ShouldStop& shouldStop)
+bool FileLoudnessMeter::measureFile (const juce::File& file, FileLoudnessResult& result, const ShouldStop& shouldStop,
+                                     std::atomic<float>* progress)
 {
     // Only a regular file whose header declares nothing beyond what the file holds. Its audio is measured a block at
     // a time, so no length is too long to hold.
     juce::String problem;
     const auto reader = veldranix::audio_files::CheckedAudioFile::openReader (
-        file, problem, veldranix::audio_files::CheckedAudioFile::Holds::blocks);
+        file, problem, veldranix::audio_files::CheckedAudioFile::Holds::blocks, { shouldStop, progress });
+    if (shouldStop != nullptr && shouldStop())
+        return false;
     if (reader == nullptr)
     {
         result = nothingMeasured();

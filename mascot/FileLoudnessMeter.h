@@ -4,6 +4,7 @@
 
 #include "mascot/FileLoudnessResult.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -23,8 +24,10 @@ public:
     /** Measures file into result. Returns false only when stopped (result then undefined); a file that cannot be
         read (through the one checked reader of outside audio) or whose rate the loudness filter cannot serve
         (FileLoudnessResult::measurableRate) gives true and a result with readable == false and the reason in
-        problem. */
-    static bool measureFile (const juce::File& file, FileLoudnessResult& result, const ShouldStop& shouldStop = {});
+        problem. The checked opening is given the stop request too, and writes the share of its walk through the
+        file into progress (when given). */
+    static bool measureFile (const juce::File& file, FileLoudnessResult& result, const ShouldStop& shouldStop = {},
+                             std::atomic<float>* progress = nullptr);
 
     /** The same on an open reader. */
     static bool measureReader (juce::AudioFormatReader& reader, FileLoudnessResult& result,

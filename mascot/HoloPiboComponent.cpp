@@ -7,6 +7,8 @@
 #include "mascot/HoloPiboPainter.h"
 #include "mascot/MascotArt.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/SpecialFolders.h"
+#include "style/ProgramFileChooser.h"
 
 unsigned int HoloPiboComponent::heldTickCounter = 0;
 
@@ -27,66 +29,74 @@ HoloPiboComponent::HoloPiboComponent (VELDRANIXAudioProcessor& p) : processor (p
 HoloPiboComponent::~HoloPiboComponent()
 {
     DisplayPace::getInstance().remove (*this);
-    stopRunningAnalysis (5000);
+    stopRunningAnalysis();
 }
 
 //==============================================================================
-void HoloPiboComponent::stopRunningAnalysis (int timeoutMs)
+void HoloPiboComponent::stopRunningAnalysis()
 {
-    ++analysisGeneration; // whatever the old thread posted before it stopped is dropped on arrival
+    ++analysisGeneration; // whatever the old analysis posted before it stopped is dropped on arrival
     if (analysisThread == nullptr)
         return;
 
-    analysisThread->signalThreadShouldExit();
-    analysisThread->stopThread (timeoutMs);
+    // Asked to stop and let go when it does not end at once (a long file still being opened): it posts nothing more.
+    analysisThread->stop();
     analysisThread.reset();
+}
+
+float HoloPiboComponent::getAnalysisProgress() const noexcept
+{
+    return analysisThread != nullptr ? analysisThread->getProgress() : 0.0f;
 }
 
 void HoloPiboComponent::launchAnalysisThread (const juce::File& file)
 {
     analysisThread = std::make_unique<AnalysisThread> (file, this, ++analysisGeneration);
-    analysisThread->startThread();
-}
-
-std::unique_ptr<juce::FileChooser> HoloPiboComponent::chooseMascotAudioFile()
-{
-    juce::StringArray patterns;
-    for (auto& extension : FileLoudnessMeter::readableExtensions())
-        patterns.add ("*" + extension);
-
-    return std::make_unique<juce::FileChooser> ("Select Audio File", juce::File(), patterns.joinIntoString (";"), true);
+    if (! analysisThread->start())
+    {
+        analysisThread.reset();
+        FileLoudnessResult unmeasured;
+        unmeasured.problem = "The file could not be measured: no thread could be started.";
+        handleAnalysisResult (unmeasured);
+    }
 }
 
 void HoloPiboComponent::launchFileChooser()
 {
-    fileChooser = chooseMascotAudioFile();
-    juce::Component::SafePointer<HoloPiboComponent> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self] (const juce::FileChooser& chooser)
-                              {
+    ProgramFileChooser::Request request;
+    request.title = "Select Audio File";
+    request.startAt = veldranix::platform::SpecialFolders::music(); // the home folder when there is no music folder
+    juce::StringArray patterns;
+    for (auto& extension : FileLoudnessMeter::readableExtensions())
+        patterns.add ("*" + extension);
+    request.wildcards = patterns.joinIntoString (";");
+    request.owner = this;
+    fileChooser = ProgramFileChooser::launch (
+        request,
+        [self = juce::Component::SafePointer<HoloPiboComponent> (this)] (const juce::File& file)
+        {
         if (auto* mascot = self.getComponent())
-            mascot->onAnalysisFileChosen (chooser);
-    });
+            mascot->onAnalysisFileChosen (file);
+        });
 }
 
-void HoloPiboComponent::onAnalysisFileChosen (const juce::FileChooser& chooser)
+juce::FileChooserDialogBox* HoloPiboComponent::getFileDialog() const noexcept
 {
-    const auto results = chooser.getURLResults();
-    const juce::URL url = results.isEmpty() ? juce::URL() : results.getReference (0);
-    if (url.toString (false).isEmpty())
+    return fileChooser != nullptr ? fileChooser->getDialog() : nullptr;
+}
+
+void HoloPiboComponent::onAnalysisFileChosen (const juce::File& file)
+{
+    if (file == juce::File())
         return;
 
     if (onFileChosen)
     {
-        onFileChosen (url);
+        onFileChosen (file);
         return;
     }
 
-    if (! url.isLocalFile())
-        return;
-
-    const auto file = url.getLocalFile();
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+    if (file.existsAsFile())
         startAnalysis (file);
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class ProgramFileChooser;
 class VELDRANIXAudioProcessor;
 
 /** The animated mascot of the desktop window: Tobik (skin 0, two embedded pictures plus drawn parts) or Pibo
@@ -30,7 +31,7 @@ public:
     ~HoloPiboComponent() override;
 
     /** Given every chosen file when set; the mascot then does nothing else with it. */
-    std::function<void (const juce::URL&)> onFileChosen;
+    std::function<void (const juce::File&)> onFileChosen;
 
     juce::Image spriteImage, noseImage;
 
@@ -52,17 +53,22 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================
-    /** The chooser's completion handler. */
-    void onAnalysisFileChosen (const juce::FileChooser& chooser);
+    /** The chooser's completion handler: the file chosen, or juce::File() when the dialog was cancelled. */
+    void onAnalysisFileChosen (const juce::File& file);
 
-    /** The "Select Audio File" chooser, offering the formats this platform reads. */
-    static std::unique_ptr<juce::FileChooser> chooseMascotAudioFile();
+    /** The "Select Audio File" dialog while it is open (the program's own, offering the formats this platform
+        reads), else null. */
+    juce::FileChooserDialogBox* getFileDialog() const noexcept;
 
     /** The snapshot of the world that one timer tick reads. */
     TickInput makeTickInput() const;
 
     /** True while an analysis thread exists (running or finished but not yet replaced). */
     bool hasAnalysisThread() const noexcept { return analysisThread != nullptr; }
+
+    /** 0 to 1 of the running analysis's walk through its file, while the checked opening reports it; 0 without an
+        analysis. */
+    float getAnalysisProgress() const noexcept;
 
     /** Card labels in Chinese (the default) or English. */
     bool cardLabelsInChinese = true;
@@ -71,7 +77,7 @@ public:
     bool paintAsRecording = false;
 
 protected:
-    void stopRunningAnalysis (int timeoutMs) override;
+    void stopRunningAnalysis() override;
     void launchAnalysisThread (const juce::File& file) override;
     void launchFileChooser() override;
     juce::Point<int> currentComponentPosition() const override;
@@ -91,7 +97,7 @@ private:
     VELDRANIXAudioProcessor& processor;
     std::unique_ptr<AnalysisThread> analysisThread;
     int analysisGeneration = 0;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<ProgramFileChooser> fileChooser;
 
     static unsigned int heldTickCounter;
     PaintedValues paintedValues;

@@ -166,7 +166,7 @@ void HoloPiboState::pointerDown (const Pointer& p)
 
 void HoloPiboState::closePanelFromEar()
 {
-    stopRunningAnalysis (2000);
+    stopRunningAnalysis();
     panelClosedReaction = true;
     panelClosedReactionTicks = 90;
     transitionTarget = 0.0f;
@@ -371,7 +371,7 @@ void HoloPiboState::filesDropped (const juce::StringArray& files)
 
 void HoloPiboState::startAnalysis (const juce::File& file)
 {
-    stopRunningAnalysis (3000);
+    stopRunningAnalysis();
     panelState = 3;
     transitionTarget = 1.0f;
     transitionProgress = 1.0f;

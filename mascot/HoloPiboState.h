@@ -203,7 +203,7 @@ public:
 protected:
     //==============================================================================
     // The outside world; the component overrides these.
-    virtual void stopRunningAnalysis (int /*timeoutMs*/) {}
+    virtual void stopRunningAnalysis() {}
     virtual void launchAnalysisThread (const juce::File&) {}
     virtual void launchFileChooser() {}
     virtual juce::Point<int> currentComponentPosition() const { return {}; }

@@ -72,8 +72,11 @@ void AudioRecorder::stopLocked()
 
     isRecording.store (false);
 
+    // The thread writes into this recorder's writer, so it is joined, never let go; it ends in time by design: it
+    // looks at the request every 5 ms, and its last pass writes what the FIFO still holds (at most 1 MiB, milliseconds
+    // of a disk's time). A thread stuck in the disk is waited for rather than killed in the middle of a write.
     if (isThreadRunning())
-        stopThread (5000);
+        stopThread (-1);
 
     if (writer != nullptr)
         writer->flush();

@@ -31,7 +31,10 @@ SpectrogramComponent::SpectrogramComponent (VELDRANIXAudioProcessor& processorTo
 SpectrogramComponent::~SpectrogramComponent()
 {
     cancelPendingUpdate();
-    stopThread (stopTimeoutMs);
+    // The thread draws into this component's image from the processor's queue, so it is joined, never let go; it
+    // ends in time by design: the request wakes its wait, and a pass looks at it after every frame (a column of
+    // 512 pixels, microseconds of work).
+    stopThread (-1);
 
     // A pass that finished between the first cancel and the stop may have asked for one more repaint.
     cancelPendingUpdate();

@@ -13,8 +13,9 @@ class VELDRANIXAudioProcessor;
     frame and writes it as one pixel column into a fixed 2048 x 512 history image under imageLock, then asks the
     message thread for a repaint; paint only blits that image (at most two blits) and a cached frequency scale.
 
-    The destructor cancels a pending repaint and stops the thread (1000 ms time-out; a stop request is honoured
-    after every frame), so nothing of the component runs after it is gone.
+    The destructor cancels a pending repaint and stops the thread, waiting for its end (a stop request is honoured
+    after every frame, within microseconds), so nothing of the component runs after it is gone and the thread is
+    never killed.
 */
 class SpectrogramComponent : public juce::Component, private juce::Thread, private juce::AsyncUpdater
 {
@@ -26,7 +27,6 @@ public:
     static constexpr int passIntervalMs = 16;
     /** Without frames for passesBeforeRest passes, one pass every restPassIntervalMs. */
     static constexpr int passesBeforeRest = 60, restPassIntervalMs = 200;
-    static constexpr int stopTimeoutMs = 1000;
 
     /** startDataThread false leaves the thread stopped, so that a test can run the passes itself with
         drainPendingFrames; the component then behaves exactly as with its own thread. */

@@ -6,11 +6,14 @@
 #include "audio_lab/RoomToneSynthesis.h"
 #include "tests/audio_lab/CancelledLabWork.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
+#include "tests/common/LongNoiseFlac.h"
 #include "tests/common/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iostream>
 #include <thread>
 
 using namespace veldranix::audio_lab;
@@ -300,4 +303,53 @@ TEST (LabCancel, ResetAndImportCancelARunningExport)
             << "a cancelled export leaves nothing behind";
     }
     folder.deleteRecursively();
+}
+
+// The window's end stops the workers while an import checks a long FLAC (minutes of 96 kHz noise, made by sox and
+// flac, whose checked opening walks every frame): the stop returns at once instead of waiting for the check, the
+// import is let go (it never starts the views of the window that went and reports nothing), and the session goes
+// on: a new import runs to its end. Where the opening reports its walk, the import's progress moves during it.
+TEST (LabCancel, StoppingTheWorkersDuringAnImportsCheckOfALongFlacReturnsAtOnce)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_check_stop_");
+    const auto longFlac = veldranix::test::makeLongNoiseFlac (folder.getChildFile ("long.flac"), 900);
+    ASSERT_TRUE (longFlac.existsAsFile()) << "sox and flac make the long FLAC";
+    const auto shortTake = folder.getChildFile ("short.wav");
+    ASSERT_TRUE (writeTestWav (shortTake, testTake (2, 48000), 48000.0));
+
+    PostedCalls calls;
+    auto session = std::make_unique<AudioLabSession> (nullptr, calls.poster());
+    int importsDone = 0;
+    session->onImportDone = [&] (bool, bool, const juce::String&) { ++importsDone; };
+    std::atomic<int> prepared { 0 };
+    const AudioLabSession::Prepare prepare = [&prepared] (const juce::AudioBuffer<float>&, double,
+                                                          const std::atomic<bool>&) { ++prepared; };
+
+    ASSERT_TRUE (session->startImport (longFlac, prepare));
+    std::this_thread::sleep_for (std::chrono::milliseconds (200)); // into the check of the file
+    ASSERT_TRUE (session->isImporting());
+    const auto progressDuringTheCheck = session->getImportProgress();
+
+    const auto start = std::chrono::steady_clock::now();
+    session->stopWorkers();
+    const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (tookMs, 250.0);
+    EXPECT_FALSE (session->isImporting());
+
+    // The session goes on while the let-go import ends on its own.
+    ASSERT_TRUE (session->startImport (shortTake, prepare));
+    ASSERT_TRUE (calls.runUntil ([&] { return ! session->isImporting(); }, 120000));
+    EXPECT_EQ (juce::File (session->getLoadedPath()), shortTake);
+    EXPECT_EQ (session->getLengthInSamples(), 48000);
+    EXPECT_EQ (importsDone, 1);
+
+    EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000));
+    calls.runPending();
+    EXPECT_EQ (juce::File (session->getLoadedPath()), shortTake) << "the let-go import installed its file";
+    EXPECT_EQ (importsDone, 1) << "the let-go import reported its end";
+    EXPECT_EQ (prepared.load(), 1) << "the let-go import computed views";
+    session.reset();
+    folder.deleteRecursively();
+    std::cout << "stopping the workers during the check took " << tookMs << " ms; the import's progress then was "
+              << progressDuringTheCheck << std::endl;
 }

@@ -1,9 +1,16 @@
 // The analysis thread with a real mascot: results arrive on the message thread, a replaced or destroyed owner
-// stops the thread within its time-out and never hears from it again.
+// stops or lets go of the analysis at once and never hears from it again.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <memory>
 
 #include "mascot/AnalysisThread.h"
 #include "mascot/HoloPiboComponent.h"
+#include "platform/WorkerThread.h"
+#include "tests/common/LongNoiseFlac.h"
 #include "tests/common/UniqueTempFolder.h"
 #include "tests/mascot/MascotTestFiles.h"
 #include "tests/mascot/MascotTestProcessor.h"
@@ -92,8 +99,7 @@ TEST_F (AnalysisThreadTest, DestroyingTheMascotDuringAnalysisReturnsInTime)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     mascot.reset();
     const auto took = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_LT (took, 5000.0);
-    EXPECT_LT (took, 1000.0); // the exit check between chunks keeps it far shorter
+    EXPECT_LT (took, 250.0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (watch.getComponent(), nullptr);
 }
@@ -131,5 +137,121 @@ TEST_F (AnalysisThreadTest, UnreadableFileShowsAsUnreadableWithoutBurst)
     ASSERT_TRUE (mascottest::pumpUntil ([&] { return mascot.hasResult; }, 5000));
     EXPECT_FALSE (mascot.result.readable);
     EXPECT_FALSE (mascot.burstActive);
+}
+
+/** A mascot that gets a long FLAC (minutes of 96 kHz 24-bit noise, made by sox and flac once for the suite) whose
+    checked opening walks every frame of the file before the measurement first looks at its stop request. */
+class LongFlacAnalysisTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new juce::File (veldranix::test::createUniqueTempFolder ("mascot_long_flac_"));
+        longFlac = new juce::File (veldranix::test::makeLongNoiseFlac (folder->getChildFile ("long.flac"), 900));
+    }
+    static void TearDownTestSuite()
+    {
+        // A let-go analysis ends on its own once its opening is done; the files go after it.
+        EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (120000));
+        folder->deleteRecursively();
+        delete longFlac;
+        delete folder;
+    }
+
+    void SetUp() override { ASSERT_TRUE (longFlac->existsAsFile()) << "sox and flac make the long FLAC"; }
+
+    /** A mono sine at a quarter of full scale (peak -12.04 dBFS). */
+    static juce::File quietMonoSine()
+    {
+        auto f = folder->getChildFile ("mono.wav");
+        EXPECT_TRUE (mascottest::writeFloatWav (f, 1, 48000.0, 48000 * 2, 48000 * 2,
+                                                [] (int, juce::int64 i)
+                                                { return mascottest::sine (i, 1000.0, 48000.0, 0.25); }));
+        return f;
+    }
+
+    /** The longest gap between the ticks of a 5 ms timer: how long the message thread did not answer. */
+    struct Heartbeat : juce::Timer
+    {
+        Heartbeat() { startTimer (5); }
+        ~Heartbeat() override { stopTimer(); }
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (last > 0.0)
+                longest = std::max (longest, now - last);
+            last = now;
+        }
+        double last = 0.0, longest = 0.0;
+    };
+
+    static double millisecondsOf (const std::function<void()>& call)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        call();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+
+    static juce::File* folder;
+    static juce::File* longFlac;
+};
+
+juce::File* LongFlacAnalysisTest::folder = nullptr;
+juce::File* LongFlacAnalysisTest::longFlac = nullptr;
+
+TEST_F (LongFlacAnalysisTest, ASecondFileDroppedWhileALongFlacOpensIsMeasuredAndTheWindowAnswers)
+{
+    HoloPiboComponent mascot (mascottest::ProcessorEnvironment::get());
+    mascot.setSize (280, 360);
+    const auto secondFile = quietMonoSine();
+    Heartbeat heartbeat;
+
+    const auto opened = juce::Time::getMillisecondCounterHiRes();
+    mascot.startAnalysis (*longFlac);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_FALSE (mascot.hasResult);
+    const auto progressInTheWalk = mascot.getAnalysisProgress();
+
+    // The second drop lets the first analysis go while its opening still walks the file.
+    const auto dropTook = millisecondsOf ([&] { mascot.filesDropped ({ secondFile.getFullPathName() }, 10, 10); });
+    const bool firstStillRuns = ! veldranix::platform::WorkerThread::waitForLetGoThreads (0);
+    ASSERT_TRUE (mascottest::pumpUntil ([&] { return mascot.hasResult; }, 20000));
+    const auto longestWait = heartbeat.longest;
+
+    EXPECT_LT (dropTook, 250.0);
+    EXPECT_LT (longestWait, 250.0);
+    EXPECT_TRUE (mascot.result.readable);
+    EXPECT_EQ (mascot.result.channelCount, 1);
+    EXPECT_NEAR (mascot.result.peakDbfs, -12.04f, 0.01f);
+
+    // The first analysis ends on its own and nothing of it reaches the mascot.
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (120000));
+    const auto firstEnded = juce::Time::getMillisecondCounterHiRes() - opened;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (mascot.result.channelCount, 1);
+    EXPECT_EQ (mascot.panelState, 4);
+
+    std::cout << "second drop: " << dropTook << " ms, message thread's longest wait " << longestWait
+              << " ms; the let-go first analysis " << (firstStillRuns ? "still ran" : "had ended") << " and ended "
+              << firstEnded << " ms after it started (its progress 200 ms into the walk: " << progressInTheWalk << ")"
+              << std::endl;
+}
+
+TEST_F (LongFlacAnalysisTest, TheMascotGoesAtOnceWhileALongFlacOpens)
+{
+    auto mascot = std::make_unique<HoloPiboComponent> (mascottest::ProcessorEnvironment::get());
+    juce::Component::SafePointer<HoloPiboComponent> watch (mascot.get());
+    mascot->startAnalysis (*longFlac);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (mascot->hasAnalysisThread());
+
+    const auto took = millisecondsOf ([&] { mascot.reset(); });
+    EXPECT_LT (took, 250.0);
+
+    // The let-go analysis finishes its opening in the background and posts nothing.
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (120000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (watch.getComponent(), nullptr);
+    std::cout << "the mascot went in " << took << " ms" << std::endl;
 }
 } // namespace

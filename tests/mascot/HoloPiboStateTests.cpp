@@ -18,7 +18,7 @@ public:
     }
 
     juce::uint32 now = 1000;
-    std::vector<int> stops;
+    int stops = 0;
     std::vector<juce::File> launched;
     int choosers = 0;
     juce::Point<int> windowPos { 500, 400 }, componentPos { 20, 30 };
@@ -71,7 +71,7 @@ public:
     }
 
 protected:
-    void stopRunningAnalysis (int timeoutMs) override { stops.push_back (timeoutMs); }
+    void stopRunningAnalysis() override { ++stops; }
     void launchAnalysisThread (const juce::File& f) override { launched.push_back (f); }
     void launchFileChooser() override { ++choosers; }
     juce::Point<int> currentComponentPosition() const override { return componentPos; }
@@ -340,10 +340,11 @@ TEST (HoloPiboState, DropsAreFilteredAndStartTheAnalysis)
     ASSERT_EQ (m.launched.size(), 1u);
     EXPECT_EQ (m.launched[0].getFullPathName(), "/a/first.wav");
 
-    // In state 3 a drop restarts the analysis at once, stopping the running one (3000 ms).
+    // In state 3 a drop restarts the analysis at once, stopping the running one first.
+    const auto stopsBefore = m.stops;
     m.filesDropped ({ "/a/second.mp3" });
     ASSERT_EQ (m.launched.size(), 2u);
-    EXPECT_EQ (m.stops.back(), 3000);
+    EXPECT_EQ (m.stops, stopsBefore + 1);
     EXPECT_EQ (m.panelState, 3);
 
     // A pending path that is missing is ignored: the panel stays.
@@ -366,9 +367,10 @@ TEST (HoloPiboState, PanelStatesAndEars)
     ASSERT_EQ (m.panelState, 2);
     m.click (m.facePath.getBounds().getCentre());
     EXPECT_EQ (m.choosers, 1);
+    const auto stopsBefore = m.stops;
     m.click (m.ear());
     EXPECT_EQ (closed, 1);
-    EXPECT_EQ (m.stops.back(), 2000);
+    EXPECT_EQ (m.stops, stopsBefore + 1);
     EXPECT_TRUE (m.panelClosedReaction);
     m.ticks (2);
     EXPECT_EQ (m.panelState, 0);

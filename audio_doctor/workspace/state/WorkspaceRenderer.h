@@ -5,7 +5,7 @@
 #include "audio_doctor/engine/TaskProgress.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/state/RenderCompletion.h"
-#include "audio_doctor/workspace/state/WorkerThread.h"
+#include "platform/WorkerThread.h"
 
 #include "audio_doctor/engine/hosting/PluginModule.h"
 
@@ -146,7 +146,7 @@ private:
 
     AudioDoctorWorkspaceState& state;
 
-    WorkerThread renderThread;
+    platform::WorkerThread renderThread;
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
 
     RenderStart running;

@@ -13,7 +13,7 @@ void WorkspaceTask::shutDown()
 {
     aliveToken->store (false);
     cancel();
-    worker.stop (readsWorkspaceData ? WorkerThread::waitForever : stopTimeoutMs);
+    worker.stop (readsWorkspaceData ? platform::WorkerThread::waitForever : stopTimeoutMs);
     running = false;
 }
 
@@ -29,7 +29,7 @@ bool WorkspaceTask::start (const juce::String& text, Work work, bool readsWorksp
         return false;
 
     // The previous worker has posted its finish, which has run: it has nothing left but to end.
-    worker.stop (readsWorkspaceData ? WorkerThread::waitForever : stopTimeoutMs);
+    worker.stop (readsWorkspaceData ? platform::WorkerThread::waitForever : stopTimeoutMs);
 
     description = text;
     progress = std::make_shared<TaskProgress>();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/TaskProgress.h"
-#include "audio_doctor/workspace/state/WorkerThread.h"
+#include "platform/WorkerThread.h"
 
 #include <juce_core/juce_core.h>
 
@@ -79,7 +79,7 @@ public:
 private:
     void finished (std::uint64_t serial, const Finish& finish);
 
-    WorkerThread worker;
+    platform::WorkerThread worker;
     std::shared_ptr<TaskProgress> progress;
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
     juce::String description;

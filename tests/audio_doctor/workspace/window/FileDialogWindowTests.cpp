@@ -13,6 +13,7 @@
 #include "style/ThemeColours.h"
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
+#include "tests/common/FileDialogKeys.h"
 #include "tests/common/FileTree.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ShownFileDialog.h"
@@ -36,89 +37,18 @@ juce::TextButton* buttonNamed (juce::Component& parent, const juce::String& text
     return childOf<juce::TextButton> (parent, [&] (juce::TextButton& b) { return b.getButtonText() == text; });
 }
 
-/** The program's watch of the display connection's queue, as the program runs it: keys and clicks that a call of
-    the message thread read off the display reach their windows. */
-struct ProgramEventWatch
-{
-    ProgramEventWatch()
-    {
-        juce::String error;
-        EXPECT_TRUE (veldranix::platform::WindowEventQueue::start (error)) << error;
-    }
-    ~ProgramEventWatch() { veldranix::platform::WindowEventQueue::stop(); }
-};
+using veldranix::test::clickOn;
+using veldranix::test::hasKeyboard;
+using veldranix::test::ProgramEventWatch;
 
-/** Waits until a window has the keyboard, as a user waits to see it before typing. */
-bool hasKeyboard (juce::Component& window)
-{
-    return veldranix::test::pumpUntil (
-        [&window] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }, 10000);
-}
-
-/** A click with the real pointer on a component's centre, once its window shows on the server and the pointer is
-    seen over it (a dialog just opened may not be mapped yet, and a pointer that does not move tells nothing). */
-void clickOn (juce::Component& component)
-{
-    veldranix::test::pumpUntil (
-        [&component]
-        {
-        auto* peer = component.getPeer();
-        return component.isShowing() && peer != nullptr
-               && xprobe::describeWindow ((unsigned long) (juce::pointer_sized_int) peer->getNativeHandle()).mapped;
-        },
-        5000);
-    const auto centre = component.getScreenBounds().getCentre();
-    xprobe::movePointer (centre.x - 4, centre.y);
-    xprobe::waitForServer();
-    xprobe::movePointer (centre.x, centre.y);
-    xprobe::waitForServer();
-    veldranix::test::pumpUntil ([&component] { return component.isMouseOver (true); }, 5000);
-    xprobe::clickButton (1);
-    xprobe::waitForServer();
-}
-
-/** The dialog's file box (the browser's own text editor). */
-juce::TextEditor* fileBoxOf (juce::FileChooserDialogBox& box)
-{
-    auto* browser = childOf<juce::FileBrowserComponent> (box);
-    return browser == nullptr ? nullptr
-                              : childOf<juce::TextEditor> (*browser, [browser] (juce::TextEditor& e)
-                                                           { return e.getParentComponent() == browser; });
-}
-
-/** Clicks into the shown dialog's file box and types a name there in place of what it held, key by key. */
+/** Clicks into the shown dialog's file box and types a name there in place of what it held, key by key (a
+    picture of the dialog when the file box does not take the keyboard). */
 ::testing::AssertionResult typeIntoFileBox (const juce::String& name)
 {
-    auto* box = veldranix::test::shownFileDialog();
-    auto* fileBox = box != nullptr ? fileBoxOf (*box) : nullptr;
-    if (fileBox == nullptr)
-        return ::testing::AssertionFailure() << "no file box";
-    // A user who does not see the caret after a click clicks again: on a busy machine the window manager can be
-    // slow to hand the keyboard to the dialog it has just mapped.
-    const auto takesTheKeyboard = [fileBox, box]
-    {
-        clickOn (*fileBox);
-        return veldranix::test::pumpUntil ([fileBox] { return fileBox->hasKeyboardFocus (false); }, 5000)
-               && hasKeyboard (*box);
-    };
-    if (! takesTheKeyboard() && ! takesTheKeyboard())
-    {
-        save (veldranix::test::grabScreenOf (*box), "file_dialog_no_keyboard.png");
-        return ::testing::AssertionFailure() << "the file box did not take the keyboard; focused: "
-                                             << (juce::Component::getCurrentlyFocusedComponent() != nullptr
-                                                     ? juce::Component::getCurrentlyFocusedComponent()->getName()
-                                                     : juce::String ("nothing"))
-                                             << ", box at " << box->getScreenBounds().toString() << ", file box at "
-                                             << fileBox->getScreenBounds().toString();
-    }
-    xprobe::pressKey ("End");
-    for (int i = fileBox->getText().length() + 2; --i >= 0;)
-        xprobe::pressKey ("BackSpace");
-    xprobe::typeText (name.toStdString());
-    if (! veldranix::test::pumpUntil ([fileBox, name] { return fileBox->getText() == name; }, 5000))
-        return ::testing::AssertionFailure() << "the file box holds \"" << fileBox->getText() << "\"";
-    settle (200); // the dialog hears of the change by a message of the box's
-    return ::testing::AssertionSuccess();
+    return veldranix::test::typeIntoFileBox (name,
+                                             [] (juce::FileChooserDialogBox& box) {
+        save (veldranix::test::grabScreenOf (box), "file_dialog_no_keyboard.png");
+    });
 }
 
 /** A workspace in its window with sources and one saved project, the project named in its projects folder, and the

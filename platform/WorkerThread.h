@@ -4,10 +4,10 @@
 #include <future>
 #include <thread>
 
-namespace veldranix::audio_doctor
+namespace veldranix::platform
 {
 
-/** One worker thread of the workspace whose owner can always leave in bounded time.
+/** One worker thread whose owner can always leave in bounded time.
 
     start() runs a body on a thread of its own; stop() waits for the body's end at most a given
     time and then joins the thread, or, when the body has not ended (a plug-in stuck in its
@@ -43,9 +43,13 @@ public:
         (or there was none). */
     bool stop (int timeoutMs);
 
+    /** Waits at most timeoutMs for the bodies that stop() let go of to end; true when none is left. For the end of
+        the program, before the framework and the statics such a body may still use go away. Any thread. */
+    static bool waitForLetGoThreads (int timeoutMs);
+
 private:
     std::thread thread;
-    std::future<void> finished;
+    std::shared_future<void> finished;
 };
 
-} // namespace veldranix::audio_doctor
+} // namespace veldranix::platform
