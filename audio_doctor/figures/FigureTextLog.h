@@ -24,9 +24,9 @@ public:
 
     std::vector<FigureTextEntry> texts;
     std::vector<juce::Rectangle<float>> plots;
-    std::vector<juce::Rectangle<float>> marks;    // data marks (markers) that text must keep clear of
-    std::vector<juce::Rectangle<float>> scenes;   // areas a terrain, an L-C-R plane or a crystal is drawn to fill
-    std::vector<juce::Rectangle<float>> pictures; // areas a spectrogram's picture is drawn over
+    std::vector<juce::Rectangle<float>> marks;      // data marks (markers) that text must keep clear of
+    std::vector<juce::Rectangle<float>> scenes;     // areas a terrain, an L-C-R plane or a crystal is drawn to fill
+    std::vector<juce::Rectangle<float>> pictures;   // areas a spectrogram's picture is drawn over
     std::vector<juce::Rectangle<float>> stageLines; // the line at each stage marker's start (a chart's or a panel's)
 
     /** A shape filled over the picture (a crystal's petal or piece), with the number of texts printed before it: those

@@ -94,7 +94,8 @@ TEST (SourceDialogWindows, GenerateOpensOnceAndClosesAfterTheSignalArrived)
     EXPECT_DOUBLE_EQ (generated->generatedSignalSpec.seconds, 2.0);
     EXPECT_EQ (generated->generatedSignalSpec.seed, 4432);
     EXPECT_EQ (generated->buffer.getNumSamples(), 96000);
-    EXPECT_EQ (rig.content->getStatusText(), "Generated DRY A: " + generated->name);
+    EXPECT_EQ (rig.content->getStatusText(),
+               "Generated DRY A: " + generated->name + " | Discarded WET A: render again for the new DRY audio.");
     EXPECT_EQ (rig.state().getSource (wetA), nullptr);
     EXPECT_FALSE (rig.state().rendered[pluginA]);
     EXPECT_TRUE (veldranix::test::pumpUntil ([&rig] { return rig.content->getGenerateWindow() == nullptr; }, 2000));
