@@ -175,10 +175,9 @@ MetricsPanel::Row MetricsPanel::legendRow (const PluginFigureInfo& info, int slo
 
     // the colour of the slot's WET where a position shows it; a WET that is not shown has no curve, so its swatch is
     // an empty outline rather than the colour of some other source
-    if (const auto position = displayPositionOfPlugin (inputs.assets, inputs.slots, slot); position >= 0)
-        row.swatch = palette.seriesColours[(size_t) position];
-    else
-        row.swatch = palette.analysisSourceLine, row.outlinedSwatch = true;
+    const auto position = displayPositionOfPlugin (inputs.assets, inputs.slots, slot);
+    row.swatch = position >= 0 ? palette.seriesColours[(size_t) position] : palette.analysisSourceLine;
+    row.outlinedSwatch = position < 0;
 
     return row;
 }
