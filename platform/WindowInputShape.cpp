@@ -381,10 +381,14 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         depth = attributes.depth;
     }
 
-    // The picture covers the whole window; a new one (the window's size changed) gets the whole frame.
+    // The picture covers the whole window; a new one (the window's size changed) gets the whole frame. So does a
+    // picture that holds the last frame moved within the window (placed): it is laid out for where the window went,
+    // and this frame's areas that were not painted now may lie elsewhere in it (a frame drawn for bounds the window
+    // passed through on its way): the display would paint what joins the frame's shape from the moved frame's
+    // transparent pixels, black.
     const auto pictureWidth = juce::jmax (1, origin.x + frame.getWidth());
     const auto pictureHeight = juce::jmax (1, origin.y + frame.getHeight());
-    const auto newPicture = picture == 0 || pictureWidth != width || pictureHeight != height;
+    const auto newPicture = picture == 0 || pictureWidth != width || pictureHeight != height || shapeMoved;
     if (newPicture)
     {
         if (picture != 0)

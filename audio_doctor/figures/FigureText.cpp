@@ -407,6 +407,13 @@ juce::StringArray FigureText::splitItems (const juce::String& text, const juce::
 
 juce::StringArray FigureText::wrapItems (const juce::String& text, float width, float height, bool bold)
 {
+    return wrapItems (text, width,
+                      [height, bold] (const juce::String& line) { return FigureText::width (line, height, bold); });
+}
+
+juce::StringArray FigureText::wrapItems (const juce::String& text, float width,
+                                         const std::function<float (const juce::String&)>& widthOf)
+{
     juce::StringArray lines;
 
     if (text.isEmpty())
@@ -419,7 +426,7 @@ juce::StringArray FigureText::wrapItems (const juce::String& text, float width, 
     {
         const auto joined = line.isEmpty() ? item : line + separator + item;
 
-        if (line.isNotEmpty() && FigureText::width (joined, height, bold) > width)
+        if (line.isNotEmpty() && widthOf (joined) > width)
         {
             lines.add (line);
             line = item;

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace veldranix::audio_doctor
 {
 
@@ -60,6 +62,11 @@ public:
     /** A line of items (joined by " | ") broken between items into lines no wider than `width` at `height`, in order;
         an item wider than that stands alone on its line. Empty for an empty text. */
     static juce::StringArray wrapItems (const juce::String& text, float width, float height, bool bold);
+
+    /** The same for text measured by `widthOf` (the width of a line as it is drawn): text drawn in another font
+        breaks its lines by the same rule. */
+    static juce::StringArray wrapItems (const juce::String& text, float width,
+                                        const std::function<float (const juce::String&)>& widthOf);
 
     /** True for characters drawn with the CJK typeface. */
     static bool isCjkCharacter (juce::juce_wchar c) noexcept;

@@ -10,6 +10,7 @@
 #include "audio_doctor/workspace/BusRoutingWindow.h"
 #include "audio_doctor/workspace/GenerateSignalWindow.h"
 #include "audio_doctor/workspace/LightSpectrogramImages.h"
+#include "audio_doctor/workspace/MetricsPanel.h"
 #include "audio_doctor/workspace/state/PlaybackClock.h"
 #include "audio_doctor/workspace/PluginChooserOverlay.h"
 #include "audio_doctor/workspace/PluginEditorWindow.h"
@@ -113,6 +114,9 @@ public:
 
     /** How many figures the analysis area has drawn (repaints of an unchanged figure view draw none). */
     int getNumFigureRenders() const noexcept { return figureCache.getNumRenders(); }
+
+    /** The lines the metrics panel under the charts drew at the last paint (none in the figure views). */
+    const MetricsPanel::Drawn& getMetricsShown() const noexcept { return metricsShown; }
 
     //==============================================================================
     /** Recolours the controls for the selected theme and stores it on the top-level component. */
@@ -539,6 +543,8 @@ private:
     AnalysisViewZoom viewZoom;
     AnalysisFigureCache figureCache;
     LightSpectrogramImages lightSpectrograms;
+    float metricsNeededHeight = 0.0f; // what the metrics panel's rows needed at the last paint
+    MetricsPanel::Drawn metricsShown;
     AnalysisViewInteraction interaction { state, viewZoom };
     PlaybackClock playback;
 

@@ -13,7 +13,7 @@ juce::Rectangle<float> AudioDoctorContent::getChartPlotArea() const
     const auto area = layout.analysisArea.toFloat();
     if (state.drawsFigureInAnalysisArea() || ! state.anySourceLoaded())
         return area;
-    return AnalysisAreaLayout::compute (area, state.getView()).plot;
+    return AnalysisAreaLayout::compute (area, state.getView(), metricsNeededHeight).plot;
 }
 
 void AudioDoctorContent::beginWindowDrag (const juce::MouseEvent& e)

@@ -72,6 +72,7 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
 {
     if (state.drawsFigureInAnalysisArea())
     {
+        metricsShown = {};
         const int width = juce::jmax (900, juce::roundToInt (2.0f * area.getWidth()));
         const int height = juce::jmax (520, juce::roundToInt (2.0f * area.getHeight()));
 
@@ -85,22 +86,26 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
     }
 
     const auto view = state.getView();
-    const auto parts = AnalysisAreaLayout::compute (area, view);
-    paintAnalysisHeader (g, parts.header);
 
     if (! state.anySourceLoaded())
     {
+        const auto parts = AnalysisAreaLayout::compute (area, view);
+        paintAnalysisHeader (g, parts.header);
         g.setColour (themePalette().placeholderText);
         g.setFont (juce::Font (18.0f));
         g.drawText ("Audio Doctor", parts.chart, juce::Justification::centred, true);
+        metricsShown = {};
         return;
     }
 
+    // the metrics panel takes the height its rows need, and the chart (and the pointer's plot) what is left
     const auto inputs = AnalysisChartInputs::fromState (state, viewZoom);
+    const MetricsPanel metrics (view, inputs, state, themePalette());
+    metricsNeededHeight = metrics.neededHeight (area.getWidth());
+    const auto parts = AnalysisAreaLayout::compute (area, view, metricsNeededHeight);
+    paintAnalysisHeader (g, parts.header);
     AnalysisCharts (inputs, &lightSpectrograms).paintChart (g, view, parts.plot);
-
-    auto metrics = parts.metrics;
-    MetricsPanel::paint (g, metrics, view, inputs, state, themePalette());
+    metricsShown = metrics.paint (g, parts.metrics);
 }
 
 void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)

@@ -2,19 +2,36 @@
 
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/MetricStrips.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace veldranix::audio_doctor
 {
 
 namespace
 {
+    juce::Font rowFont() { return juce::Font (12.0f); }
+
     void drawRowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r)
     {
-        g.setFont (juce::Font (12.0f));
+        g.setFont (rowFont());
         g.drawText (text, r, juce::Justification::centredLeft, true);
     }
+
+    float rowTextWidth (const juce::String& text) { return rowFont().getStringWidthFloat (text); }
+
+    // A row's text on the lines it needs in `width`, broken between items as the figures' strips break theirs.
+    juce::StringArray wrapRowText (const juce::String& text, float width)
+    {
+        return FigureText::wrapItems (text, width, rowTextWidth);
+    }
+
+    constexpr float linePitch = 16.0f;
+    constexpr float legendSwatchColumn = 14.0f; // the swatch and the gap after it
 } // namespace
 
 bool MetricsPanel::isTwoLineView (AnalysisView view) noexcept
@@ -84,117 +101,251 @@ juce::String MetricsPanel::renderLine (int pluginSlot, int latencySamples, doubl
 
 juce::String MetricsPanel::parameterSummary (const PluginFigureInfo& info) { return pluginParameterText (info); }
 
-void MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float>& area, AnalysisView view,
-                          const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
-                          const WorkspacePalette& palette)
+struct MetricsPanel::Layout
 {
-    std::array<PluginFigureInfo, 3> plugins;
-    for (int s = 0; s < 3; ++s)
-        plugins[(size_t) s] = state.getPluginFigureInfo (s);
+    struct Swatch
+    {
+        juce::Rectangle<float> box;
+        juce::Colour colour;
+        bool outlined = false;
+    };
 
+    std::vector<Swatch> swatches;
+    std::vector<std::pair<Line, juce::Colour>> lines;
+    float height = 0.0f; // what every line of every row needs, insets included
+    bool everyLineShown = true;
+};
+
+MetricsPanel::MetricsPanel (AnalysisView view, const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
+                            const WorkspacePalette& palette)
+    : twoLines (isTwoLineView (view))
+{
+    const auto frequencyView = inputs.zoom.getFrequencyView();
+
+    for (int p = 0; p < 3; ++p)
+    {
+        Row row;
+        row.kind = Row::Kind::source;
+        row.swatch = palette.seriesColours[(size_t) p];
+        row.firstColour = palette.metricsText;
+        row.secondColour = palette.analysisSourceLine;
+
+        if (const auto* asset = inputs.assets[(size_t) p])
+        {
+            const auto& label = inputs.labels[(size_t) p];
+            row.first = sourceLine (*asset, label);
+            if (twoLines)
+                row.second = detailLine (view, *asset, label, inputs.assets[0], frequencyView);
+        }
+        else
+        {
+            row.present = false;
+        }
+
+        left.push_back (row);
+    }
+
+    for (int s = 0; s < 3; ++s)
+        if (state.rendered[(size_t) s])
+        {
+            Row row;
+            row.kind = Row::Kind::render;
+            row.first = renderLine (s, state.renderLatencySamples[(size_t) s], state.renderTailSeconds[(size_t) s]);
+            row.firstColour = palette.analysisSourceLine;
+            left.push_back (row);
+        }
+
+    for (int s = 0; s < 3; ++s)
+        right.push_back (legendRow (state.getPluginFigureInfo (s), s, inputs, palette));
+}
+
+MetricsPanel::Row MetricsPanel::legendRow (const PluginFigureInfo& info, int slot, const AnalysisChartInputs& inputs,
+                                           const WorkspacePalette& palette)
+{
+    Row row;
+    row.kind = Row::Kind::legend;
+    row.present = info.loaded;
+    if (! info.loaded)
+        return row;
+
+    row.first = "Plugin " + pluginSlotLetter (slot) + " params";
+    row.second = parameterSummary (info);
+    row.firstColour = palette.metricsText;
+    row.secondColour = palette.analysisSourceLine;
+
+    // the colour of the slot's WET where a position shows it; a WET that is not shown has no curve, so its swatch is
+    // an empty outline rather than the colour of some other source
+    const auto position = displayPositionOfPlugin (inputs.assets, inputs.slots, slot);
+    row.swatch = position >= 0 ? palette.seriesColours[(size_t) position] : palette.analysisSourceLine;
+    row.outlinedSwatch = position < 0;
+
+    return row;
+}
+
+float MetricsPanel::placeRows (const std::vector<Row>& rows, juce::Rectangle<float>& area, bool twoLines,
+                               Layout& layout)
+{
+    float needed = 0.0f;
+
+    for (const auto& row : rows)
+    {
+        // where the row's lines start and how wide they are: a source's lines beside its swatch, a legend's
+        // parameters beside its swatch and label (the label takes the width it needs, at least 82 px)
+        const auto labelWidth =
+            row.kind == Row::Kind::legend ? juce::jmax (82.0f, rowTextWidth (row.first) + 8.0f) : 0.0f;
+        const auto indent = row.kind == Row::Kind::source   ? 16.0f
+                            : row.kind == Row::Kind::legend ? legendSwatchColumn + labelWidth
+                                                            : 0.0f;
+        const auto textWidth =
+            juce::jmax (0.0f, area.getWidth() - indent - (row.kind == Row::Kind::legend ? 0.0f : 8.0f));
+        const auto gapAfter = row.kind == Row::Kind::source ? 4.0f : row.kind == Row::Kind::render ? 2.0f : 0.0f;
+
+        std::vector<std::pair<juce::String, juce::Colour>> texts;
+        if (row.present)
+        {
+            if (row.kind != Row::Kind::legend)
+                for (const auto& line : wrapRowText (row.first, textWidth))
+                    texts.emplace_back (line, row.firstColour);
+            for (const auto& line : wrapRowText (row.second, textWidth))
+                texts.emplace_back (line, row.secondColour);
+        }
+
+        const auto least = row.kind == Row::Kind::source && twoLines ? 2 : 1;
+        const auto lines = juce::jmax (least, (int) texts.size());
+        const auto height = (float) lines * linePitch + gapAfter;
+        needed += height;
+
+        // the lines the area holds; the last of them takes the row's remaining items, cut
+        const auto given = juce::jlimit (0, lines, (int) ((area.getHeight() - gapAfter + 0.5f) / linePitch));
+        if (given < (int) texts.size())
+            layout.everyLineShown = false;
+
+        const auto block = area.removeFromTop (juce::jmin (area.getHeight(), height));
+        if (given == 0 || ! row.present)
+            continue;
+
+        if (row.swatch.has_value())
+        {
+            const auto swatch =
+                row.kind == Row::Kind::source
+                    ? juce::Rectangle<float> (block.getX(), block.getY() + 4.0f, juce::jmin (block.getWidth(), 8.0f),
+                                              juce::jmax (0.0f, block.getHeight() - 8.0f))
+                    : juce::Rectangle<float> (block.getX(), block.getY() + 3.5f, juce::jmin (block.getWidth(), 8.0f),
+                                              linePitch - 7.0f);
+            layout.swatches.push_back ({ swatch, *row.swatch, row.outlinedSwatch });
+        }
+
+        if (row.kind == Row::Kind::legend)
+        {
+            const auto labelBox = juce::Rectangle<float> (
+                block.getX() + legendSwatchColumn, block.getY(),
+                juce::jmin (labelWidth, juce::jmax (0.0f, block.getWidth() - legendSwatchColumn)), linePitch);
+            layout.lines.push_back ({ { row.first, labelBox, rowTextWidth (row.first) }, row.firstColour });
+        }
+
+        for (int k = 0; k < juce::jmin (given, (int) texts.size()); ++k)
+        {
+            auto text = texts[(size_t) k].first;
+            if (k == given - 1)
+                for (auto m = (size_t) given; m < texts.size(); ++m)
+                    text << " | " << texts[m].first;
+
+            const juce::Rectangle<float> box (block.getX() + indent, block.getY() + (float) k * linePitch, textWidth,
+                                              linePitch);
+            layout.lines.push_back ({ { text, box, rowTextWidth (text) }, texts[(size_t) k].second });
+        }
+    }
+
+    return needed;
+}
+
+bool MetricsPanel::fitsOnOneLine (const std::vector<Row>& rows, float width)
+{
+    for (const auto& row : rows)
+    {
+        const auto textWidth = width - (row.kind == Row::Kind::source ? 24.0f : 8.0f);
+        if (rowTextWidth (row.first) > textWidth || rowTextWidth (row.second) > textWidth)
+            return false;
+    }
+
+    return true;
+}
+
+MetricsPanel::Layout MetricsPanel::layOut (juce::Rectangle<float> area) const
+{
+    Layout layout;
     area = area.withTrimmedTop (juce::jmin (8.0f, area.getHeight()))
                .withHeight (juce::jmax (0.0f, area.getHeight() - 16.0f));
 
     const auto columnWidth = juce::jmin (area.getWidth(), 360.0f);
     const auto gap = juce::jmin (area.getWidth() - columnWidth, 16.0f);
-    auto left = area.withWidth (area.getWidth() - columnWidth - gap);
+    auto leftArea = area.withWidth (area.getWidth() - columnWidth - gap);
     auto column = area.withTrimmedLeft (area.getWidth() - columnWidth);
 
-    paintSourceBlocks (g, left, view, inputs, palette);
-    paintRenderLines (g, left, state, palette);
-    paintPluginLegends (g, column, plugins, inputs, palette);
+    // the rows beside the plug-ins' column while each of their lines fits there on one line; else, as the figures'
+    // strips do, the rows across the whole width, broken onto the lines they need, and the loaded plug-ins below them
+    if (fitsOnOneLine (left, leftArea.getWidth()))
+    {
+        const auto leftNeeded = placeRows (left, leftArea, twoLines, layout);
+        const auto rightNeeded = placeRows (right, column, false, layout);
+        layout.height = 16.0f + juce::jmax (leftNeeded, rightNeeded);
+        return layout;
+    }
 
-    area = left;
+    std::vector<Row> loaded;
+    std::copy_if (right.begin(), right.end(), std::back_inserter (loaded), [] (const Row& row) { return row.present; });
+    const auto rowsNeeded = placeRows (left, area, twoLines, layout);
+    layout.height = 16.0f + rowsNeeded + placeRows (loaded, area, false, layout);
+    return layout;
 }
 
-void MetricsPanel::paintSourceBlocks (juce::Graphics& g, juce::Rectangle<float>& left, AnalysisView view,
-                                      const AnalysisChartInputs& inputs, const WorkspacePalette& palette)
+void MetricsPanel::draw (juce::Graphics& g, const Layout& layout)
 {
-    const bool twoLines = isTwoLineView (view);
-    const auto blockHeight = twoLines ? 34.0f : 20.0f;
-    const auto frequencyView = inputs.zoom.getFrequencyView();
-
-    for (int p = 0; p < 3; ++p)
+    for (const auto& swatch : layout.swatches)
     {
-        const auto block = left.removeFromTop (juce::jmin (blockHeight, left.getHeight()));
-        const auto* asset = inputs.assets[(size_t) p];
-        if (asset == nullptr)
-            continue;
+        g.setColour (swatch.colour);
+        if (swatch.outlined)
+            g.drawRect (swatch.box, 1.0f);
+        else
+            g.fillRect (swatch.box);
+    }
 
-        const auto& label = inputs.labels[(size_t) p];
-        g.setColour (palette.seriesColours[(size_t) p]);
-        g.fillRect (juce::Rectangle<float> (block.getX(), block.getY() + 4.0f, juce::jmin (block.getWidth(), 8.0f),
-                                            juce::jmax (0.0f, block.getHeight() - 8.0f)));
-
-        auto text = block.withTrimmedLeft (juce::jmin (block.getWidth(), 16.0f)).withTrimmedRight (8.0f);
-        if (text.getWidth() < 0.0f)
-            text.setWidth (0.0f);
-
-        const auto first = twoLines ? text.removeFromTop (juce::jmin (text.getHeight(), 17.0f)) : text;
-        g.setColour (palette.metricsText);
-        drawRowText (g, sourceLine (*asset, label), first);
-
-        if (twoLines)
-            if (const auto second = detailLine (view, *asset, label, inputs.assets[0], frequencyView);
-                second.isNotEmpty())
-            {
-                g.setColour (palette.analysisSourceLine);
-                drawRowText (g, second, text);
-            }
+    for (const auto& [line, colour] : layout.lines)
+    {
+        g.setColour (colour);
+        drawRowText (g, line.text, line.box);
     }
 }
 
-void MetricsPanel::paintRenderLines (juce::Graphics& g, juce::Rectangle<float>& left,
-                                     const AudioDoctorWorkspaceState& state, const WorkspacePalette& palette)
+float MetricsPanel::neededHeight (float width) const
 {
-    for (int s = 0; s < 3; ++s)
-    {
-        if (! state.rendered[(size_t) s])
-            continue;
+    // the lines are laid out in an area of unbounded height; only its width counts
+    return layOut ({ 0.0f, 0.0f, width, 100000.0f }).height;
+}
 
-        const auto row = left.removeFromTop (juce::jmin (18.0f, left.getHeight()));
-        g.setColour (palette.analysisSourceLine);
-        drawRowText (g, renderLine (s, state.renderLatencySamples[(size_t) s], state.renderTailSeconds[(size_t) s]),
-                     row);
-    }
+MetricsPanel::Drawn MetricsPanel::paint (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    const auto layout = layOut (area);
+    draw (g, layout);
+
+    Drawn drawn;
+    drawn.everyLineShown = layout.everyLineShown;
+    for (const auto& placed : layout.lines)
+        drawn.lines.push_back (placed.first);
+    return drawn;
 }
 
 void MetricsPanel::paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
                                        const std::array<PluginFigureInfo, 3>& plugins,
                                        const AnalysisChartInputs& inputs, const WorkspacePalette& palette)
 {
+    std::vector<Row> rows;
     for (int s = 0; s < 3; ++s)
-    {
-        auto row = column.removeFromTop (juce::jmin (16.0f, column.getHeight()));
-        const auto& info = plugins[(size_t) s];
-        if (! info.loaded)
-            continue;
+        rows.push_back (legendRow (plugins[(size_t) s], s, inputs, palette));
 
-        // the colour of the slot's WET where a position shows it; a WET that is not shown has no curve, so its
-        // swatch is an empty outline rather than the colour of some other source
-        const juce::Rectangle<float> swatch (row.getX(), row.getY() + 3.5f, juce::jmin (row.getWidth(), 8.0f),
-                                             juce::jmax (0.0f, row.getHeight() - 7.0f));
-        if (const auto position = displayPositionOfPlugin (inputs.assets, inputs.slots, s); position >= 0)
-        {
-            g.setColour (palette.seriesColours[(size_t) position]);
-            g.fillRect (swatch);
-        }
-        else
-        {
-            g.setColour (palette.analysisSourceLine);
-            g.drawRect (swatch, 1.0f);
-        }
-        row.removeFromLeft (juce::jmin (row.getWidth(), 8.0f));
-
-        // the label takes the width it needs (at least 82 px) so that it is never cut
-        const auto label = "Plugin " + pluginSlotLetter ((int) s) + " params";
-        row.removeFromLeft (juce::jmin (row.getWidth(), 6.0f));
-        const auto labelWidth = juce::jmax (82.0f, juce::Font (12.0f).getStringWidthFloat (label) + 8.0f);
-        g.setColour (palette.metricsText);
-        drawRowText (g, label, row.removeFromLeft (juce::jmin (row.getWidth(), labelWidth)));
-        g.setColour (palette.analysisSourceLine);
-        drawRowText (g, parameterSummary (info), row);
-    }
+    Layout layout;
+    placeRows (rows, column, false, layout);
+    draw (g, layout);
 }
 
 } // namespace veldranix::audio_doctor

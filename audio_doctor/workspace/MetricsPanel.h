@@ -9,6 +9,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -50,24 +52,71 @@ public:
         joined by " | " and " | +N" for the rest. */
     static juce::String parameterSummary (const PluginFigureInfo& info);
 
-    /** Draws the panel into the rectangle, which is consumed from the top as rows are taken. Refreshes the
+    /** The texts of the panel's rows for a view, made once (a group-delay line measures its curve). Refreshes the
         plug-ins' changed-parameter lists first. Series and texts take the palette's inks. */
-    static void paint (juce::Graphics& g, juce::Rectangle<float>& area, AnalysisView view,
-                       const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
-                       const WorkspacePalette& palette);
+    MetricsPanel (AnalysisView view, const AnalysisChartInputs& inputs, AudioDoctorWorkspaceState& state,
+                  const WorkspacePalette& palette);
 
-    /** One row per loaded plug-in slot, taken from the top of the column: a swatch in the colour of the slot's
-        WET where a display position shows it, else an empty outline, the label and the changed parameters. */
+    /** One line of text as the panel lays it out: the text, the box it is drawn in and the width it needs. */
+    struct Line
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+        float width = 0.0f;
+    };
+
+    /** The lines the panel drew, and whether every row had room for all of its lines. */
+    struct Drawn
+    {
+        std::vector<Line> lines;
+        bool everyLineShown = true;
+    };
+
+    /** The height the panel needs in an area `width` wide to show every row whole: each row's texts broken between
+        their items onto the lines they need (as the figures' metric strips break theirs), never inside an item. */
+    float neededHeight (float width) const;
+
+    /** Draws the panel into the area: the source rows and the render lines on the left, the plug-ins' changed
+        parameters in a column on the right. A row given fewer lines than it needs sets the rest of its items on its
+        last line, cut. */
+    Drawn paint (juce::Graphics& g, juce::Rectangle<float> area) const;
+
+    /** One row per plug-in slot, taken from the top of the column (a slot that is not loaded leaves its line
+        empty): a swatch in the colour of the slot's WET where a display position shows it, else an empty outline,
+        the label and the changed parameters, on as many lines as they need. */
     static void paintPluginLegends (juce::Graphics& g, juce::Rectangle<float>& column,
                                     const std::array<PluginFigureInfo, 3>& plugins, const AnalysisChartInputs& inputs,
                                     const WorkspacePalette& palette);
 
+    /** One row of the panel: a source, a render line or a plug-in's legend. */
+    struct Row
+    {
+        enum class Kind
+        {
+            source,
+            render,
+            legend
+        };
+
+        Kind kind = Kind::source;
+        juce::String first, second; // a source's line and detail line; a render line; a legend's label and parameters
+        juce::Colour firstColour, secondColour;
+        std::optional<juce::Colour> swatch; // a swatch in this colour
+        bool outlinedSwatch = false;        // an empty outline, not filled
+        bool present = true;                // an empty display position or slot keeps its lines empty
+    };
+
 private:
-    // The parts of paint: each takes its rows from the top of its rectangle.
-    static void paintSourceBlocks (juce::Graphics& g, juce::Rectangle<float>& left, AnalysisView view,
-                                   const AnalysisChartInputs& inputs, const WorkspacePalette& palette);
-    static void paintRenderLines (juce::Graphics& g, juce::Rectangle<float>& left,
-                                  const AudioDoctorWorkspaceState& state, const WorkspacePalette& palette);
+    struct Layout;
+    Layout layOut (juce::Rectangle<float> area) const;
+    static bool fitsOnOneLine (const std::vector<Row>& rows, float width);
+    static float placeRows (const std::vector<Row>& rows, juce::Rectangle<float>& area, bool twoLines, Layout& layout);
+    static void draw (juce::Graphics& g, const Layout& layout);
+    static Row legendRow (const PluginFigureInfo& info, int slot, const AnalysisChartInputs& inputs,
+                          const WorkspacePalette& palette);
+
+    std::vector<Row> left, right;
+    bool twoLines = false;
 };
 
 } // namespace veldranix::audio_doctor

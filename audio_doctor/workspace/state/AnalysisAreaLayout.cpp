@@ -3,7 +3,7 @@
 namespace veldranix::audio_doctor
 {
 
-AnalysisAreaLayout AnalysisAreaLayout::compute (juce::Rectangle<float> area, AnalysisView view)
+AnalysisAreaLayout AnalysisAreaLayout::compute (juce::Rectangle<float> area, AnalysisView view, float metricsNeeded)
 {
     AnalysisAreaLayout layout;
     layout.header = area.withHeight (juce::jmin (56.0f, area.getHeight()));
@@ -14,7 +14,8 @@ AnalysisAreaLayout AnalysisAreaLayout::compute (juce::Rectangle<float> area, Ana
                              : (view == AnalysisView::groupDelay || view == AnalysisView::dynamics) ? 126.0f
                                                                                                     : 104.0f;
     const float inset = (view == AnalysisView::reverbSpace || view == AnalysisView::spectrogram) ? 6.0f : 12.0f;
-    const auto metricsHeight = juce::jmin (remaining, metricsMax);
+    const auto metricsMost = juce::jmax (metricsMax, remaining - 2.0f * inset - chartLeastHeight);
+    const auto metricsHeight = juce::jmin (remaining, juce::jlimit (metricsMax, metricsMost, metricsNeeded));
 
     layout.chart = { area.getX(), layout.header.getBottom() + inset, area.getWidth(),
                      juce::jmax (0.0f, remaining - metricsHeight - 2.0f * inset) };

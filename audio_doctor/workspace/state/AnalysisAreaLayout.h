@@ -14,7 +14,11 @@ struct AnalysisAreaLayout
 {
     juce::Rectangle<float> header, chart, plot, metrics;
 
-    static AnalysisAreaLayout compute (juce::Rectangle<float> area, AnalysisView view);
+    /** `metricsNeeded`: the height the metrics panel needs for every line of its rows. The panel takes its view's
+        usual height, or more where its rows need it, as long as the chart keeps chartLeastHeight. */
+    static AnalysisAreaLayout compute (juce::Rectangle<float> area, AnalysisView view, float metricsNeeded = 0.0f);
+
+    static constexpr float chartLeastHeight = 150.0f;
 };
 
 } // namespace veldranix::audio_doctor

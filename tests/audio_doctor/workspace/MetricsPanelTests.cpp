@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/workspace/MetricsPanel.h"
+#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +187,65 @@ TEST (MetricsPanel, PluginLegendSwatchesFollowTheDisplayedWets)
 
     EXPECT_EQ (legendSwatchCentre (withWetA, 0, palette), palette.seriesColours[1]);
     EXPECT_EQ (legendSwatchCentre (withWetA, 1, palette), juce::Colours::black); // WET B is not shown
+}
+
+// A panel narrower than its rows breaks them between their items onto the lines they need (each line no wider than
+// its box, no item cut), asks for the height of those lines, and given less sets what does not fit on the last line
+// it has, cut, and says so.
+TEST (MetricsPanel, NarrowRowsBreakBetweenItemsAndAskForTheirHeight)
+{
+    GeneratedSignalSpec spec;
+    spec.type = "pink_noise";
+    spec.seconds = 1.0;
+    const auto dry = generateSignal (spec);
+    spec.levelDb = -18.0;
+    const auto wet = generateSignal (spec);
+
+    AudioDoctorWorkspaceState state;
+    AnalysisChartInputs inputs;
+    inputs.assets = { &dry, &wet, nullptr };
+    inputs.labels = { "DRY A", "WET A", "WET B" };
+    inputs.slots = { dryA, wetA, wetB };
+    const MetricsPanel panel (AnalysisView::dynamics, inputs, state, WorkspacePalette::dark());
+
+    const auto wetDetail = MetricsPanel::detailLine (AnalysisView::dynamics, wet, "WET A", &dry, fullView());
+    ASSERT_TRUE (wetDetail.contains ("apparent attenuation")) << wetDetail;
+
+    for (const float width : { 1400.0f, 700.0f, 520.0f })
+    {
+        SCOPED_TRACE (width);
+        const auto needed = panel.neededHeight (width);
+        juce::Image image (juce::Image::ARGB, (int) width, (int) needed, true);
+        juce::Graphics g (image);
+        const auto drawn = panel.paint (g, image.getBounds().toFloat());
+        EXPECT_TRUE (drawn.everyLineShown);
+
+        juce::StringArray texts;
+        for (const auto& line : drawn.lines)
+        {
+            EXPECT_LE (line.width, line.box.getWidth()) << line.text;
+            EXPECT_LE (line.box.getBottom(), needed) << line.text;
+            texts.add (line.text);
+        }
+        // every item stands whole on one of the lines
+        for (const auto& item : juce::StringArray::fromTokens (wetDetail, "|", ""))
+            EXPECT_TRUE (texts.joinIntoString (" | ").contains (item.trim())) << item;
+
+        // two sources of two lines each (the slots have no plug-in); narrower, more lines
+        if (width < 1000.0f)
+            EXPECT_GT (drawn.lines.size(), 4u);
+        else
+            EXPECT_EQ (drawn.lines.size(), 4u);
+    }
+
+    // Given one line less than its rows need (the empty third position keeps its two lines' room), the last row sets
+    // its remaining items on its last line and says it is cut.
+    const auto needed = panel.neededHeight (520.0f);
+    juce::Image image (juce::Image::ARGB, 520, (int) needed - 36 - 16, true);
+    juce::Graphics g (image);
+    const auto drawn = panel.paint (g, image.getBounds().toFloat());
+    EXPECT_FALSE (drawn.everyLineShown);
+    ASSERT_FALSE (drawn.lines.empty());
+    EXPECT_TRUE (drawn.lines.back().text.endsWith (wetDetail.fromLastOccurrenceOf (" | ", false, false)))
+        << drawn.lines.back().text;
 }

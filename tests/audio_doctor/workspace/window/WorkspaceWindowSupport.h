@@ -2,6 +2,7 @@
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "style/VeldranixLookAndFeel.h"
+#include "tests/common/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,16 @@ struct WorkspaceWindow
         window->setVisible (true);
         settle();
         keepRequestedSize (width, height);
+        // The window manager gives the new window the keyboard focus a moment after it maps it (later on a busy
+        // machine). Until then the program is not the foreground one, and a menu shown meanwhile is closed at once,
+        // as one of a program that has lost the focus: a user's click gives the window the focus before the menu.
+        veldranix::test::pumpUntil (
+            [this]
+            {
+            auto* peer = window->getPeer();
+            return peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
+            },
+            10000);
     }
 
     /** Waits until the content has the size the rig asked for, asking again while it has not: under a busy
