@@ -54,7 +54,7 @@ class WorkspaceRenderer
 {
 public:
     /** How long the destructor waits for a cancelled render to end before leaving it behind. */
-    static constexpr int stopTimeoutMs = 200;
+    static constexpr int stopTimeoutMs = 150;
 
     explicit WorkspaceRenderer (AudioDoctorWorkspaceState& state);
     /** Shuts down (see shutDown). */

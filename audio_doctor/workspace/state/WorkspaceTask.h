@@ -38,7 +38,7 @@ public:
     using Work = std::function<Finish (TaskProgress&)>;
 
     /** How long the owner waits for cancelled work to end before leaving it behind. */
-    static constexpr int stopTimeoutMs = 200;
+    static constexpr int stopTimeoutMs = 150;
 
     WorkspaceTask() = default;
     /** Shuts down (see shutDown). */
