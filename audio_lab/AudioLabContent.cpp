@@ -183,15 +183,18 @@ bool AudioLabContent::importFileInBackground (const juce::File& file)
         file,
         [views, &formats, &cache] (const juce::AudioBuffer<float>& audio, double rate, const std::atomic<bool>& cancel)
         {
-        // Each step looks at the cancel first; the thumbnail, which reads the whole recording, is filled a slice
-        // at a time (whole multiples of its 512-sample step, so that it holds what one block would give).
-        views->waveformPeaks = computeWaveformPeaks (audio);
+        // Every step looks at the cancel as it goes (the peaks before each peak, the spectrogram and its image
+        // before each column); the thumbnail, which reads the whole recording, is filled a slice at a time (whole
+        // multiples of its 512-sample step, so that it holds what one block would give).
+        views->waveformPeaks = computeWaveformPeaks (audio, &cancel);
         if (cancel.load())
             return;
-        views->spectrogram = LabSpectrogram::compute (audio);
+        views->spectrogram = LabSpectrogram::compute (audio, &cancel);
         if (cancel.load())
             return;
-        views->spectrogramImage = views->spectrogram.render (false);
+        views->spectrogramImage = views->spectrogram.render (false, &cancel);
+        if (cancel.load())
+            return;
         views->thumbnail = std::make_unique<juce::AudioThumbnail> (512, formats, cache);
         views->thumbnail->reset (audio.getNumChannels(), rate, audio.getNumSamples());
         constexpr int slice = 512 * 2048;

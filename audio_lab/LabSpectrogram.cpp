@@ -19,7 +19,7 @@ juce::int64 LabSpectrogram::columnStart (int k, int count, juce::int64 hops) noe
     return count > 0 ? (juce::int64) hop * (((juce::int64) k * hops) / count) : 0;
 }
 
-LabSpectrogram LabSpectrogram::compute (const juce::AudioBuffer<float>& recording)
+LabSpectrogram LabSpectrogram::compute (const juce::AudioBuffer<float>& recording, const std::atomic<bool>* cancel)
 {
     LabSpectrogram result;
     const auto length = (juce::int64) recording.getNumSamples();
@@ -38,6 +38,8 @@ LabSpectrogram LabSpectrogram::compute (const juce::AudioBuffer<float>& recordin
 
     for (int k = 0; k < count; ++k)
     {
+        if (cancel != nullptr && cancel->load())
+            return {};
         const auto start = columnStart (k, count, hops);
         // Only the frames shown are mixed to mono, never the whole recording (which may be hours long).
         std::fill (work.begin(), work.end(), 0.0f);
@@ -74,7 +76,7 @@ juce::Colour LabSpectrogram::rampColour (float e, bool warm) noexcept
     return s[2].interpolatedWith (s[3], (e - 0.6f) / 0.4f);
 }
 
-juce::Image LabSpectrogram::render (bool warm) const
+juce::Image LabSpectrogram::render (bool warm, const std::atomic<bool>* cancel) const
 {
     if (columns.empty())
         return {};
@@ -84,12 +86,16 @@ juce::Image LabSpectrogram::render (bool warm) const
     const auto floor = maxLog - 4.0f;
 
     for (int i = 0; i < (int) columns.size(); ++i)
+    {
+        if (cancel != nullptr && cancel->load())
+            return {};
         for (int j = 0; j < numBins; ++j)
         {
             const auto level = std::log10 (columns[(size_t) i][(size_t) j] + 1.0e-10f);
             const auto e = juce::jlimit (0.0f, 1.0f, (level - floor) * 0.25f);
             pixels.setPixelColour (i, numBins - 1 - j, rampColour (e, warm));
         }
+    }
 
     return image;
 }

@@ -4,6 +4,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace veldranix::audio_lab
@@ -26,8 +27,10 @@ public:
 
     using Column = std::array<float, numBins>;
 
-    /** Columns of the recording; none for fewer than 1024 samples. */
-    static LabSpectrogram compute (const juce::AudioBuffer<float>& recording);
+    /** Columns of the recording; none for fewer than 1024 samples, and none when cancel (looked at before each
+        column) is raised. */
+    static LabSpectrogram compute (const juce::AudioBuffer<float>& recording,
+                                   const std::atomic<bool>* cancel = nullptr);
 
     /** The number of 256-sample hops of a recording of this length: (length - 1024) / 256 + 1 (0 when shorter). */
     static juce::int64 hopsFor (juce::int64 length) noexcept;
@@ -41,8 +44,9 @@ public:
     float getMaxLog() const noexcept { return maxLog; }
 
     /** An ARGB image of columns x 512 pixels (low bins at the bottom) showing the top four decades in the cool
-        (blue to ice) or warm (amber to cream) ramp; a null image when there are no columns. */
-    juce::Image render (bool warm) const;
+        (blue to ice) or warm (amber to cream) ramp; a null image when there are no columns, and when cancel
+        (looked at before each column) is raised. */
+    juce::Image render (bool warm, const std::atomic<bool>* cancel = nullptr) const;
 
     /** The colour of a level e in 0..1 on the cool or warm ramp. */
     static juce::Colour rampColour (float e, bool warm) noexcept;

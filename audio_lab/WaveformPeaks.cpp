@@ -3,7 +3,7 @@
 namespace veldranix::audio_lab
 {
 
-std::vector<float> computeWaveformPeaks (const juce::AudioBuffer<float>& recording)
+std::vector<float> computeWaveformPeaks (const juce::AudioBuffer<float>& recording, const std::atomic<bool>* cancel)
 {
     const auto samples = recording.getNumSamples();
     const auto channels = recording.getNumChannels();
@@ -16,6 +16,8 @@ std::vector<float> computeWaveformPeaks (const juce::AudioBuffer<float>& recordi
 
     for (int k = 0; k < count; ++k)
     {
+        if (cancel != nullptr && cancel->load())
+            return {};
         const auto start = k * step;
         const auto length = std::min (samples, start + step) - start;
         for (int c = 0; c < channels; ++c)

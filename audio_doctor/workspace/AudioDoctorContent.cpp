@@ -76,10 +76,14 @@ juce::File AudioDoctorContent::getBaseFolder() const
 
 AudioDoctorContent::~AudioDoctorContent()
 {
-    // Running work is cancelled first (bounded), and no late result reaches this workspace.
+    // Running work is cancelled first, both at once, and waited for at most the task's bound in all; work still
+    // running then ends on its own and no late result reaches this workspace.
     workPollTimer.stopTimer();
+    task.cancel();
+    renderer.cancelRender();
+    const auto stopStart = juce::Time::getMillisecondCounter();
     task.shutDown();
-    renderer.shutDown();
+    renderer.shutDown (WorkspaceTask::stopTimeoutMs - (int) (juce::Time::getMillisecondCounter() - stopStart));
 
     busRoutingWindow.reset();
 
@@ -98,6 +102,10 @@ AudioDoctorContent::~AudioDoctorContent()
     editWindow.reset();
     generateWindow.reset();
     importChooser.reset();
+
+    // The instances go here, on the message thread, even where a save or export still running keeps the state.
+    for (auto& plugin : state.hostedPlugins)
+        plugin.unload();
 }
 
 void AudioDoctorContent::setupButton (juce::TextButton& button, const juce::String& id)

@@ -503,8 +503,10 @@ private:
     std::unique_ptr<PluginLoadConfirmWindow> loadConfirmWindow;
     std::array<std::unique_ptr<PluginEditorWindow>, 3> pluginEditorWindows;
 
-    // Sources, plug-ins, routing and view state.
-    AudioDoctorWorkspaceState state;
+    // Sources, plug-ins, routing and view state, shared with a save or export that reads it in place (which keeps
+    // it, its plug-ins released, when the workspace goes before the work has ended).
+    std::shared_ptr<AudioDoctorWorkspaceState> sharedState = std::make_shared<AudioDoctorWorkspaceState>();
+    AudioDoctorWorkspaceState& state = *sharedState;
     juce::File baseFolder;
 
     // The background render (one at a time); after the state, so that it stops before the state goes.

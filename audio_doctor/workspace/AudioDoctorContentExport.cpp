@@ -71,7 +71,8 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
     const auto description =
         "Exporting " + plan->baseName + " (dark and light PNG, CSV data, JSON manifest) to " + folder;
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
-    const auto* workspace = &state;
+    // The worker shares the workspace it reads: a workspace that goes before the export has ended stays until then.
+    std::shared_ptr<const AudioDoctorWorkspaceState> workspace = sharedState;
     exporting = true;
     writingName = plan->baseName;
     const bool started = task.start (
@@ -96,8 +97,7 @@ void AudioDoctorContent::exportFigureAndData (std::function<void()> onDone)
             if (onDone != nullptr)
                 onDone();
             };
-        },
-        true);
+        });
 
     if (! started)
     {

@@ -161,9 +161,12 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
     exporting = savingProject = true;
     writingName = folder.getFileName();
+    // The sources it writes are the workspace's: the worker shares the workspace, which stays until the save has
+    // ended when it goes before.
     const bool started = task.start (
         description,
-        [input, chosen, folder, replacing, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+        [input, workspace = sharedState, chosen, folder, replacing, safeThis,
+         onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
         {
         juce::String error;
         const bool saved = writeAudioDoctorProject (chosen, *input, error, ProgressSpan (&progress));
@@ -186,8 +189,7 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
             if (onDone != nullptr)
                 onDone (saved, cancelled ? juce::String() : error);
             };
-        },
-        true);
+        });
 
     if (! started)
     {

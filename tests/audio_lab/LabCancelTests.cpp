@@ -3,6 +3,7 @@
 // whole), and Reset, a new import and the end of the session cancel the running job instead of waiting for it
 // (a cancelled job hands nothing back, and its thread ends). The tests wait for conditions, never for a time;
 // how long a cancel takes is measured by the bench (BM_AudioLabCancel).
+#include "audio_lab/AudioLabContent.h"
 #include "audio_lab/RoomToneSynthesis.h"
 #include "tests/audio_lab/CancelledLabWork.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
@@ -352,4 +353,33 @@ TEST (LabCancel, StoppingTheWorkersDuringAnImportsCheckOfALongFlacReturnsAtOnce)
     folder.deleteRecursively();
     std::cout << "stopping the workers during the check took " << tookMs << " ms; the import's progress then was "
               << progressDuringTheCheck << std::endl;
+}
+
+// The window's end while its import computes the views of a long recording (minutes of 96 kHz noise: the peaks, the
+// spectrogram and its image and the thumbnail, each of which looks at the cancel as it goes) returns within a quarter
+// of a second; the import then reports nothing and installs nothing.
+TEST (LabCancel, ClosingTheWindowWhileAnImportComputesItsViewsReturnsAtOnce)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_views_stop_");
+    const auto longFlac = veldranix::test::makeLongNoiseFlac (folder.getChildFile ("long.flac"), 600);
+    ASSERT_TRUE (longFlac.existsAsFile()) << "sox and flac make the long FLAC";
+
+    auto content = std::make_unique<AudioLabContent> (folder, nullptr);
+    auto& session = content->getSession();
+    int importsDone = 0;
+    session.onImportDone = [&] (bool, bool, const juce::String&) { ++importsDone; };
+    ASSERT_TRUE (content->importFileInBackground (longFlac));
+    ASSERT_TRUE (waitFor ([&] { return session.getImportProgress() >= 0.9999f; }));
+    ASSERT_TRUE (session.isImporting()) << "the file is read; the views are being computed";
+
+    const auto start = std::chrono::steady_clock::now();
+    content.reset();
+    const auto tookMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (tookMs, 250.0);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (importsDone, 0);
+    EXPECT_TRUE (AudioLabSession::waitForCancelledWork (60000));
+    folder.deleteRecursively();
+    std::cout << "closing the window while the views were computed took " << tookMs << " ms" << std::endl;
 }

@@ -56,6 +56,23 @@ TEST (LabViewData, SpectrogramShowsATonesBinAtTheTopOfItsRange)
     EXPECT_EQ (LabSpectrogram::rampColour (1.0f, true), juce::Colour (0xFFFFF8E8));
 }
 
+// A raised cancel stops every view step before its next peak or column: it gives nothing, never a part.
+TEST (LabViewData, EveryViewStepStopsAtItsCancel)
+{
+    juce::AudioBuffer<float> audio (2, 1000000);
+    veldranix::audio_lab::test::fillNoise (audio, 0, audio.getNumSamples(), 0.1f, 5);
+    const std::atomic<bool> go { false }, stop { true };
+
+    const auto spectrogram = LabSpectrogram::compute (audio, &go);
+    EXPECT_EQ (spectrogram.getColumnCount(), 2048);
+    EXPECT_EQ (computeWaveformPeaks (audio, &go), computeWaveformPeaks (audio));
+    EXPECT_EQ (spectrogram.render (false, &go).getWidth(), 2048);
+
+    EXPECT_TRUE (LabSpectrogram::compute (audio, &stop).isEmpty());
+    EXPECT_TRUE (computeWaveformPeaks (audio, &stop).empty());
+    EXPECT_FALSE (spectrogram.render (false, &stop).isValid());
+}
+
 TEST (LabViewData, PeaksCoverWholeStepsOnly)
 {
     // 1000 samples: 512 peaks of one sample each, covering samples 0 to 511 only.

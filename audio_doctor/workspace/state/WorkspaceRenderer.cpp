@@ -59,12 +59,12 @@ WorkspaceRenderer::WorkspaceRenderer (AudioDoctorWorkspaceState& s) : state (s) 
 
 WorkspaceRenderer::~WorkspaceRenderer() { shutDown(); }
 
-void WorkspaceRenderer::shutDown()
+void WorkspaceRenderer::shutDown (int waitMs)
 {
     aliveToken->store (false);
     cancelRender();
     // A worker still inside a plug-in after the bound owns everything it uses and ends on its own.
-    renderThread.stop (stopTimeoutMs);
+    renderThread.stop (std::max (0, waitMs));
     state.renderBusy = false;
 }
 

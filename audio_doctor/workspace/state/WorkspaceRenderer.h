@@ -54,15 +54,15 @@ class WorkspaceRenderer
 {
 public:
     /** How long the destructor waits for a cancelled render to end before leaving it behind. */
-    static constexpr int stopTimeoutMs = 2000;
+    static constexpr int stopTimeoutMs = 150;
 
     explicit WorkspaceRenderer (AudioDoctorWorkspaceState& state);
     /** Shuts down (see shutDown). */
     virtual ~WorkspaceRenderer();
 
     /** Stops for good: later results are dropped, a running render is cancelled and waited for at
-        most stopTimeoutMs, and the busy flag is cleared. Its owner calls this first when it goes. */
-    void shutDown();
+        most waitMs, and the busy flag is cleared. Its owner calls this first when it goes. */
+    void shutDown (int waitMs = stopTimeoutMs);
 
     WorkspaceRenderer (const WorkspaceRenderer&) = delete;
     WorkspaceRenderer& operator= (const WorkspaceRenderer&) = delete;

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <new>
 
 namespace veldranix::audio_doctor
@@ -9,12 +10,14 @@ namespace veldranix::audio_doctor
 
 WorkspaceTask::~WorkspaceTask() { shutDown(); }
 
-void WorkspaceTask::shutDown()
+bool WorkspaceTask::shutDown (int waitMs)
 {
     aliveToken->store (false);
     cancel();
-    worker.stop (readsWorkspaceData ? platform::WorkerThread::waitForever : stopTimeoutMs);
+    // Work still running after the bound owns or shares what it uses and ends on its own.
+    const bool ended = worker.stop (std::max (0, waitMs));
     running = false;
+    return ended;
 }
 
 void WorkspaceTask::cancel()
@@ -23,17 +26,16 @@ void WorkspaceTask::cancel()
         progress->cancel();
 }
 
-bool WorkspaceTask::start (const juce::String& text, Work work, bool readsWorkspace)
+bool WorkspaceTask::start (const juce::String& text, Work work)
 {
     if (running || ! aliveToken->load() || work == nullptr)
         return false;
 
     // The previous worker has posted its finish, which has run: it has nothing left but to end.
-    worker.stop (readsWorkspaceData ? platform::WorkerThread::waitForever : stopTimeoutMs);
+    worker.stop (stopTimeoutMs);
 
     description = text;
     progress = std::make_shared<TaskProgress>();
-    readsWorkspaceData = readsWorkspace;
     const auto number = ++serial;
 
     auto body = [work = std::move (work), taskProgress = progress, alive = aliveToken, owner = this, number]() mutable

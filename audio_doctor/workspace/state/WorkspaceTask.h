@@ -24,9 +24,9 @@ namespace veldranix::audio_doctor
     posted, also for cancelled or failed work, so isRunning() stays true until the message thread
     has heard that the worker is done: a new task never starts while an old worker still runs.
 
-    Work that owns everything it touches (a file in, an asset out) is left behind after
-    stopTimeoutMs when the owner goes; work that reads the workspace in place (started with
-    readsWorkspace) is always waited for, and must end soon after it is cancelled.
+    When the owner goes, running work is cancelled and waited for at most stopTimeoutMs, then left
+    to end on its own: the work must own, or share the ownership of, everything it touches (a file
+    in, an asset out, the workspace an export reads in place), and its finish never runs then.
 
     Message thread only, apart from the work itself. */
 class WorkspaceTask
@@ -37,8 +37,8 @@ public:
     /** The work, on the worker: fills the progress, checks its cancel flag, returns the finish. */
     using Work = std::function<Finish (TaskProgress&)>;
 
-    /** How long the owner waits for work that owns its data before leaving it behind. */
-    static constexpr int stopTimeoutMs = 2000;
+    /** How long the owner waits for cancelled work to end before leaving it behind. */
+    static constexpr int stopTimeoutMs = 150;
 
     WorkspaceTask() = default;
     /** Shuts down (see shutDown). */
@@ -50,7 +50,7 @@ public:
     /** Starts the work with a short text of what it does ("Loading kick.wav into DRY A"), unless
         a task is running. False when it did not start (one is running, or no thread could be made:
         onStatus then says so). */
-    bool start (const juce::String& description, Work work, bool readsWorkspace = false);
+    bool start (const juce::String& description, Work work);
 
     /** True from start() until its finish has run on the message thread. */
     bool isRunning() const noexcept { return running; }
@@ -67,9 +67,10 @@ public:
     /** True when the running (or last) task was asked to stop. */
     bool wasCancelled() const noexcept { return progress != nullptr && progress->isCancelled(); }
 
-    /** Stops for good: the running work is cancelled and waited for (see the class notes), and
-        no finish runs any more. The owner calls this first when it goes. */
-    void shutDown();
+    /** Stops for good: the running work is cancelled and waited for at most waitMs (see the class
+        notes), and no finish runs any more. True when no work is left running. The owner calls
+        this first when it goes. */
+    bool shutDown (int waitMs = stopTimeoutMs);
 
     /** Said when a task could not start or its work failed with an exception. */
     std::function<void (const juce::String&)> onStatus;
@@ -84,7 +85,6 @@ private:
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);
     juce::String description;
     bool running = false;
-    bool readsWorkspaceData = false;
     std::uint64_t serial = 0;
 };
 

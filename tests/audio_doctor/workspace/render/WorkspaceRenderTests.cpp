@@ -5,6 +5,8 @@
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/state/WorkspaceRenderer.h"
+#include "audio_doctor/workspace/state/WorkspaceTask.h"
+#include "platform/WorkerThread.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 #include "tests/common/UniqueTempFolder.h"
 #include "tests/common/WavFileWriting.h"
@@ -15,7 +17,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -535,8 +539,9 @@ TEST (WorkspaceRender, GoingAwayWhileThePluginIsStuckReturnsInBoundedTime)
     const auto start = std::chrono::steady_clock::now();
     h.renderer.reset();
     const auto elapsed = millisecondsSince (start);
+    // The message thread waits for the stuck plug-in at most its bound, well inside a quarter of a second.
     EXPECT_GE (elapsed, WorkspaceRenderer::stopTimeoutMs - 100.0);
-    EXPECT_LT (elapsed, WorkspaceRenderer::stopTimeoutMs + 1500.0);
+    EXPECT_LT (elapsed, 250.0);
     EXPECT_FALSE (h.state.renderBusy.load());
 
     // The plug-in comes back later; its instance is then released on the message thread and the
@@ -545,6 +550,87 @@ TEST (WorkspaceRender, GoingAwayWhileThePluginIsStuckReturnsInBoundedTime)
     pumpMessages (200);
     EXPECT_EQ (h.wet (pluginA), nullptr);
     EXPECT_EQ (h.status, "Rendering Plugin A from DRY A...");
+}
+
+// Long work that does not hear its cancel (a file system that hangs, a step between two checks) holds the message
+// thread no longer than the bound when its owner goes: the work is let go with the data it shares, reads that data
+// whole when it comes back, and its finish never runs.
+TEST (WorkspaceTaskStop, WorkThatIgnoresItsCancelIsLetGoInBoundedTimeWithWhatItShares)
+{
+    Watchdog watchdog (30);
+    auto shared = std::make_shared<std::vector<int>> (1000, 7);
+    std::weak_ptr<std::vector<int>> watched = shared;
+    std::atomic<bool> release { false }, started { false };
+    std::atomic<int> sum { -1 };
+    bool finishRan = false;
+    juce::String said;
+
+    auto task = std::make_unique<WorkspaceTask>();
+    task->onStatus = [&said] (const juce::String& text) { said = text; };
+    ASSERT_TRUE (task->start ("Writing",
+                              [shared, &release, &started, &sum, &finishRan] (TaskProgress&)
+                              {
+        started = true;
+        while (! release.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        sum = std::accumulate (shared->begin(), shared->end(), 0);
+        return WorkspaceTask::Finish ([&finishRan] { finishRan = true; });
+    }));
+    shared.reset(); // the work's share is the only one left
+    ASSERT_TRUE (pumpUntil ([&] { return started.load(); }, 10000));
+
+    const auto start = std::chrono::steady_clock::now();
+    task.reset();
+    const auto elapsed = millisecondsSince (start);
+    EXPECT_GE (elapsed, WorkspaceTask::stopTimeoutMs - 100.0);
+    EXPECT_LT (elapsed, 250.0);
+    EXPECT_FALSE (watched.expired()) << "the let-go work keeps what it shares";
+
+    release = true;
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (20000));
+    pumpMessages (200);
+    EXPECT_EQ (sum.load(), 7000);
+    EXPECT_TRUE (watched.expired()) << "what the work shared goes with it";
+    EXPECT_FALSE (finishRan);
+    EXPECT_TRUE (said.isEmpty());
+}
+
+// The workspace goes while a render is stuck in its plug-in and a project save of long sources runs: both are
+// cancelled together and the message thread waits no more than the bound for both; the save, which reads the
+// workspace's sources in place, either ended at its cancel or keeps them until it has, and leaves no project
+// behind; the render's late result finds nobody.
+TEST (WorkspaceRender, TheWorkspaceGoingAwayDuringAStuckRenderAndASaveReturnsInBoundedTime)
+{
+    Watchdog watchdog (120);
+    const auto folder = veldranix::test::createUniqueTempFolder ("workspace_stop_");
+    auto content = std::make_unique<AudioDoctorContent> (folder);
+    auto& state = content->getState();
+    state.sources[dryA] = noiseAsset ("kick", 0.5);
+    state.sources[dryB] = noiseAsset ("long", 120.0, 48000.0, 2);
+    state.sources[dryC] = noiseAsset ("longer", 120.0, 48000.0, 3);
+    juce::String error;
+    ASSERT_TRUE (state.hostedPlugins[pluginA].loadFromFile (testBlockBundle(), error)) << error;
+    readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, true);
+    content->updateButtonStates();
+
+    content->renderSlotHandler (pluginA);
+    ASSERT_TRUE (pumpUntil ([] { return pluginLogHas ("blocking"); }, 20000));
+    ASSERT_TRUE (content->saveProjectInBackground (folder.getChildFile ("Saved")));
+    pumpMessages (20);
+
+    const auto start = std::chrono::steady_clock::now();
+    content.reset();
+    const auto elapsed = millisecondsSince (start);
+    EXPECT_LT (elapsed, 250.0);
+
+    EXPECT_TRUE (pumpUntil ([] { return pluginLogHas ("unblocked") && pluginLogHas ("destruct"); }, 20000));
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
+    pumpMessages (200);
+    EXPECT_FALSE (folder.getChildFile ("Saved.clz").exists()) << "a save cancelled by the workspace's end";
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+        << "nothing but what was there before";
+    folder.deleteRecursively();
+    std::cout << "the workspace's end took " << elapsed << " ms" << std::endl;
 }
 
 TEST (WorkspaceRender, AWorkerThatDropsItsJobDoesNotHoldItsOwner)
