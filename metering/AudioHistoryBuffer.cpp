@@ -94,12 +94,16 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     juce::Logger::outputDebugString ("AudioHistoryBuffer: copying " + juce::String (n) + " samples ("
                                      + juce::String ((double) n / sampleRate, 1) + "s) to " + target.getFullPathName());
 
-    waitForExport();
     lastSaveFile = target;
 
+    // A save asked for while the one before is still being written waits for it on its own thread, never on the
+    // caller's (the message thread): the files are written one after the other, in the order they were asked for.
     exportThread = std::thread (
-        [copy, target, rate = sampleRate, callback = std::move (onDone)]
+        [previous = std::move (exportThread), copy, target, rate = sampleRate, callback = std::move (onDone)]() mutable
         {
+        if (previous.joinable())
+            previous.join();
+
         const auto result = writeWavFile (copy, target, rate);
 
         if (callback != nullptr)

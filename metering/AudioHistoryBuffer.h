@@ -40,7 +40,7 @@ public:
         on the message thread once the export has finished. */
     bool saveLastSeconds (int seconds, const juce::File& file, std::function<void (const SaveResult&)> onDone = {});
 
-    /** Waits until the running export (if any) has finished. */
+    /** Waits until every export asked for (they are written one after the other) has finished. */
     void waitForExport();
 
     /** Export thread body: writes the copy as a 24-bit stereo WAV to file (reserved beforehand). */

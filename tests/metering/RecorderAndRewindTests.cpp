@@ -191,8 +191,11 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     // Two saves asking for the same name (two saves within one second): the second gets "_2", nothing is replaced.
     ASSERT_TRUE (
         p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
+    // The second is asked for while the first may still be written: the call does not wait for it.
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (
         p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 250.0);
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
