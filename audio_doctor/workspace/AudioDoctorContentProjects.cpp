@@ -163,11 +163,10 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
     writingName = folder.getFileName();
     // The sources it writes are the workspace's: the worker shares the workspace, which stays until the save has
     // ended when it goes before.
-    const bool started = task.start (
-        description,
-        [input, workspace = sharedState, chosen, folder, replacing, safeThis,
-         onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
-        {
+    const bool started = task.start (description,
+                                     [input, workspace = sharedState, chosen, folder, replacing, safeThis,
+                                      onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+                                     {
         juce::String error;
         const bool saved = writeAudioDoctorProject (chosen, *input, error, ProgressSpan (&progress));
         const bool cancelled = ! saved && progress.isCancelled();
@@ -189,7 +188,7 @@ bool AudioDoctorContent::saveProjectInBackground (const juce::File& chosen,
             if (onDone != nullptr)
                 onDone (saved, cancelled ? juce::String() : error);
             };
-        });
+    });
 
     if (! started)
     {
