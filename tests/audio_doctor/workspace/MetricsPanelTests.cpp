@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace veldranix::audio_doctor;
 
 namespace
@@ -23,6 +25,17 @@ Asset statsAsset (double rate, int channels, double seconds, float peak, float r
 }
 
 FrequencyView fullView() { return AnalysisViewZoom().getFrequencyView(); }
+
+/** One second of pink noise, and the same 18 dB quieter. */
+std::pair<Asset, Asset> pinkNoiseAndQuieter()
+{
+    GeneratedSignalSpec spec;
+    spec.type = "pink_noise";
+    spec.seconds = 1.0;
+    auto loud = generateSignal (spec);
+    spec.levelDb = -18.0;
+    return { std::move (loud), generateSignal (spec) };
+}
 } // namespace
 
 TEST (MetricsPanel, SourceLines)
@@ -121,12 +134,7 @@ TEST (MetricsPanel, GroupDelayGatedOutSaysSo)
 
 TEST (MetricsPanel, DynamicsComparesWetsWithThePositionOneSource)
 {
-    GeneratedSignalSpec spec;
-    spec.type = "pink_noise";
-    spec.seconds = 1.0;
-    const auto dry = generateSignal (spec);
-    spec.levelDb = -18.0;
-    const auto quieter = generateSignal (spec);
+    const auto [dry, quieter] = pinkNoiseAndQuieter();
 
     const auto dryLine = MetricsPanel::detailLine (AnalysisView::dynamics, dry, "DRY A", &dry, fullView());
     const auto wetLine = MetricsPanel::detailLine (AnalysisView::dynamics, quieter, "WET A", &dry, fullView());
@@ -194,12 +202,7 @@ TEST (MetricsPanel, PluginLegendSwatchesFollowTheDisplayedWets)
 // it has, cut, and says so.
 TEST (MetricsPanel, NarrowRowsBreakBetweenItemsAndAskForTheirHeight)
 {
-    GeneratedSignalSpec spec;
-    spec.type = "pink_noise";
-    spec.seconds = 1.0;
-    const auto dry = generateSignal (spec);
-    spec.levelDb = -18.0;
-    const auto wet = generateSignal (spec);
+    const auto [dry, wet] = pinkNoiseAndQuieter();
 
     AudioDoctorWorkspaceState state;
     AnalysisChartInputs inputs;
