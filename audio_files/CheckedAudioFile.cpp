@@ -4,6 +4,7 @@
 #include "audio_files/AudioFileKind.h"
 #include "audio_files/ChunkedAudio.h"
 #include "audio_files/FlacFile.h"
+#include "audio_files/FlacReader.h"
 #include "audio_files/Id3v2Tags.h"
 #include "audio_files/Mp3InWav.h"
 #include "audio_files/MpegFile.h"
@@ -117,20 +118,13 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
 namespace
 {
     /** What a format's reader must not be given: empty when the file may go to it, with the stream it must read in
-        stream. Where the check counts the frames that the file's audio holds (the pages of an Ogg file, the frames
-        of a FLAC file), they are given in heldFrames, else -1. */
+        stream. Where the check counts the frames that the file's audio holds (the pages of an Ogg file), they are
+        given in heldFrames, else -1. */
     juce::String checkForReader (const juce::AudioFormat& format, std::unique_ptr<juce::InputStream>& stream,
-                                 std::int64_t fileBytes, CheckedAudioFile::Holds holds, const ReadControl& control,
-                                 std::int64_t& heldFrames)
+                                 const ReadControl& control, std::int64_t& heldFrames)
     {
         heldFrames = -1;
-        const auto kind = kindOf (format);
-        if (kind == AudioFileKind::flac)
-        {
-            stream = Id3v2Tags::skipped (std::move (stream));
-            return FlacFile::check (stream, fileBytes, holds, control, heldFrames);
-        }
-        if (kind == AudioFileKind::oggVorbis)
+        if (kindOf (format) == AudioFileKind::oggVorbis)
         {
             const auto survey = OggVorbisPages::survey (*stream, control);
             if (survey.stopped)
@@ -192,9 +186,17 @@ namespace
             if (named != AudioFileKind::none ? kind != named : ! format->canHandleFile (file))
                 continue;
 
+            // A FLAC stream is opened by its frames and checked as it is decoded.
+            if (kind == AudioFileKind::flac)
+            {
+                if (named != AudioFileKind::flac)
+                    continue; // no "fLaC": no FLAC stream, whatever its name
+                return FlacFile::open (Id3v2Tags::skipped (std::move (stream)), fileBytes, holds, control,
+                                       refusedBeforeReading);
+            }
+
             std::int64_t heldFrames = -1;
-            if (const auto problem = checkForReader (*format, stream, fileBytes, holds, control, heldFrames);
-                problem.isNotEmpty())
+            if (const auto problem = checkForReader (*format, stream, control, heldFrames); problem.isNotEmpty())
             {
                 refusedBeforeReading = problem;
                 if (problem == CheckedAudioFile::stoppedMessage)
@@ -212,9 +214,6 @@ namespace
             if (reader != nullptr)
             {
                 stream.release(); // the reader owns it now
-                // The framework's FLAC reader keeps a length of 32 bits; the frames' count holds.
-                if (kind == AudioFileKind::flac && heldFrames >= 0)
-                    reader->lengthInSamples = heldFrames;
                 // A reader that would read another length than the audio its checks counted is never given the file.
                 if (heldFrames >= 0 && reader->lengthInSamples != heldFrames)
                 {
@@ -273,6 +272,26 @@ namespace
     }
 
 } // namespace
+
+juce::String CheckedAudioFile::whyNotRead (const juce::AudioFormatReader& reader)
+{
+    if (const auto* flac = dynamic_cast<const FlacReader*> (&reader); flac != nullptr && flac->problem().isNotEmpty())
+        return flac->problem();
+    return unreadableMessage;
+}
+
+bool CheckedAudioFile::checkTheRest (juce::AudioFormatReader& reader, const ReadControl& control, juce::String& error)
+{
+    auto* flac = dynamic_cast<FlacReader*> (&reader);
+    if (flac == nullptr)
+        return true;
+    bool stopped = false;
+    std::int64_t walked = 0;
+    if (flac->checkTheRest (control, stopped, walked))
+        return true;
+    error = flac->problem();
+    return false;
+}
 
 std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juce::File& file, std::int64_t& fileBytes,
                                                                        juce::String& error, Holds holds,

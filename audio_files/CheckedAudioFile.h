@@ -35,11 +35,12 @@ namespace veldranix::audio_files
     - a format whose decoder can be ended by what its headers hold (Ogg Vorbis) has them checked
       before its reader sees the file, and every page of an Ogg file is walked (checksums, missing
       pages, positions, the format of each chained link) so that its reader never reads silence or
-      audio twice in place of what is damaged; every audio frame of a FLAC file is walked and checked
-      against its checksums, its header's format and the number of the frame before (see FlacFile),
-      and a file with frames that cannot be decoded, not at the header's bits, channels and rate, or
-      missing, repeated or out of order, is refused rather than read with silence in their place, at
-      a wrong level or out of order; its length is its frames'.
+      audio twice in place of what is damaged; a FLAC file's length is its frames' (counted from its
+      first and last frames, see FlacFile), and each of its frames is checked as it is decoded, against
+      its checksums, its header's format and the number of the frame before (see FlacReader): a read
+      of frames that cannot be decoded, not at the header's bits, channels and rate, or missing,
+      repeated or out of order fails (whyNotRead says why) rather than give silence in their place,
+      a wrong level or audio out of order.
 
     The walks of an opening ask the caller's ReadControl as they go (each format's walk is of the
     file's bytes, never of its decoded audio), and a stopped opening returns stoppedMessage.
@@ -108,6 +109,16 @@ public:
     static std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file, std::int64_t& fileBytes,
                                                                 juce::String& error, Holds holds = Holds::everyChannel,
                                                                 const ReadControl& control = {});
+
+    /** Why a read of a reader opened here failed: what its checks found (a FLAC frame damaged, of another format or
+        out of place), else unreadableMessage. */
+    static juce::String whyNotRead (const juce::AudioFormatReader& reader);
+
+    /** For a caller that reads only the start of a file: walks what it did not read with the checks a read of it
+        would make (a FLAC stream's frames; the other formats were walked whole when they were opened), so that the
+        file gets the verdict of a reader that reads it all. False with the reason in error (stoppedMessage where
+        control's stop request ended it). */
+    static bool checkTheRest (juce::AudioFormatReader& reader, const ReadControl& control, juce::String& error);
 };
 
 } // namespace veldranix::audio_files

@@ -252,7 +252,7 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
         const auto count = std::min (blockSize, length - start);
         if (! reader->read (audio.get(), start, count, start, true, true))
         {
-            error = veldranix::audio_files::CheckedAudioFile::unreadableMessage;
+            error = veldranix::audio_files::CheckedAudioFile::whyNotRead (*reader);
             return false;
         }
         if (progress != nullptr)

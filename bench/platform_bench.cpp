@@ -1,5 +1,6 @@
 // The checked opening of outside audio: what holding a compressed file's declared length against the frames it
-// holds costs (a walk over the frame headers), next to decoding the file once.
+// holds costs (a walk over the frame headers, or for FLAC finding its first and last frames), next to decoding the
+// file once.
 #include "audio_files/CheckedAudioFile.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,27 @@ juce::File tenMinutesOf (const char* extension)
 }
 
 const char* const formats[] = { "flac", "mp3" };
+
+/** An hour of 96 kHz 24-bit stereo pink noise as the reference FLAC encoder writes it (made once, about 600 MB), or
+    the empty path. */
+juce::File anHourOfFlacAt96k()
+{
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("veldranix_bench_1h_96k.flac");
+    if (file.existsAsFile())
+        return file;
+    juce::ChildProcess encode;
+    const auto command = "sox -R -n -r 96000 -c 2 -b 24 -t wav - synth 3600 pinknoise vol 0.05 | flac -s -f "
+                         "--ignore-chunk-sizes -o '"
+                         + file.getFullPathName() + "' -";
+    if (! encode.start (juce::StringArray { "sh", "-c", command }, 0) || ! encode.waitForProcessToFinish (1800000)
+        || encode.getExitCode() != 0)
+    {
+        file.deleteFile();
+        return {};
+    }
+    return file;
+}
 
 // Argument: 0 FLAC, 1 MP3.
 void CheckedOpen10min (benchmark::State& state)
@@ -75,4 +97,39 @@ void CheckedOpenAndDecode10min (benchmark::State& state)
     state.SetLabel (formats[state.range (0)]);
 }
 BENCHMARK (CheckedOpenAndDecode10min)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (2);
+
+// The hour of 96 kHz FLAC opened (its frames counted) and then decoded once, block by block as the mascot reads it.
+void CheckedOpenThenDecode1h96kFlac (benchmark::State& state)
+{
+    const auto file = anHourOfFlacAt96k();
+    if (file == juce::File())
+    {
+        state.SkipWithError ("sox and flac could not make the file");
+        return;
+    }
+    juce::AudioBuffer<float> block (2, 1 << 16);
+    for (auto _ : state)
+    {
+        juce::String error;
+        const auto opening = juce::Time::getMillisecondCounterHiRes();
+        auto reader = veldranix::audio_files::CheckedAudioFile::openReader (
+            file, error, veldranix::audio_files::CheckedAudioFile::Holds::blocks);
+        state.counters["open_ms"] = juce::Time::getMillisecondCounterHiRes() - opening;
+        if (reader == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+        for (juce::int64 position = 0; position < reader->lengthInSamples; position += block.getNumSamples())
+            if (! reader->read (&block, 0,
+                                (int) std::min<juce::int64> (block.getNumSamples(), reader->lengthInSamples - position),
+                                position, true, true))
+            {
+                state.SkipWithError (veldranix::audio_files::CheckedAudioFile::whyNotRead (*reader).toRawUTF8());
+                break;
+            }
+        benchmark::DoNotOptimize (block.getSample (0, 0));
+    }
+}
+BENCHMARK (CheckedOpenThenDecode1h96kFlac)->Unit (benchmark::kMillisecond)->Iterations (1);
 } // namespace

@@ -210,7 +210,20 @@ bool FileLoudnessMeter::measureFile (const juce::File& file, FileLoudnessResult&
         return true;
     }
 
-    return measureReader (*reader, result, shouldStop);
+    if (! measureReader (*reader, result, shouldStop))
+        return false;
+
+    // What lies beyond the part measured gets the checks that a reader of the whole file makes: a file damaged after
+    // its first ten minutes is refused here as everywhere else.
+    if (result.readable && result.truncated
+        && ! veldranix::audio_files::CheckedAudioFile::checkTheRest (*reader, { shouldStop, nullptr }, problem))
+    {
+        if (shouldStop != nullptr && shouldStop())
+            return false;
+        result = nothingMeasured();
+        result.problem = problem;
+    }
+    return true;
 }
 
 bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoudnessResult& result,
@@ -255,7 +268,7 @@ bool FileLoudnessMeter::measureReader (juce::AudioFormatReader& reader, FileLoud
         buffer.clear();
         if (! reader.read (buffer.getArrayOfWritePointers(), channels, position, n))
         {
-            result.problem = veldranix::audio_files::CheckedAudioFile::unreadableMessage;
+            result.problem = veldranix::audio_files::CheckedAudioFile::whyNotRead (reader);
             return true;
         }
         position += n;

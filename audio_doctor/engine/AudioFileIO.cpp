@@ -243,7 +243,7 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
         }
         if (! read)
         {
-            error = unreadableFileMessage;
+            error = audio_files::CheckedAudioFile::whyNotRead (*reader);
             return false;
         }
     }

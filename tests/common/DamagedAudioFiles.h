@@ -231,6 +231,16 @@ inline juce::File withByteInverted (const juce::File& source, double share, cons
     return writeBytes (file, bytes);
 }
 
+/** Sets the total of a FLAC file's STREAMINFO (a file that starts with "fLaC"): its 36 bits after the bits per
+    sample. */
+inline void setFlacTotal (juce::MemoryBlock& bytes, std::uint64_t total)
+{
+    auto* d = static_cast<std::uint8_t*> (bytes.getData()) + 21;
+    d[0] = (std::uint8_t) ((d[0] & 0xf0) | ((total >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        d[1 + i] = (std::uint8_t) (total >> (24 - 8 * i));
+}
+
 /** The CRC-8 of a FLAC frame header's bytes (polynomial 0x07). */
 inline std::uint8_t flacCrc8 (const std::uint8_t* bytes, size_t count)
 {

@@ -153,6 +153,28 @@ TEST (DamagedAudioReaders, FlacFilesWithDamagedFramesAreRefusedByEveryReader)
     endIfAReaderHangs();
 }
 
+TEST (DamagedAudioReaders, AFlacDamagedBeyondWhatTheMascotMeasuresIsRefusedByEveryReader)
+{
+    // The frames are checked as they are decoded; the mascot measures the first ten minutes and then walks the rest
+    // with the same checks, so that it gives the answer of the readers that read it all.
+    ScopedTempFolder temp ("readers_flac_long_damaged_");
+    const auto tone = temp.folder.getChildFile ("eleven.flac");
+    ASSERT_NE (makeWithTool ({ "sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", tone.getFullPathName(), "synth",
+                               "660", "sine", "440", "vol", "0.3" },
+                             tone),
+               juce::File())
+        << "sox could not make the file (scripts/setup installs it)";
+    const auto whole = readEverywhere ("an 11 min FLAC", tone);
+    expectOneAnswer (whole);
+    EXPECT_TRUE (whole.job.read) << whole.job.message;
+    EXPECT_EQ (whole.job.frames, 8000 * 660);
+
+    const auto v = readEverywhere ("an 11 min FLAC with a byte inverted at 97 %",
+                                   withByteInverted (tone, 0.97, temp.folder.getChildFile ("damaged.flac")));
+    expectRefused (v, damagedMessage + "its audio cannot be decoded after 6");
+    endIfAReaderHangs();
+}
+
 TEST (DamagedAudioReaders, DenseFilesAreOpenedAtOnceAndRefusedOnlyForWhatTheReaderHolds)
 {
     // Legal FLAC files of constant frames: a few kilobytes that decode to gigabytes (the 55 KB file of 250 M frames

@@ -1,6 +1,7 @@
-// An opening that walks a long file before it is read (the frames of a FLAC file) answers its caller's stop request
-// and tells how far it has come.
+// An opening that walks a file before it is read answers its caller's stop request and tells how far it has come; a
+// long FLAC file is opened from its first and last frames and its frames are checked as they are decoded.
 #include "audio_files/CheckedAudioFile.h"
+#include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
 #include "tests/common/ScopedTempFolder.h"
 
@@ -53,13 +54,73 @@ TEST (ReadControl, AStopRequestedBeforeTheOpeningEndsTheWalkOfEveryFormat)
     }
 }
 
-TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlac)
+TEST (ReadControl, ALongFlacOpensWithoutAWalkAndIsCheckedAsItIsDecoded)
 {
-    ScopedTempFolder temp ("readers_control_");
+    ScopedTempFolder temp ("readers_control_decode_");
     const auto file = makeLongFlac (temp.folder);
     ASSERT_NE (file, juce::File()) << "sox or flac could not make the file (scripts/setup installs them)";
 
-    // Unstopped, the whole file opens, and its progress ends at 1.
+    // One byte inverted nine minutes in: every checksum before it holds.
+    const auto damaged = withByteInverted (file, 0.9, temp.folder.getChildFile ("damaged.flac"));
+    ASSERT_NE (damaged, juce::File());
+
+    for (const auto& f : { file, damaged })
+    {
+        SCOPED_TRACE (f.getFileName());
+        // The opening finds the first and last frames: it asks its stop request for the few stretches it reads, not
+        // for the 1,700 of a walk over the ten minutes, and its progress ends at 1.
+        std::atomic<float> progress { 0.0f };
+        int questions = 0;
+        ReadControl control { [&questions] { return ++questions < 0; }, &progress };
+        juce::String error;
+        const auto reader =
+            CheckedAudioFile::openReader (file == f ? file : damaged, error, CheckedAudioFile::Holds::blocks, control);
+        ASSERT_NE (reader, nullptr) << error;
+        EXPECT_EQ (reader->lengthInSamples, 48000LL * 600);
+        EXPECT_EQ (progress.load(), 1.0f);
+        EXPECT_LT (questions, 100) << "the opening walked the frames";
+
+        // Read as the job reads, a block at a time: the damaged file's reads go well up to the damaged frame, and
+        // from there every read fails with the reason.
+        juce::AudioBuffer<float> block (2, 1 << 16);
+        juce::int64 failedAt = -1;
+        for (juce::int64 position = 0; position < reader->lengthInSamples; position += block.getNumSamples())
+        {
+            const auto count = (int) std::min<juce::int64> (block.getNumSamples(), reader->lengthInSamples - position);
+            if (! reader->read (&block, 0, count, position, true, true))
+            {
+                failedAt = position;
+                break;
+            }
+        }
+        if (f == file)
+        {
+            EXPECT_EQ (failedAt, -1) << CheckedAudioFile::whyNotRead (*reader);
+            continue;
+        }
+        ASSERT_GE (failedAt, 0) << "the damaged frame was read";
+        const auto seconds = (double) failedAt / 48000.0;
+        EXPECT_NEAR (seconds, 540.0, 3.0);
+        const auto why = CheckedAudioFile::whyNotRead (*reader);
+        EXPECT_TRUE (why.startsWith ("The audio file is damaged: its audio cannot be decoded after 5")) << why;
+        EXPECT_FALSE (reader->read (&block, 0, 1000, failedAt, true, true));
+        EXPECT_FALSE (reader->read (&block, 0, 1000, 0, true, true)) << "a later read went on as if nothing were wrong";
+        EXPECT_EQ (CheckedAudioFile::whyNotRead (*reader), why);
+    }
+}
+
+TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlacWhoseHeaderDeclaresMoreThanItsFrames)
+{
+    // A header that declares more frames than the frames hold: every frame is walked, so that a file cut short is
+    // told from one whose frames are out of place. That walk answers the stop request.
+    ScopedTempFolder temp ("readers_control_");
+    const auto whole = makeLongFlac (temp.folder);
+    ASSERT_NE (whole, juce::File()) << "sox or flac could not make the file (scripts/setup installs them)";
+    auto bytes = bytesOf (whole);
+    setFlacTotal (bytes, 2 * 48000ULL * 600);
+    const auto file = writeBytes (temp.folder.getChildFile ("twice.flac"), bytes);
+
+    // Unstopped, the walk runs to the end of the file, its progress with it, and names the cut.
     {
         std::atomic<float> progress { 0.0f };
         int questions = 0;
@@ -68,9 +129,10 @@ TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlac)
         juce::String error;
         const auto reader = CheckedAudioFile::openReader (file, error, CheckedAudioFile::Holds::blocks, control);
         const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-        ASSERT_NE (reader, nullptr) << error;
-        EXPECT_EQ (reader->lengthInSamples, 48000LL * 600);
-        EXPECT_EQ (progress.load(), 1.0f);
+        EXPECT_EQ (reader, nullptr);
+        EXPECT_EQ (error, "The audio file's header is damaged or false: it declares 57600000 frames, but the file "
+                          "holds only 28800000; it may have been cut short.");
+        EXPECT_GT (progress.load(), 0.999f);
         std::printf ("[ walk     ] the whole opening took %.3f s and asked the stop request %d times\n", took,
                      questions);
         EXPECT_GT (questions, 10);
@@ -83,7 +145,7 @@ TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlac)
     std::thread requester (
         [&]
         {
-        while (progress.load() <= 0.0f)
+        while (progress.load() <= 0.0f || progress.load() >= 0.9f)
             std::this_thread::yield();
         progressAtRequest = progress.load();
         stop = true;

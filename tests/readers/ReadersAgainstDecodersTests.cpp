@@ -536,15 +536,6 @@ size_t flacFramesStart (const juce::MemoryBlock& bytes)
     return position;
 }
 
-/** Sets the total of a FLAC file's STREAMINFO: its 36 bits after the bits per sample. */
-void setFlacTotal (juce::MemoryBlock& bytes, std::uint64_t total)
-{
-    auto* d = static_cast<std::uint8_t*> (bytes.getData()) + 21;
-    d[0] = (std::uint8_t) ((d[0] & 0xf0) | ((total >> 32) & 0x0f));
-    for (int i = 0; i < 4; ++i)
-        d[1 + i] = (std::uint8_t) (total >> (24 - 8 * i));
-}
-
 /** A FLAC tone written by sox at the given bits, rate and channels. */
 Maker soxFlac (const juce::String& name, int bits, int rate = 44100, int channels = 2)
 {
