@@ -826,6 +826,66 @@ TEST (ReadersAgainstDecoders, AFlacTotalBelowItsFramesOrUnknownIsReadAsTheFrames
 
 namespace
 {
+/** The source's file with the bytes after it (a tag, or what a tool left at its end). */
+Maker followedBy (const juce::String& name, Maker source, juce::MemoryBlock tail)
+{
+    return changed (name, source, [tail] (juce::MemoryBlock& bytes) { bytes.append (tail.getData(), tail.getSize()); });
+}
+
+/** An ID3v1 tag: "TAG" and 125 bytes of fields. */
+juce::MemoryBlock id3v1Tag()
+{
+    juce::MemoryBlock tag (128, true);
+    std::memcpy (tag.getData(), "TAGTake 1", 9);
+    return tag;
+}
+
+/** 3 s of pink noise encoded by the reference FLAC encoder with the options. */
+Maker flacNoise (const juce::String& name, const juce::StringArray& options, int rate = 44100, int channels = 2)
+{
+    juce::StringArray command { "flac", "-s", "-f" };
+    command.addArray (options);
+    return encodedFromSox (name, rate, channels, { "synth", "3", "pinknoise", "vol", "0.3" }, command);
+}
+} // namespace
+
+TEST (ReadersAgainstDecoders, FlacAtEveryFrameSizeAndWithBytesAfterItsFramesIsReadAsTheDecoderReadsIt)
+{
+    // Its frames are counted from the first and the last: every frame size the encoder writes, and the bytes that
+    // tools leave after the last frame (a tag, more than a megabyte of anything), give the frames ffmpeg decodes.
+    const auto plain = flacNoise ("plain.flac", {});
+    const std::vector<ReadCase> cases {
+        { "FLAC -0", flacNoise ("0.flac", { "-0" }) },
+        { "FLAC -8", flacNoise ("8.flac", { "-8" }) },
+        { "FLAC in frames of 16", flacNoise ("b16.flac", { "-b", "16" }) },
+        { "FLAC in frames of 192", flacNoise ("b192.flac", { "-b", "192" }) },
+        { "FLAC of noise in frames of 65535", flacNoise ("b65535.flac", { "--lax", "-b", "65535" }) },
+        { "8-channel FLAC at 48 kHz", flacNoise ("8ch.flac", { "-5" }, 48000, 8) },
+        { "mono FLAC at 8 kHz", flacNoise ("mono.flac", { "-5" }, 8000, 1) },
+        { "FLAC with an ID3v1 tag at its end", followedBy ("v1.flac", plain, id3v1Tag()), "ffmpeg", plain },
+        { "FLAC with 3 MB of random bytes after its frames", followedBy ("junk.flac", plain, randomBytes (3 << 20, 7)),
+          "ffmpeg", plain },
+        { "FLAC with 1.5 MB of text after its frames", followedBy ("text.flac", plain, textBytes (3 << 19)), "ffmpeg",
+          plain },
+        { "FLAC written to a pipe, with an ID3v1 tag at its end",
+          followedBy ("pipedv1.flac",
+                      toPipe ("piped.flac",
+                              "sox -D -R -n -r 44100 -c 2 -b 16 -t raw - synth 3 pinknoise vol 0.3 | flac -s "
+                              "--force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
+                              "--sample-rate=44100 - -c",
+                              -1),
+                      id3v1Tag()),
+          "ffmpeg",
+          toPipe ("piped.flac",
+                  "sox -D -R -n -r 44100 -c 2 -b 16 -t raw - synth 3 pinknoise vol 0.3 | flac -s "
+                  "--force-raw-format --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=44100 - -c",
+                  -1) },
+    };
+    runReadFamily ("FLAC frame sizes and bytes after the frames", cases);
+}
+
+namespace
+{
 /** What a tool writes to its standard output, caught by a pipe into the file (so that the tool cannot seek
     back into what it wrote), cut to keep bytes when keep is given (a pipe closed inside a frame). */
 Maker toPipe (const juce::String& name, const juce::String& command, std::int64_t keep = -1)
