@@ -19,20 +19,40 @@ namespace
         bool stopped = false;
     };
 
-    /** The next sound frame's step (frames whose checksum fails are passed over); nothing at the end. */
-    std::optional<FlacDecoder::Step> nextSoundFrame (FlacDecoder& decoder)
+    /** Where the sound frames from byte from on end, as their numbers count: the samples after the last of them,
+        nothing where there is none. Frames are walked over, not decoded (a dense stream holds thousands of
+        frames a kilobyte); only a frame that does not begin where the frame before it ended, whose start and so
+        whose number is not known, is decoded, from where the bytes before it begin. */
+    std::optional<std::uint64_t> soundFramesEndFrom (FlacDecoder& decoder, std::int64_t from)
     {
+        std::optional<std::uint64_t> end;
+        if (! decoder.jumpTo (from))
+            return end;
+        bool decodeTheNext = true;
         for (;;)
         {
-            const auto step = decoder.decodeNext();
+            const auto step = decodeTheNext ? decoder.decodeNext() : decoder.skipNext();
             if (! step.frame)
-                return std::nullopt;
-            if (! step.frameDamaged)
-                return step;
+                break;
+            if (step.frameDamaged)
+            {
+                decodeTheNext = true;
+                continue;
+            }
+            if (! decodeTheNext && step.damagedBefore)
+            {
+                if (! decoder.jumpTo (step.startByte))
+                    break;
+                decodeTheNext = true;
+                continue;
+            }
+            end = step.firstSample + step.blockSize;
+            decodeTheNext = false;
         }
+        return end;
     }
 
-    /** Counts the frames from the first frame's number and the last sound frame's, found by decoding the end of the
+    /** Counts the frames from the first frame's number and the last sound frame's, found from the end of the
         stream: from where a few of the largest frames the stream may hold begin (further back where none is
         whole there, as behind a large tag). A frame found after a jump into the middle of another is real once its
         checksum holds, and from it every frame follows where the one before ends. */
@@ -44,34 +64,43 @@ namespace
         const ReadControl stopOnly { control.shouldStop, nullptr };
         ReadWatch watch (stopOnly, bytes);
         decoder.setWatch (&watch);
-        const auto first = nextSoundFrame (decoder);
-        if (first)
+
+        // The first sound frame, from where the metadata ends.
+        std::optional<std::uint64_t> first, lastEnd;
+        for (;;)
         {
-            const auto firstEnd = decoder.position();
+            const auto step = decoder.decodeNext();
+            if (step.frame && step.frameDamaged)
+                continue;
+            if (step.frame)
+            {
+                first = step.firstSample;
+                lastEnd = step.firstSample + step.blockSize;
+            }
+            break;
+        }
+        if (first && ! watch.stopped())
+        {
+            const auto firstFrameEnd = decoder.position();
             const auto& format = decoder.format();
             const auto block = (std::int64_t) (decoder.largestBlock() > 0 ? decoder.largestBlock() : 65535);
             const auto largestFrame = decoder.largestFrameBytes() > 0
                                           ? (std::int64_t) decoder.largestFrameBytes()
                                           : block * format.channels * ((format.bits + 7) / 8) + 64;
             auto window = std::max<std::int64_t> (1 << 20, 4 * largestFrame);
-            auto lastEnd = first->firstSample + first->blockSize;
             for (;;)
             {
-                const auto from = std::max (firstEnd, bytes - window);
-                if (! decoder.jumpTo (from))
-                    break;
-                std::optional<std::uint64_t> found;
-                while (const auto step = nextSoundFrame (decoder))
-                    found = step->firstSample + step->blockSize;
+                const auto from = std::max (firstFrameEnd, bytes - window);
+                const auto found = soundFramesEndFrom (decoder, from);
                 if (watch.stopped())
                     break;
                 if (found)
-                    lastEnd = *found;
-                if (found || from == firstEnd)
+                    lastEnd = found;
+                if (found || from == firstFrameEnd)
                     break;
                 window *= 4;
             }
-            counted.frames = (std::int64_t) lastEnd - (std::int64_t) first->firstSample;
+            counted.frames = (std::int64_t) *lastEnd - (std::int64_t) *first;
         }
         decoder.setWatch (nullptr);
         counted.stopped = watch.stopped();
