@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/hosting/OfflineRender.h"
+#include "audio_doctor/engine/hosting/ResidentModules.h"
 #include "platform/SpecialFolders.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -196,6 +197,7 @@ std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::prepareEditingInstance 
 bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
 {
     unload();
+    keepModuleLoadedForTheLeakCheck (bundle.getFullPathName());
 
     juce::OwnedArray<juce::PluginDescription> typesFound;
     knownPlugins.scanAndAddDragAndDroppedFiles (formatManager, juce::StringArray (bundle.getFullPathName()),
@@ -213,6 +215,7 @@ bool HostedPlugin::loadFromFile (const juce::File& bundle, juce::String& error)
 bool HostedPlugin::loadDescribed (const juce::PluginDescription& described, juce::String& error)
 {
     unload();
+    keepModuleLoadedForTheLeakCheck (described.fileOrIdentifier);
     description = described;
 
     auto created = prepareEditingInstance (nullptr, error);

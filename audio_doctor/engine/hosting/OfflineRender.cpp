@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/WetSpectrumScale.h"
+#include "audio_doctor/engine/hosting/ResidentModules.h"
 
 #include <juce_events/juce_events.h>
 
@@ -77,6 +78,7 @@ namespace
             case PreparationStep::create:
             {
                 juce::String frameworkError;
+                keepModuleLoadedForTheLeakCheck (description.fileOrIdentifier);
                 instance = formatManager.createPluginInstance (description, sampleRate, blockSize, frameworkError);
                 if (instance == nullptr)
                 {
