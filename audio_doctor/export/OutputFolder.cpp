@@ -9,7 +9,11 @@ bool prepareOutputFolderWithin (const juce::File& folder, const juce::File& cont
 {
     const auto path = folder.getFullPathName();
 
-    if (folder.existsAsFile() || (! folder.exists() && ! folder.createDirectory().wasOk()) || ! folder.isDirectory())
+    // A folder that another process made (or swapped into place) between the look and the making is as good as one
+    // made here.
+    if (! folder.existsAsFile() && ! folder.exists())
+        folder.createDirectory();
+    if (folder.existsAsFile() || ! folder.isDirectory())
     {
         error = "Could not create output directory: " + path;
         return false;
