@@ -1,6 +1,6 @@
 // The checked opening of outside audio: what holding a compressed file's declared length against the frames it
-// holds costs (a walk over the frame headers, or for FLAC finding its first and last frames), next to decoding the
-// file once.
+// holds costs (a walk over the MP3 frame headers or the Ogg pages, or for FLAC finding its first and last frames),
+// next to decoding the file once.
 #include "audio_files/CheckedAudioFile.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ juce::File tenMinutesOf (const char* extension)
     return file;
 }
 
-const char* const formats[] = { "flac", "mp3" };
+const char* const formats[] = { "flac", "mp3", "ogg" };
 
 /** An hour of 96 kHz 24-bit stereo pink noise as the reference FLAC encoder writes it (made once, about 600 MB), or
     the empty path. */
@@ -48,7 +48,7 @@ juce::File anHourOfFlacAt96k()
     return file;
 }
 
-// Argument: 0 FLAC, 1 MP3.
+// Argument: 0 FLAC, 1 MP3, 2 Ogg Vorbis.
 void CheckedOpen10min (benchmark::State& state)
 {
     const auto file = tenMinutesOf (formats[state.range (0)]);
@@ -67,7 +67,7 @@ void CheckedOpen10min (benchmark::State& state)
     }
     state.SetLabel (formats[state.range (0)]);
 }
-BENCHMARK (CheckedOpen10min)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (CheckedOpen10min)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
 // The same files decoded once through the opened reader, for scale.
 void CheckedOpenAndDecode10min (benchmark::State& state)
@@ -96,7 +96,7 @@ void CheckedOpenAndDecode10min (benchmark::State& state)
     }
     state.SetLabel (formats[state.range (0)]);
 }
-BENCHMARK (CheckedOpenAndDecode10min)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (CheckedOpenAndDecode10min)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (2);
 
 // The hour of 96 kHz FLAC opened (its frames counted) and then decoded once, block by block as the mascot reads it.
 void CheckedOpenThenDecode1h96kFlac (benchmark::State& state)
