@@ -172,16 +172,19 @@ bool FlacReader::readSamples (int* const* destSamples, int numDestChannels, int 
     // Back to the start for a read before what the decoder holds; the frames before a read are decoded and dropped.
     if ((startSampleInFile < frameStart || walkedOver) && ! restart())
         return false;
+    // Frames that end before the length the opening counted fail a read too.
+    const auto endedEarly = [this]
+    { return whyNot.isEmpty() ? fail (ReadMessages::endsEarly (lengthInSamples, frameStart + frameSize)) : false; };
     while (frameStart + frameSize <= startSampleInFile)
         if (! nextFrame (true))
-            return whyNot.isEmpty() ? fail (ReadMessages::endsEarly (lengthInSamples, frameStart + frameSize)) : false;
+            return endedEarly();
     used = (int) (startSampleInFile - frameStart);
 
     const auto channels = std::min (numDestChannels, (int) numChannels);
     for (int done = 0; done < numSamples;)
     {
         if (used == frameSize && ! nextFrame (true))
-            return whyNot.isEmpty() ? fail (ReadMessages::endsEarly (lengthInSamples, frameStart + frameSize)) : false;
+            return endedEarly();
         const auto count = std::min (numSamples - done, frameSize - used);
         for (int ch = 0; ch < channels; ++ch)
             if (destSamples[ch] != nullptr)

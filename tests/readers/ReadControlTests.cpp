@@ -145,12 +145,20 @@ TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlacWhoseHeaderDeclaresMor
     std::thread requester (
         [&]
         {
-        while (progress.load() <= 0.0f || progress.load() >= 0.9f)
+        while (progress.load() <= 0.0f)
             std::this_thread::yield();
         progressAtRequest = progress.load();
         stop = true;
     });
-    ReadControl control { [&stop] { return stop.load(); }, &progress };
+    // Once the walk has shown progress, its question waits for the other thread's answer, so that a busy machine
+    // cannot let the walk end before the request is made.
+    ReadControl control { [&stop, &progress]
+                          {
+        while (progress.load() > 0.0f && ! stop.load())
+            std::this_thread::yield();
+        return stop.load();
+                         },
+                          &progress };
     juce::String error;
     const auto reader = CheckedAudioFile::openReader (file, error, CheckedAudioFile::Holds::blocks, control);
     const auto progressAtEnd = progress.load();
