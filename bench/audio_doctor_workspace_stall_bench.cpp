@@ -1,7 +1,9 @@
 // The longest stall of the message thread while the Audio Doctor workspace does long work: loading
 // a 60 minute file into DRY A, rendering 10 minutes through the real ZamVerb, exporting the
-// figure and data of a workspace holding the 60 minute file and saving it as a project; and while
-// the Audio Lab imports the 60 minute file over an earlier import of it. A 5 ms timer on the message thread
+// figure and data of a workspace holding the 60 minute file and saving it as a project; while
+// the Audio Lab imports the 60 minute file over an earlier import of it; and while the workspace shows
+// each of its views over a 2 s DRY A, the 60 minute file in DRY B and a ZamVerb WET A of DRY A, from
+// the choice of the view until its figure is drawn (one counter per view, in ms; the time is the longest). A 5 ms timer on the message thread
 // records the longest gap between its callbacks while the work runs; that gap is the reported
 // time (goal: under 250 ms). The files are stereo 48 kHz 16-bit pink noise made with sox once per
 // run in a temporary folder. With a display the workspace is in a window, so its painting counts.
@@ -32,6 +34,19 @@ juce::File stallScratchFolder()
         return f;
     }();
     return folder;
+}
+
+juce::File pinkNoiseSeconds (int seconds)
+{
+    const auto file = stallScratchFolder().getChildFile ("pink_" + juce::String (seconds) + "s.wav");
+    if (file.getSize() < (juce::int64) seconds * 48000 * 2 * 2)
+    {
+        juce::ChildProcess sox;
+        if (sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", file.getFullPathName(),
+                                           "synth", juce::String (seconds), "pinknoise", "gain", "-12" }))
+            sox.waitForProcessToFinish (60000);
+    }
+    return file;
 }
 
 juce::File pinkNoiseMinutes (int minutes)
@@ -132,10 +147,10 @@ struct Workspace : Windowed<AudioDoctorContent>
         return folder;
     }
 
-    bool load (const juce::File& file)
+    bool load (const juce::File& file, SourceSlot slot = dryA)
     {
         bool done = false, loaded = false;
-        if (! content->loadFileIntoSlot (file, dryA,
+        if (! content->loadFileIntoSlot (file, slot,
                                          [&] (bool ok)
                                          {
             loaded = ok;
@@ -294,8 +309,117 @@ void BM_MessageThreadStallLabImport (benchmark::State& state)
         report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
     }
 }
+/** The views of the workspace as the view, 2.5D and figure selectors choose them. */
+struct StallView
+{
+    AnalysisView view;
+    bool projection;
+    int figure;
+    const char* name;
+};
+
+const StallView stallViews[] = {
+    { AnalysisView::spectrum, false, 1, "spectrum" },
+    { AnalysisView::envelope, false, 1, "envelope" },
+    { AnalysisView::groupDelay, false, 1, "groupDelay" },
+    { AnalysisView::spectrogram, false, 1, "spectrogram" },
+    { AnalysisView::reverbSpace, false, 1, "reverb" },
+    { AnalysisView::dynamics, false, 1, "dynamics" },
+    { AnalysisView::spectrogram, true, 1, "spectrogram2_5d" },
+    { AnalysisView::reverbSpace, true, 1, "reverb2_5d" },
+    { AnalysisView::spatialImage, false, 1, "spatialImage" },
+    { AnalysisView::layerFitFusion, false, 1, "layerFitCriticalBandTerrain" },
+    { AnalysisView::layerFitFusion, false, 2, "layerFitTimeFrequencyTerrain" },
+    { AnalysisView::layerFitFusion, false, 3, "layerFitSpatialImage" },
+    { AnalysisView::layerFitFusion, false, 4, "layerFitCriticalBandCrystal" },
+    { AnalysisView::layerFitFusion, false, 5, "layerFitDodecahedronCrystal" },
+};
+
+template <typename Type>
+Type* findControl (juce::Component& content, const juce::String& id)
+{
+    for (auto* child : content.getChildren())
+        if (child->getComponentID() == id)
+            return dynamic_cast<Type*> (child);
+    return nullptr;
+}
+
+void BM_MessageThreadStallFigureViews (benchmark::State& state)
+{
+    const juce::File zamVerb ("/usr/lib/vst3/ZamVerb.vst3");
+    if (! zamVerb.isDirectory())
+    {
+        state.SkipWithError ("ZamVerb is not installed");
+        return;
+    }
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("the views are drawn only in a window: run with a display (xvfb-run)");
+        return;
+    }
+
+    const auto hour = pinkNoiseMinutes (60);
+    const auto twoSeconds = pinkNoiseSeconds (2);
+    for (auto _ : state)
+    {
+        Workspace w;
+        w.window->setSize (AudioDoctorContent::defaultWidth, AudioDoctorContent::defaultHeight);
+        if (! w.load (twoSeconds, dryA) || ! w.load (hour, dryB)
+            || w.content->loadPluginIntoSlot (pluginA, zamVerb, false).isNotEmpty())
+        {
+            state.SkipWithError ("the files or ZamVerb did not load");
+            return;
+        }
+        w.content->renderPluginSlot (pluginA);
+        Workspace::pumpUntil ([&w] { return ! w.content->getRenderer().isBusy(); });
+        if (w.content->getState().getSource (wetA) == nullptr)
+        {
+            state.SkipWithError ("the render failed");
+            return;
+        }
+        Workspace::pump (300);
+
+        auto* viewBox = findControl<juce::ComboBox> (*w.content, "viewBox");
+        auto* figureBox = findControl<juce::ComboBox> (*w.content, "figureBox");
+        auto* projection = findControl<juce::TextButton> (*w.content, "projectionButton");
+        if (viewBox == nullptr || figureBox == nullptr || projection == nullptr)
+        {
+            state.SkipWithError ("a view control is missing");
+            return;
+        }
+
+        double longestOfAll = 0.0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        for (const auto& view : stallViews)
+        {
+            StallProbe probe;
+            probe.begin();
+            const auto drawnBefore = w.content->getNumFigureRenders();
+            viewBox->setSelectedId ((int) view.view, juce::sendNotificationSync);
+            if (view.view == AnalysisView::layerFitFusion)
+                figureBox->setSelectedId (view.figure, juce::sendNotificationSync);
+            if (w.content->getState().terrainProjectionEnabled != view.projection
+                && (view.view == AnalysisView::spectrogram || view.view == AnalysisView::reverbSpace))
+                projection->triggerClick();
+            w.content->repaint();
+            // a figure view has shown its figure once it has been drawn; a chart view draws as it paints
+            if (w.content->getState().drawsFigureInAnalysisArea())
+                Workspace::pumpUntil ([&] { return w.content->getNumFigureRenders() > drawnBefore; });
+            Workspace::pump (300);
+            const auto longest = probe.end();
+            state.counters[view.name] = longest;
+            longestOfAll = std::max (longestOfAll, longest);
+        }
+        report (state, longestOfAll, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+}
 } // namespace
 
+BENCHMARK (BM_MessageThreadStallFigureViews)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->Repetitions (1);
 BENCHMARK (BM_MessageThreadStallLoad)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
 BENCHMARK (BM_MessageThreadStallRender)
     ->UseManualTime()
