@@ -302,28 +302,6 @@ TEST (FigureKeysAndScales, APrintLegendShowsEveryParameterWhereTheLineHasRoom)
 
 namespace
 {
-/** What a figure drew: its printed texts and pictures (image pixels), and its time axes and stage lines. */
-struct DrawnFigure
-{
-    test::PrintedFigure printed;
-    std::vector<FigureTextLog::TimeAxis> timeAxes; // image pixels
-    std::vector<juce::Rectangle<float>> stageLines;
-};
-
-DrawnFigure drawLogged (const FigureSnapshot& snapshot, FigureStyle style, int width, int height)
-{
-    DrawnFigure drawn;
-    drawn.printed = test::printFigure (snapshot, style, width, height);
-    FigureTextLog log;
-    juce::Image image;
-    renderFigureImage (image, snapshot, style, width, height);
-    for (const auto& axis : log.timeAxes)
-        drawn.timeAxes.push_back ({ axis.area * drawn.printed.scale, axis.seconds });
-    for (const auto& line : log.stageLines)
-        drawn.stageLines.push_back (line * drawn.printed.scale);
-    return drawn;
-}
-
 const std::pair<const char*, float> logLabels[] = { { "100", 100.0f },  { "200", 200.0f }, { "500", 500.0f },
                                                     { "1k", 1000.0f },  { "2k", 2000.0f }, { "5k", 5000.0f },
                                                     { "10k", 10000.0f } };
@@ -347,36 +325,35 @@ TEST (FigureKeysAndScales, SpectrogramsShareTheChartsTimeAndALogFrequencyAxis)
                 const auto name = juce::String (kind == cstSpectrogram ? "cst_" : "reverb_combo_") + style.name + "_"
                                   + juce::String (w) + "x" + juce::String (h);
                 SCOPED_TRACE (name);
-                const auto drawn = drawLogged (snapshot, style.style, w, h);
-                const auto& printed = drawn.printed;
+                const auto printed = test::printFigure (snapshot, style.style, w, h);
                 savePicture (printed.image, "scales_" + name);
                 for (const auto& fault : test::pictureFaults (printed))
                     ADD_FAILURE() << fault;
 
                 // the chart's time axis first, then one per panel
-                ASSERT_EQ (drawn.timeAxes.size(), 4u);
-                const auto chart = drawn.timeAxes.front();
-                for (size_t i = 1; i < drawn.timeAxes.size(); ++i)
-                    EXPECT_NEAR (drawn.timeAxes[i].seconds, chart.seconds, 1.0e-4f * chart.seconds) << i;
+                ASSERT_EQ (printed.timeAxes.size(), 4u);
+                const auto chart = printed.timeAxes.front();
+                for (size_t i = 1; i < printed.timeAxes.size(); ++i)
+                    EXPECT_NEAR (printed.timeAxes[i].seconds, chart.seconds, 1.0e-4f * chart.seconds) << i;
 
                 // each stage marker at one share of the width in the chart and in each panel that shows it
                 const auto shareIn = [] (const FigureTextLog::TimeAxis& axis, const juce::Rectangle<float>& line)
                 { return (line.getX() - axis.area.getX()) / axis.area.getWidth(); };
                 std::vector<float> chartShares;
-                for (const auto& line : drawn.stageLines)
+                for (const auto& line : printed.stageLines)
                     if (chart.area.expanded (1.0f).contains (line.getCentre()))
                         chartShares.push_back (shareIn (chart, line));
-                for (size_t i = 1; i < drawn.timeAxes.size(); ++i)
+                for (size_t i = 1; i < printed.timeAxes.size(); ++i)
                 {
                     std::vector<float> shares;
-                    for (const auto& line : drawn.stageLines)
-                        if (drawn.timeAxes[i].area.expanded (1.0f).contains (line.getCentre()))
-                            shares.push_back (shareIn (drawn.timeAxes[i], line));
+                    for (const auto& line : printed.stageLines)
+                        if (printed.timeAxes[i].area.expanded (1.0f).contains (line.getCentre()))
+                            shares.push_back (shareIn (printed.timeAxes[i], line));
                     if (shares.empty() || chartShares.empty()) // the reverb chart marks no stages
                         continue;
                     ASSERT_EQ (shares.size(), chartShares.size()) << i;
                     for (size_t k = 0; k < shares.size(); ++k)
-                        EXPECT_NEAR (shares[k], chartShares[k], 2.0f / drawn.timeAxes[i].area.getWidth()) << i;
+                        EXPECT_NEAR (shares[k], chartShares[k], 2.0f / printed.timeAxes[i].area.getWidth()) << i;
                 }
 
                 // log frequency labels, each where the axis puts it, beside the picture and never on it
