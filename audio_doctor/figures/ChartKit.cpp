@@ -416,6 +416,7 @@ void drawChartAxes (juce::Graphics& g, juce::Rectangle<float> plot, const Figure
     else
     {
         const auto step = timeTickStep (maxTimeSeconds, 6);
+        FigureTextLog::noteTimeAxis (plot, juce::jmax (maxTimeSeconds, 0.001f));
 
         for (const auto value : timeTicks (maxTimeSeconds, 6))
             drawXTick (timeToPlotX (value, plot, maxTimeSeconds), formatTimeTick (value, step));

@@ -59,13 +59,15 @@ namespace
     // the rows of the strip with no spare height, so that the plots keep theirs in a wide image.
     // The strip shows every item of its rows where the views keep their least height above it.
     ComboLayout printLayout (juce::Rectangle<float> area, const FigureSnapshot& snapshot, float rowHeight,
-                             int detailMode, bool reverb, float noteHeight = 0.0f)
+                             int detailMode, bool reverb, float noteHeight = 0.0f, float sideShare = 0.5f)
     {
         const auto rows = juce::jmax ((float) countLoadedPlugins (snapshot) * pluginLegendRowHeight,
                                       (float) countDisplaySources (snapshot) * rowHeight);
         const auto room = area.getHeight() - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
         const auto strip = printStripLayout (snapshot, area.getWidth(), room, detailMode, reverb, rows + 2.0f);
-        auto layout = ComboLayout::computeForPrint (area, strip.height, noteHeight);
+        // a compact chart keeps half the width: its title row carries the name of its time axis
+        auto layout =
+            ComboLayout::computeForPrint (area, strip.height, noteHeight, strip.compactChart ? 0.5f : sideShare);
         layout.compactViews = strip.compactChart;
         return layout;
     }
@@ -73,7 +75,7 @@ namespace
     // On screen the views stand one above the other; where that leaves a plot shorter than a chart's plot keeps (a
     // small window), they stand side by side as for print, with the note, if any, on a line below them.
     ComboLayout screenLayout (juce::Rectangle<float> area, float headerHeight, float stripValue, float q, float share,
-                              float noteHeight = 0.0f)
+                              float noteHeight = 0.0f, float sideShare = 0.5f)
     {
         const auto stacked = ComboLayout::compute (area, headerHeight, stripValue, q, share);
 
@@ -81,7 +83,7 @@ namespace
             >= chartLeastPlotHeight)
             return stacked;
 
-        return stacked.withViewsSideBySide (noteHeight);
+        return stacked.withViewsSideBySide (noteHeight, sideShare);
     }
 
     /** The strip of a combo figure: its rows (`detailMode`'s, or the reverb rows) and the limits of its usual height
@@ -91,6 +93,7 @@ namespace
         int detailMode = metricDetailNone;
         bool reverb = false;
         float least = 98.0f, most = 190.0f;
+        float sideShare = 0.5f; // the upper view's share of the width where the views stand side by side
     };
 
     // The layout of a combo figure with a header row of 38 and the upper view's share of the views: for print see
@@ -103,13 +106,13 @@ namespace
 
         if (look.print)
             return printLayout (area, snapshot, detailed ? detailedRowHeight (true) : sourceRowHeight, strip.detailMode,
-                                strip.reverb, noteHeight);
+                                strip.reverb, noteHeight, strip.sideShare);
 
         const auto usual =
             comboStripValue (snapshot, detailed ? detailedSourceRowHeight : sourceRowHeight, strip.least, strip.most);
         return screenLayout (area, 38.0f,
                              screenStripValue (area, snapshot, usual, strip.detailMode, strip.reverb, noteHeight),
-                             14.0f, share, noteHeight);
+                             14.0f, share, noteHeight, strip.sideShare);
     }
 
     void drawComboPanel (juce::Graphics& g, juce::Rectangle<float> area, const ComboLayout& layout,
@@ -129,10 +132,12 @@ namespace
         FigureText::draw (g, header, layout.header, headerTextHeight, true, juce::Justification::centredLeft);
     }
 
-    // For print the spectrograms stand beside the chart, in a panel of their own: stacked over the height of the
-    // chart's plot, on the common time scale of the panels, with its axis below them.
-    void drawPrintSpectrogramView (juce::Graphics& g, juce::Rectangle<float> view, juce::Rectangle<float> chartPlot,
-                                   const FigureSnapshot& snapshot, const FigureLook& look)
+    // For print, and in a window too small to stack them under the chart, the spectrograms stand beside the chart, in a
+    // panel of their own: stacked over the height of the chart's plot, on the chart's time scale (a moment stands at
+    // the same share of the width in both), with log frequency axes as every other spectrogram, and the time axis
+    // below them.
+    void drawSideSpectrogramView (juce::Graphics& g, juce::Rectangle<float> view, juce::Rectangle<float> chartPlot,
+                                  const FigureSnapshot& snapshot, const FigureLook& look, float spanSeconds)
     {
         const auto& palette = look.palette();
         g.setColour (palette.panelFill);
@@ -141,9 +146,11 @@ namespace
         g.drawRoundedRectangle (view, 12.0f, 1.2f);
         drawChartTitle (g, view, "Spectrograms", look);
 
-        const juce::Rectangle<float> panels (view.getX() + 16.0f, chartPlot.getY(),
-                                             juce::jmax (0.0f, view.getWidth() - 32.0f), chartPlot.getHeight());
-        drawPrintSpectrogramPanels (g, panels, snapshot, look);
+        const auto labels = spectrogramLabelColumnWidth();
+        const juce::Rectangle<float> panels (view.getX() + 16.0f + labels, chartPlot.getY(),
+                                             juce::jmax (0.0f, view.getWidth() - 32.0f - labels),
+                                             chartPlot.getHeight());
+        drawKeyedSpectrogramPanels (g, panels, snapshot, look, { spanSeconds, false, true, true });
     }
 
     // On screen the spectrograms stand under the chart over its plot's width, on its time axis, with their keys in a
@@ -200,7 +207,8 @@ namespace
 void drawGroupDelayCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                           const FigureLook& look)
 {
-    const auto layout = comboLayout (area, snapshot, look, { metricDetailGroupDelay, false, 150.0f, 196.0f }, 0.5f);
+    const auto layout =
+        comboLayout (area, snapshot, look, { metricDetailGroupDelay, false, 150.0f, 196.0f, 0.5f }, 0.5f);
     drawComboPanel (g, area, layout, "Group Delay Combo", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -218,7 +226,7 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 {
     constexpr auto note = "Negative delta = apparent attenuation, not plugin-internal gain reduction.";
     const auto layout =
-        comboLayout (area, snapshot, look, { metricDetailDynamics, false, 138.0f, 238.0f }, 0.5f, 24.0f);
+        comboLayout (area, snapshot, look, { metricDetailDynamics, false, 138.0f, 238.0f, 0.5f }, 0.5f, 24.0f);
     drawComboPanel (g, area, layout, "Dynamics Apparent Ducking", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -306,7 +314,9 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                            const FigureLook& look)
 {
-    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, true, 138.0f, 238.0f }, 0.5f);
+    // beside the decay chart, the three spectrograms take the larger share of the width: each stands in a column of
+    // its own there, with its frequency axis and time axis, where the one curve of the chart needs less
+    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, true, 138.0f, 238.0f, 0.4f }, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -318,8 +328,15 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 
     const auto range = chartValueRange (snapshot, FigureCurve::energyDecay, -80.0f, 0.0f);
     const auto plot = chartPlotArea (chart);
-    drawChartFrame (g, chart, "Energy Decay Curve", "seconds from file start", decayAxisName (plot.getHeight()), look,
-                    false, span, range.getStart(), range.getEnd());
+    // the time axis's name whole, shorter where the chart beside the spectrograms is too narrow for it (a compact
+    // chart sets it on its title row, shortened there as it needs)
+    juce::String timeName ("seconds from file start");
+
+    for (const auto* shorter : { "time from file start", "from file start" })
+        if (! chartsAreCompact() && FigureText::width (timeName, 23.0f, true) > plot.getWidth())
+            timeName = shorter;
+    drawChartFrame (g, chart, "Energy Decay Curve", timeName, decayAxisName (plot.getHeight()), look, false, span,
+                    range.getStart(), range.getEnd());
 
     for (int i = 0; i < 3; ++i)
     {
@@ -341,7 +358,7 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
     // the spectrograms span the plot's width, so a moment stands at one x in both views; for print, and in a window too
     // small for that, they stand beside it
     if (layout.viewsSideBySide)
-        drawPrintSpectrogramView (g, layout.lower, plot, snapshot, look);
+        drawSideSpectrogramView (g, layout.lower, plot, snapshot, look, span);
     else
         drawScreenSpectrogramStack (g, layout.lower, plot, snapshot, look, span);
     drawReverbMetricStrip (g, layout.strip, snapshot, look);
@@ -350,15 +367,13 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
 void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                          const FigureLook& look)
 {
-    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, false, 98.0f, 190.0f }, 0.45f);
+    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, false, 98.0f, 190.0f, 0.5f }, 0.45f);
     drawComboPanel (g, area, layout, "CST Spectrogram", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
-    // stacked, the envelope and the spectrograms under it share one time axis (the longest source's), and the chart
-    // leaves the column of the spectrograms' keys free at its right
-    const auto maxTime = layout.viewsSideBySide
-                             ? maxCurveTime (snapshot, FigureCurve::rmsEnvelope)
-                             : sharedTimeSpan (snapshot, maxCurveTime (snapshot, FigureCurve::rmsEnvelope));
+    // the envelope and the spectrograms share one time scale (the longest source's), under it or beside it; stacked,
+    // the chart leaves the column of the spectrograms' keys free at its right
+    const auto maxTime = sharedTimeSpan (snapshot, maxCurveTime (snapshot, FigureCurve::rmsEnvelope));
     const auto chart = layout.viewsSideBySide ? layout.upper : layout.upper.withTrimmedRight (spectrogramKeyWidth());
 
     // the stage labels have a band of their own along the plot's top, and the value axis follows the data below it
@@ -378,7 +393,7 @@ void drawCstSpectrogram (juce::Graphics& g, juce::Rectangle<float> area, const F
                       look.palette().series[0], true);
 
     if (layout.viewsSideBySide)
-        drawPrintSpectrogramView (g, layout.lower, upperPlot, snapshot, look);
+        drawSideSpectrogramView (g, layout.lower, upperPlot, snapshot, look, maxTime);
     else
         drawScreenSpectrogramStack (g, layout.lower, upperPlot, snapshot, look, maxTime);
 

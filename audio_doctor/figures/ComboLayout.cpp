@@ -28,7 +28,8 @@ ComboLayout ComboLayout::compute (juce::Rectangle<float> area, float headerHeigh
     return l;
 }
 
-ComboLayout ComboLayout::computeForPrint (juce::Rectangle<float> area, float stripHeight, float noteHeight)
+ComboLayout ComboLayout::computeForPrint (juce::Rectangle<float> area, float stripHeight, float noteHeight,
+                                          float upperWidthShare)
 {
     ComboLayout l;
     auto rest = area;
@@ -36,10 +37,10 @@ ComboLayout ComboLayout::computeForPrint (juce::Rectangle<float> area, float str
     l.strip = rest.removeFromBottom (juce::jmin (rest.getHeight(), stripHeight));
     rest.removeFromBottom (juce::jmin (rest.getHeight(), 4.0f));
     l.chartRegion = rest;
-    return l.withViewsSideBySide (noteHeight);
+    return l.withViewsSideBySide (noteHeight, upperWidthShare);
 }
 
-ComboLayout ComboLayout::withViewsSideBySide (float noteHeight) const
+ComboLayout ComboLayout::withViewsSideBySide (float noteHeight, float upperWidthShare) const
 {
     auto l = *this;
     l.viewsSideBySide = true;
@@ -53,7 +54,7 @@ ComboLayout ComboLayout::withViewsSideBySide (float noteHeight) const
 
     l.chartRegion = rest;
     const auto gap = juce::jmin (rest.getWidth(), 16.0f);
-    const auto viewWidth = (rest.getWidth() - gap) / 2.0f;
+    const auto viewWidth = (rest.getWidth() - gap) * juce::jlimit (0.0f, 1.0f, upperWidthShare);
     l.upper = rest.withWidth (viewWidth);
     l.lower = rest.withTrimmedLeft (viewWidth + gap);
     return l;

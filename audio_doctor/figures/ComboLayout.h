@@ -23,11 +23,13 @@ struct ComboLayout
     /** The layout of a figure for print: the views side by side (upper on the left) across the whole area, with no
         header row (the figure's title names the figure), a line of `noteHeight` below them and the strip of
         `stripHeight` at the bottom, each after a gap of 4. */
-    static ComboLayout computeForPrint (juce::Rectangle<float> area, float stripHeight, float noteHeight);
+    static ComboLayout computeForPrint (juce::Rectangle<float> area, float stripHeight, float noteHeight,
+                                        float upperWidthShare = 0.5f);
 
-    /** The same layout with the views side by side over the chart region (upper on the left), a line of
-        `noteHeight` below them, after a gap of 4, when it is not 0. */
-    ComboLayout withViewsSideBySide (float noteHeight) const;
+    /** The same layout with the views side by side over the chart region (upper on the left, taking
+        `upperWidthShare` of the width the gap between them leaves), a line of `noteHeight` below them, after a gap of
+        4, when it is not 0. */
+    ComboLayout withViewsSideBySide (float noteHeight, float upperWidthShare = 0.5f) const;
 
     /** For print and views side by side: the line between the views and the strip (empty without a note). */
     juce::Rectangle<float> note;

@@ -48,6 +48,12 @@ void FigureTextLog::noteStageLine (juce::Rectangle<float> line)
         log->stageLines.push_back (line);
 }
 
+void FigureTextLog::noteTimeAxis (juce::Rectangle<float> area, float seconds)
+{
+    if (auto* log = currentLog())
+        log->timeAxes.push_back ({ area, seconds });
+}
+
 void FigureTextLog::noteCover (const juce::Path& shape)
 {
     if (auto* log = currentLog())

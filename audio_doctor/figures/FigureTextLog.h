@@ -29,6 +29,15 @@ public:
     std::vector<juce::Rectangle<float>> pictures;   // areas a spectrogram's picture is drawn over
     std::vector<juce::Rectangle<float>> stageLines; // the line at each stage marker's start (a chart's or a panel's)
 
+    /** A time axis: 0 s at the area's left edge, `seconds` at its right (a time chart's plot, a spectrogram panel). */
+    struct TimeAxis
+    {
+        juce::Rectangle<float> area;
+        float seconds = 0.0f;
+    };
+
+    std::vector<TimeAxis> timeAxes;
+
     /** A shape filled over the picture (a crystal's petal or piece), with the number of texts printed before it: those
         are under it where they meet it. */
     struct Cover
@@ -52,6 +61,7 @@ public:
     static void noteScene (juce::Rectangle<float> scene);
     static void notePicture (juce::Rectangle<float> picture);
     static void noteStageLine (juce::Rectangle<float> line);
+    static void noteTimeAxis (juce::Rectangle<float> area, float seconds);
     static void noteCover (const juce::Path& shape);
 
 private:

@@ -111,9 +111,12 @@ juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
     const auto bandMean = [] (int points, float ms)
     { return points > 0 ? formatMilliseconds (ms) : juce::String ("n/a"); };
 
-    // where every counted point reads no delay at all there is no peak, and no frequency it stands at
-    const auto peak = m.peakAbsMs > 0.0f ? formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
-                                         : juce::String ("n/a");
+    // a curve that is flat (a gain, a pure delay: its points all within a hundredth of a millisecond of each other)
+    // has no peak, and no frequency it stands at: which point's noise is largest says nothing about the plug-in
+    const auto flat = m.pointCount > 1 && m.maxMs - m.minMs < groupDelayFlatSpanMs;
+    const auto peak = flat                 ? juce::String ("n/a (flat)")
+                      : m.peakAbsMs > 0.0f ? formatMilliseconds (m.peakAbsMs) + " at " + formatFrequency (m.peakHz)
+                                           : juce::String ("n/a");
 
     return "GD avg " + formatMilliseconds (m.meanMs) + " | abs avg " + formatMilliseconds (m.meanAbsMs) + " | peak "
            + peak + " | reliable " + formatFrequency (m.minHz) + "-" + formatFrequency (m.maxHz) + " | L/M/H "
@@ -259,6 +262,33 @@ namespace
     // height), else the leading items that fit followed by " | +N" for the N left out, else the number of changed
     // parameters alone ("N changed"); a slot without changes says "default" where the sentence does not fit. Never a
     // text cut short.
+    // The "name value" items of a slot's changed parameters, in order.
+    juce::StringArray parameterItems (const PluginFigureInfo& info)
+    {
+        juce::StringArray items;
+
+        for (const auto& p : info.parameters)
+            if (! mirrorsHostSetting (p.name))
+                items.add (p.name + " " + tidyValueText (p.valueText));
+
+        return items;
+    }
+
+    // The list of the first `kept` items followed by " | +N" for the N left out (all of them: the full list; none:
+    // "N changed").
+    juce::String leadingItemsText (const juce::StringArray& items, int kept)
+    {
+        if (kept >= items.size())
+            return items.joinIntoString (" | ");
+
+        if (kept <= 0)
+            return juce::String (items.size()) + " changed";
+
+        juce::StringArray shown (items);
+        shown.removeRange (kept, items.size() - kept);
+        return shown.joinIntoString (" | ") + " | +" + juce::String (items.size() - kept);
+    }
+
     juce::String fittedParameterText (const PluginFigureInfo& info, float width, float height)
     {
         const auto full = pluginParameterText (info);
@@ -267,26 +297,16 @@ namespace
         if (FigureText::width (full, smallest, false) <= width)
             return full;
 
-        juce::StringArray items;
-
-        for (const auto& p : info.parameters)
-            if (! mirrorsHostSetting (p.name))
-                items.add (p.name + " " + tidyValueText (p.valueText));
+        const auto items = parameterItems (info);
 
         if (items.isEmpty())
             return "default";
 
         for (auto kept = items.size() - 1; kept >= 1; --kept)
-        {
-            juce::StringArray shown (items);
-            shown.removeRange (kept, items.size() - kept);
-            const auto text = shown.joinIntoString (" | ") + " | +" + juce::String (items.size() - kept);
-
-            if (FigureText::width (text, smallest, false) <= width)
+            if (const auto text = leadingItemsText (items, kept); FigureText::width (text, smallest, false) <= width)
                 return text;
-        }
 
-        return juce::String (items.size()) + " changed";
+        return leadingItemsText (items, 0);
     }
 } // namespace
 
@@ -325,9 +345,10 @@ namespace
     };
     constexpr LegendSlot legendSlots[] = { { pluginA, "Plugin A" }, { pluginB, "Plugin B" }, { pluginC, "Plugin C" } };
 
-    // One slot of the legend in its row: the swatch in its WET's colour, the label and the parameters that fit.
+    // One slot of the legend in its row: the swatch in its WET's colour, the label and the parameters that fit. On a
+    // legend line (`onLine`) the label is the short one wherever the longer one would cost the list an item.
     void drawLegendEntry (juce::Graphics& g, juce::Rectangle<float> row, const LegendSlot& slot,
-                          const FigureSnapshot& snapshot, const FigureLook& look)
+                          const FigureSnapshot& snapshot, const FigureLook& look, bool onLine = false)
     {
         const auto& palette = look.palette();
         const auto& info = snapshot.pluginInfo[(size_t) slot.index];
@@ -354,11 +375,16 @@ namespace
         // "Plugin A params", or "Plugin A" where the longer label would be cut
         auto label = juce::String (slot.label) + " params";
 
-        if (FigureText::width (label, 21.0f, true) + 10.0f > 0.5f * rest.getWidth())
+        if (FigureText::width (label, 21.0f, true) + 10.0f > 0.5f * rest.getWidth()
+            || (onLine
+                && FigureText::width (label, 21.0f, true) + 10.0f
+                           + FigureText::width (pluginParameterText (info), 19.0f, false)
+                       > rest.getWidth()))
             label = slot.label;
 
-        const auto labelWidth =
-            juce::jmin (rest.getWidth(), 0.5f * rest.getWidth(), FigureText::width (label, 21.0f, true) + 10.0f);
+        // on a line the entry's share holds its label whole: the list takes the rest
+        const auto labelWidth = juce::jmin (rest.getWidth(), onLine ? rest.getWidth() : 0.5f * rest.getWidth(),
+                                            FigureText::width (label, 21.0f, true) + 10.0f);
         const auto labelArea = rest.removeFromLeft (labelWidth);
 
         g.setColour (palette.ink);
@@ -609,23 +635,113 @@ namespace
 
 float printLinePitch() noexcept { return FigureText::minimumHeight() + 1.0f; }
 
-void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const FigureSnapshot& snapshot,
-                           const FigureLook& look)
+std::vector<float> pluginLegendLineShares (const FigureSnapshot& snapshot, float width)
 {
-    const auto slots = countLoadedPlugins (snapshot);
+    constexpr auto gap = 24.0f, swatch = 16.0f + 5.0f + 10.0f + 4.0f;
 
-    if (slots == 0)
-        return;
+    struct Entry
+    {
+        juce::StringArray items;
+        float full = 0.0f, shortLabel = 0.0f;
+        int kept = 0;
+        float width (int k) const
+        {
+            return shortLabel
+                   + FigureText::width (items.isEmpty() ? juce::String ("default") : leadingItemsText (items, k), 19.0f,
+                                        false);
+        }
+    };
 
-    constexpr auto gap = 24.0f;
-    const auto share = juce::jmax (0.0f, (line.getWidth() - gap * (float) (slots - 1)) / (float) slots);
+    std::vector<Entry> entries;
 
     for (const auto& slot : legendSlots)
     {
-        if (! snapshot.pluginInfo[(size_t) slot.index].loaded)
+        const auto& info = snapshot.pluginInfo[(size_t) slot.index];
+
+        if (! info.loaded)
             continue;
 
-        drawLegendEntry (g, line.removeFromLeft (juce::jmin (line.getWidth(), share)), slot, snapshot, look);
+        Entry e;
+        e.items = parameterItems (info);
+        e.full = swatch + FigureText::width (juce::String (slot.label) + " params", 21.0f, true)
+                 + FigureText::width (pluginParameterText (info), 19.0f, false);
+        e.shortLabel = swatch + FigureText::width (slot.label, 21.0f, true);
+        entries.push_back (std::move (e));
+    }
+
+    std::vector<float> shares;
+
+    if (entries.empty())
+        return shares;
+
+    const auto room = juce::jmax (0.0f, width - gap * (float) (entries.size() - 1));
+    auto total = 0.0f;
+
+    // every entry whole with its long label where they all fit so
+    for (const auto& e : entries)
+        total += e.full;
+
+    if (total <= room)
+    {
+        for (const auto& e : entries)
+            shares.push_back (e.full + (room - total) / (float) entries.size());
+
+        return shares;
+    }
+
+    // else with the short labels, each list from its first item, one more item to each in turn while one fits: as many
+    // parameters as the line holds, none of its room left to an entry that cannot use it
+    total = 0.0f;
+
+    for (auto& e : entries)
+    {
+        e.kept = juce::jmin (1, e.items.size());
+        total += e.width (e.kept);
+    }
+
+    // a line too short for an item of each: even shares, each entry what it can show in its own
+    if (total > room)
+        return std::vector<float> (entries.size(), room / (float) entries.size());
+
+    for (auto added = true; added;)
+    {
+        added = false;
+
+        for (auto& e : entries)
+        {
+            if (e.kept >= e.items.size())
+                continue;
+
+            if (const auto more = e.width (e.kept + 1) - e.width (e.kept); total + more <= room)
+            {
+                total += more;
+                ++e.kept;
+                added = true;
+            }
+        }
+    }
+
+    // what the entries leave over is spread evenly, so they stand across the line
+    for (const auto& e : entries)
+        shares.push_back (e.width (e.kept) + juce::jmax (0.0f, room - total) / (float) entries.size());
+
+    return shares;
+}
+
+void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const FigureSnapshot& snapshot,
+                           const FigureLook& look)
+{
+    constexpr auto gap = 24.0f;
+    const auto shares = pluginLegendLineShares (snapshot, line.getWidth());
+    size_t entry = 0;
+
+    for (const auto& slot : legendSlots)
+    {
+        if (! snapshot.pluginInfo[(size_t) slot.index].loaded || entry >= shares.size())
+            continue;
+
+        drawLegendEntry (g, line.removeFromLeft (juce::jmin (line.getWidth(), shares[entry++])), slot, snapshot, look,
+                         true);
         line.removeFromLeft (juce::jmin (line.getWidth(), gap));
     }
 }

@@ -6,6 +6,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace veldranix::audio_doctor
 {
 
@@ -69,7 +71,13 @@ float screenMetricStripHeight (const FigureSnapshot& snapshot, float width, floa
 /** For print: the height of one line of a strip (the printable type with a little leading). */
 float printLinePitch() noexcept;
 
-/** For print: the plug-in legend on one line, each loaded slot an equal share of it. */
+/** For print: the widths of the loaded slots' entries on a legend line `width` wide, in slot order: where every entry
+    fits whole with its long label, that; else, with the short labels, each entry's list from its first item, one more
+    item to each in turn while one fits, so the line shows as many parameters as it holds; what is left over spread
+    evenly. Even shares where the line does not hold an item of each. */
+std::vector<float> pluginLegendLineShares (const FigureSnapshot& snapshot, float width);
+
+/** For print: the plug-in legend on one line, each loaded slot its share of it (pluginLegendLineShares). */
 void drawPluginLegendLine (juce::Graphics& g, juce::Rectangle<float> line, const FigureSnapshot& snapshot,
                            const FigureLook& look);
 
@@ -102,8 +110,14 @@ juce::String sourceMetricText (const Asset& asset, const juce::String& label);
 juce::String sourceMetricDetailText (const Asset* asset, const juce::String& label, int detailMode,
                                      const Asset* reference);
 
+/** A group-delay curve of more than one point whose points all lie within this span (ms) of each other is flat: it
+    has no peak. A hundredth
+    of a millisecond is half a sample at 48 kHz and the finest step the rows print. */
+inline constexpr float groupDelayFlatSpanMs = 0.01f;
+
 /** "GD avg ... | abs avg ... | peak ... at ... | reliable ...-... | L/M/H ... / ... / ... | span ...", or the
-    sentence that says the gate left no point when the metrics are not valid. */
+    sentence that says the gate left no point when the metrics are not valid. A flat curve (see
+    groupDelayFlatSpanMs) reads "peak n/a (flat)": no frequency stands out. */
 juce::String groupDelayMetricsText (const GroupDelayMetrics& metrics);
 
 /** First line of a reverb row. */

@@ -339,6 +339,7 @@ namespace
         float nyquist = 0.0f;
         bool logarithmic = false;
         juce::Rectangle<float> keepClear; // the panel's name: no label is set over it
+        juce::Rectangle<float> outside;   // where not empty, the labels stand here, left of the panel, off the picture
 
         // labels are set at 14, or at the printable size for print, on plates a little taller
         float labelHeight = juce::jmax (14.0f, FigureText::minimumHeight());
@@ -371,6 +372,17 @@ namespace
         void drawLabel (float f, float top) const
         {
             const auto text = labelText (f);
+
+            if (! outside.isEmpty())
+            {
+                g.setColour (colours.frequencyLabel);
+                FigureText::draw (g, text,
+                                  juce::Rectangle<float> (outside.getX(), top,
+                                                          juce::jmax (0.0f, outside.getWidth() - 6.0f), plateHeight),
+                                  labelHeight, false, juce::Justification::centredRight);
+                return;
+            }
+
             const auto labelWidth = FigureText::width (text, labelHeight, false) + 6.0f;
 
             // on a plate of the panel's paper, so the label reads over the energy behind it
@@ -412,7 +424,7 @@ namespace
 
                 if (std::any_of (placed.begin(), placed.end(),
                                  [&] (float other) { return std::abs (top - other) < plateHeight + 1.0f; })
-                    || labelPlate (f, top).intersects (keepClear))
+                    || (outside.isEmpty() && labelPlate (f, top).intersects (keepClear)))
                     continue;
 
                 placed.push_back (top);
@@ -452,7 +464,8 @@ namespace
     // from 0 Hz.
     void drawPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
                     float durationSeconds, float maxDurationSeconds, const juce::String& label, juce::Colour colour,
-                    const FigureLook& look, const Asset* stageMarkerAsset, bool logarithmicWanted);
+                    const FigureLook& look, const Asset* stageMarkerAsset, bool logarithmicWanted,
+                    float outsideLabelWidth = 0.0f);
 } // namespace
 
 void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
@@ -469,7 +482,8 @@ namespace
 {
     void drawPanel (juce::Graphics& g, juce::Rectangle<float> panel, const juce::Image& image, double sampleRate,
                     float durationSeconds, float maxDurationSeconds, const juce::String& label, juce::Colour colour,
-                    const FigureLook& look, const Asset* stageMarkerAsset, bool logarithmicWanted)
+                    const FigureLook& look, const Asset* stageMarkerAsset, bool logarithmicWanted,
+                    float outsideLabelWidth)
     {
         const auto colours = panelColours (look);
 
@@ -486,7 +500,11 @@ namespace
         drawPanelPicture (g, panel, imageArea, image, sampleRate, colour, look, logarithmic);
 
         const auto name = layOutPanelName (panel, label);
-        const PanelFrequencyAxis axis { g, panel, colours, nyquist, logarithmic, name.plate };
+        PanelFrequencyAxis axis { g, panel, colours, nyquist, logarithmic, name.plate, {} };
+
+        // labels left of the panel, where the caller leaves room for them, rather than on plates over the picture
+        if (outsideLabelWidth > 0.0f)
+            axis.outside = { panel.getX() - outsideLabelWidth, panel.getY(), outsideLabelWidth, panel.getHeight() };
 
         if (logarithmic)
             axis.drawLogarithmic();
@@ -564,11 +582,7 @@ namespace
 
 float spectrogramKeyWidth() { return keyCaptionWidth() + panelKeyWidth(); }
 
-void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                                 const FigureLook& look)
-{
-    drawKeyedSpectrogramPanels (g, area, snapshot, look, {});
-}
+float spectrogramLabelColumnWidth() { return FigureText::width ("20k", keyLabelHeight(), false) + 12.0f; }
 
 void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                  const FigureLook& look, const KeyedPanelsOptions& options)
@@ -614,7 +628,8 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
             rest.removeFromTop (juce::jmin (rest.getHeight(), gap));
             const auto keyArea = cell.removeFromRight (juce::jmin (cell.getWidth(), keyWidth));
             drawPanel (g, cell, e.image, e.sampleRate, e.durationSeconds, maxDuration, e.label, e.colour, look, e.asset,
-                       look.print || options.logarithmic);
+                       look.print || options.logarithmic, spectrogramLabelColumnWidth());
+            FigureTextLog::noteTimeAxis (cell, maxDuration);
             drawPanelKey (g, keyArea.withWidth (juce::jmin (keyArea.getWidth(), 10.0f)).translated (3.0f, 0.0f),
                           e.position, e.colour, look, colours.frequencyLabel, labelHeight);
             pictures.push_back (cell);
@@ -627,7 +642,7 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
         auto rest = area;
         const auto nyquist = nyquistOf (entries.front().sampleRate);
         const auto axis =
-            rest.removeFromLeft (juce::jmin (rest.getWidth(), FigureText::width ("20k", labelHeight, false) + 12.0f));
+            rest.withWidth (spectrogramLabelColumnWidth()).translated (-spectrogramLabelColumnWidth(), 0.0f);
         const auto barWidth = 8.0f;
         const auto keys = rest.removeFromRight (
             juce::jmin (rest.getWidth(),
@@ -657,20 +672,21 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
             drawPanelPicture (g, column, column.withWidth (juce::jmax (1.0f, column.getWidth() * proportion)), e.image,
                               e.sampleRate, e.colour, look, nyquistOf (e.sampleRate) > abcMinimumHz);
 
-            const PanelFrequencyAxis grid { g, column, colours, nyquistOf (e.sampleRate), true, {} };
+            const PanelFrequencyAxis grid { g, column, colours, nyquistOf (e.sampleRate), true, {}, {} };
 
             for (auto f : { 20000.0f, 10000.0f, 5000.0f, 2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f })
                 if (f <= grid.nyquist)
                     grid.drawGridLine (grid.yOf (f));
 
             drawStageMarkers (g, column, e.asset, look, maxDuration, e.colour, false);
+            FigureTextLog::noteTimeAxis (column, maxDuration);
             pictures.push_back (column);
         }
 
         // the shared frequency labels, right-aligned beside the first panel, a line apart at least
-        const PanelFrequencyAxis labels { g,       pictures.front().withX (axis.getX()).withWidth (axis.getWidth()),
-                                          colours, nyquist,
-                                          true,    {} };
+        const PanelFrequencyAxis labels {
+            g, pictures.front().withX (axis.getX()).withWidth (axis.getWidth()), colours, nyquist, true, {}, {}
+        };
         std::vector<float> placed;
 
         for (auto f : { 1000.0f, 20000.0f, 100.0f, 10000.0f, 200.0f, 5000.0f, 500.0f, 2000.0f })

@@ -18,12 +18,6 @@ std::vector<SpectrogramPanelEntry> collectSpectrogramPanels (const FigureSnapsho
 void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                             const FigureLook& look, bool withStageMarkers);
 
-/** The panels beside a chart in a figure laid out for print, on a common time scale with their stage markers: each
-    with a log frequency axis of at least three labels and a colour key of its own at its right, stacked from the top
-    where each keeps the height for that, else side by side; the time axis and its name below the area. */
-void drawPrintSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
-                                 const FigureLook& look);
-
 /** How drawKeyedSpectrogramPanels lays out its panels. */
 struct KeyedPanelsOptions
 {
@@ -33,13 +27,20 @@ struct KeyedPanelsOptions
     bool logarithmic = false;   // frequency on a log axis from 50 Hz on screen too (always for print)
 };
 
-/** The panels as drawPrintSpectrogramPanels draws them (log frequency axes, stage markers, a key at each panel's
-    right within the area and the time axis below it), on a time axis of at least options.spanSeconds. */
+/** The panels of a chart's spectrograms, on a common time scale with their stage markers: each with a frequency axis
+    (log for print or options.logarithmic) whose labels stand left of the area, and a colour key of its own at its
+    right, stacked from the top where each
+    keeps the height for three frequency labels (or always, options.alwaysStacked), else side by side; the time axis
+    below the area, of at least options.spanSeconds. */
 void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                  const FigureLook& look, const KeyedPanelsOptions& options);
 
 /** The width the keys of drawKeyedSpectrogramPanels take at the right of its area: the panels span the rest. */
 float spectrogramKeyWidth();
+
+/** The width of the column left of drawKeyedSpectrogramPanels's area where its frequency labels stand (off the
+    pictures): its callers leave it free. */
+float spectrogramLabelColumnWidth();
 
 /** The height the time axis's tick labels take below the panels of drawKeyedSpectrogramPanels (without its name). */
 inline constexpr float spectrogramTimeTicksHeight = 30.0f;

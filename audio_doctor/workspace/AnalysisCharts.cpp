@@ -396,14 +396,34 @@ AnalysisCharts::Polyline AnalysisCharts::drawTimeCurve (juce::Graphics& g, juce:
 
 juce::Rectangle<float> AnalysisCharts::drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
+    // at 0 ms on the axis the grid and the curves are drawn on, however far that axis widens to hold the delays
     const auto colour = seriesColour (0);
-    const auto y = plot.getBottom() - 0.2f * plot.getHeight();
+    const auto range = levelRange (in.assets, FigureCurve::groupDelay, -20.0f, 80.0f);
+    constexpr float labelHeight = 18.0f;
+    g.setColour (colour.withAlpha ((juce::uint8) 209));
+
+    // an axis that does not reach 0 ms (every delay long) has no line to draw: the label says on which side it lies
+    if (! (range.getStart() <= 0.0f && range.getEnd() >= 0.0f))
+    {
+        const auto below = range.getStart() > 0.0f;
+        const juce::Rectangle<float> label { plot.getX() + 8.0f,
+                                             below ? plot.getBottom() - labelHeight - 2.0f : plot.getY() + 2.0f, 220.0f,
+                                             labelHeight };
+        drawText (g, below ? "Dry reference 0 ms (below the axis)" : "Dry reference 0 ms (above the axis)", label,
+                  boldFont (9.0f), juce::Justification::centredLeft);
+        return label;
+    }
+
+    const auto y = scaleY (0.0f, plot, range.getStart(), range.getEnd());
 
     g.setColour (colour.withAlpha ((juce::uint8) 148));
     g.drawLine (plot.getX(), y, plot.getRight(), y, 1.0f);
     g.setColour (colour.withAlpha ((juce::uint8) 209));
     g.drawLine (plot.getX(), y, plot.getRight(), y, 1.8f);
-    const juce::Rectangle<float> label { plot.getX() + 8.0f, y - 20.0f, 150.0f, 18.0f };
+
+    // above the line, or below it where the line runs along the plot's top
+    const auto top = y - 20.0f >= plot.getY() ? y - 20.0f : y + 2.0f;
+    const juce::Rectangle<float> label { plot.getX() + 8.0f, top, 150.0f, labelHeight };
     drawText (g, "Dry reference 0 ms", label, boldFont (9.0f), juce::Justification::centredLeft);
     return label;
 }

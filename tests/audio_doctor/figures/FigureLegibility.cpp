@@ -70,6 +70,12 @@ PrintedFigure printFigure (const FigureSnapshot& snapshot, FigureStyle style, in
     for (const auto& picture : log.pictures)
         printed.pictures.push_back (picture * scale);
 
+    for (const auto& line : log.stageLines)
+        printed.stageLines.push_back (line * scale);
+
+    for (const auto& axis : log.timeAxes)
+        printed.timeAxes.push_back ({ axis.area * scale, axis.seconds });
+
     for (auto cover : log.covers)
     {
         cover.shape.applyTransform (juce::AffineTransform::scale (scale));

@@ -18,15 +18,17 @@ namespace veldranix::audio_doctor::test
 struct PrintedFigure
 {
     juce::Image image;
-    juce::Image background;                       // the same figure with no text drawn
-    std::vector<FigureTextEntry> texts;           // boxes, clips and heights in image pixels
-    std::vector<juce::Rectangle<float>> plots;    // chart plot areas in image pixels
-    std::vector<juce::Rectangle<float>> marks;    // data markers in image pixels
-    std::vector<juce::Rectangle<float>> scenes;   // areas of terrains, L-C-R planes and crystals in image pixels
-    std::vector<FigureTextLog::Cover> covers;     // shapes filled over earlier text (crystals) in image pixels
-    std::vector<juce::Rectangle<float>> pictures; // spectrogram pictures in image pixels
-    float scale = 1.0f;                           // image pixels per layout unit
-    bool forPrint = false;                        // laid out for print
+    juce::Image background;                         // the same figure with no text drawn
+    std::vector<FigureTextEntry> texts;             // boxes, clips and heights in image pixels
+    std::vector<juce::Rectangle<float>> plots;      // chart plot areas in image pixels
+    std::vector<juce::Rectangle<float>> marks;      // data markers in image pixels
+    std::vector<juce::Rectangle<float>> scenes;     // areas of terrains, L-C-R planes and crystals in image pixels
+    std::vector<FigureTextLog::Cover> covers;       // shapes filled over earlier text (crystals) in image pixels
+    std::vector<juce::Rectangle<float>> pictures;   // spectrogram pictures in image pixels
+    std::vector<juce::Rectangle<float>> stageLines; // the stage markers' lines in image pixels
+    std::vector<FigureTextLog::TimeAxis> timeAxes;  // time axes (a time chart's plot, a panel) in image pixels
+    float scale = 1.0f;                             // image pixels per layout unit
+    bool forPrint = false;                          // laid out for print
 };
 
 /** A figure style with the name its samples carry. */

@@ -187,7 +187,10 @@ TEST (FigureLegend, SwatchesAreTheColoursOfTheCurvesTheyName)
             {
                 const auto name =
                     "Plugin " + juce::String::charToString ((juce::juce_wchar) ('A' + plugin)) + " params";
-                const auto* row = test::findText (printed, [&] (const juce::String& t) { return t == name; });
+                // the label is the short one on a legend line whose list needs the room
+                const auto* row =
+                    test::findText (printed, [&] (const juce::String& t)
+                                    { return t == name || t == name.upToLastOccurrenceOf (" params", false, false); });
                 ASSERT_NE (row, nullptr) << trace << " " << name;
 
                 const auto swatch = swatchLeftOf (printed, *row);

@@ -58,16 +58,16 @@ print('%.4f' % (20 * np.log10(rms(o, o + 2400) / rms(o + 2400, o + 24000))))
         << flooredText;
 }
 
-// A group-delay curve whose every point reads no delay at all has no peak: its row reads "peak n/a" (it read "peak
-// 0.00 ms at 0.0 Hz", a frequency no point was measured at). A WET that is its DRY at half the level (sox) reads its
-// peak, however small, at a frequency the curve holds, and a 20 ms delay (sox) its 20 ms.
+// A group-delay curve whose every point reads no delay at all has no peak: its row reads "peak n/a (flat)" (it read
+// "peak 0.00 ms at 0.0 Hz", a frequency no point was measured at). A WET that is its DRY at half the level (sox) names
+// no frequency its curve does not hold, and a 20 ms delay (sox) reads its 20 ms, flat.
 TEST (MetricRowsNotAvailable, NoDelayHasNoPeak)
 {
     const auto flat =
         computeGroupDelayMetrics ({ { 100.0f, 0.0f }, { 500.0f, 0.0f }, { 5000.0f, 0.0f } }, 20.0f, 20000.0f, {});
     ASSERT_TRUE (flat.valid);
     const auto flatText = groupDelayMetricsText (flat);
-    EXPECT_TRUE (flatText.contains ("| peak n/a |")) << flatText;
+    EXPECT_TRUE (flatText.contains ("| peak n/a (flat) |")) << flatText;
     EXPECT_FALSE (flatText.contains ("0.0 Hz")) << flatText;
 
     engine_test::ScratchFolder scratch;
@@ -97,5 +97,7 @@ TEST (MetricRowsNotAvailable, NoDelayHasNoPeak)
     EXPECT_GE (m.peakHz, m.minHz);
     EXPECT_LE (m.peakHz, m.maxHz);
     const auto delayedText = sourceMetricDetailText (&delayed, "WET A", metricDetailGroupDelay, &dry);
-    EXPECT_TRUE (delayedText.contains ("| peak 20.0 ms at ")) << delayedText;
+    // a pure delay is flat: its mean is the delay, and no frequency stands out as its peak
+    EXPECT_TRUE (delayedText.startsWith ("GD avg 20.0 ms")) << delayedText;
+    EXPECT_TRUE (delayedText.contains ("| peak n/a (flat) |")) << delayedText;
 }

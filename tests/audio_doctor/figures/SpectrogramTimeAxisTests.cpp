@@ -30,13 +30,7 @@ Drawn drawFigure (const FigureSnapshot& snapshot, FigureStyle style, int width, 
 {
     Drawn drawn;
     drawn.printed = test::printFigure (snapshot, style, width, height);
-    {
-        FigureTextLog log;
-        juce::Image image;
-        renderFigureImage (image, snapshot, style, width, height);
-        for (const auto& line : log.stageLines)
-            drawn.stageLines.push_back (line * drawn.printed.scale);
-    }
+    drawn.stageLines = drawn.printed.stageLines;
     const auto file = test::figureOutputFolder().getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
@@ -130,7 +124,7 @@ TEST (SpectrogramTimeAxis, CstPanelsShareTheChartsTimeAxisAndCarryAKey)
             }
 
             if (printed.forPrint)
-                continue; // for print the panels stand beside the chart, on a time axis of their own
+                continue; // for print the panels stand beside the chart, on its time scale with ticks of their own
 
             // time ticks under the lowest panel, inside the plot's width
             auto lowest = printed.pictures.front();

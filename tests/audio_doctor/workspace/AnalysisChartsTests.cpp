@@ -2,6 +2,7 @@
 // (or the message it shows) for the display sources it is given.
 
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/LightSpectrogramImages.h"
@@ -339,4 +340,79 @@ TEST (AnalysisCharts, TheGroupDelayLegendListsOnlyTheCurvesDrawn)
     EXPECT_EQ (swatches[0], 0) << "a swatch for DRY A, which has no curve";
     EXPECT_EQ (swatches[2], 0) << "a swatch for DRY C, which has no curve";
     EXPECT_GT (swatches[1], 100) << "WET A's curve and swatch";
+}
+
+// The dry reference line stands at 0 ms on the group-delay axis, wherever the axis's range (widened to hold the
+// delays) puts 0: its brightest row in a column clear of curves, labels and legend lies within a pixel of the axis's
+// mapping of 0 ms (the row of the 0 grid line), for a family of delays from -300 to 950 ms; where the axis does not
+// reach 0 ms no line is drawn across the plot. It stood at a fifth of the plot's height, +5 ms on a -25..125 ms axis.
+TEST (AnalysisCharts, TheDryReferenceLineStandsAtZeroMsOnEveryAxis)
+{
+    const auto dry = flatEnvelope (-10.0f);
+    const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
+    const auto folder = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("workspace").getChildFile ("group_delay");
+    folder.createDirectory();
+
+    struct Case
+    {
+        float low, high;
+    };
+    for (const auto c :
+         { Case { 10.0f, 60.0f }, Case { -10.0f, 110.0f }, Case { -60.0f, 30.0f }, Case { 5.0f, 950.0f },
+           Case { -150.0f, 400.0f }, Case { 20.0f, 180.0f }, Case { -300.0f, -290.0f }, Case { 500.0f, 500.2f } })
+        for (auto theme : { WorkspaceTheme::dark, WorkspaceTheme::light })
+        {
+            const auto name = juce::String (c.low, 1) + "_" + juce::String (c.high, 1)
+                              + (theme == WorkspaceTheme::dark ? "_dark" : "_light");
+            SCOPED_TRACE (name);
+            Asset wet = dry;
+            wet.groupDelay = { { 1000.0f, c.low }, { 1500.0f, 0.5f * (c.low + c.high) }, { 2000.0f, c.high } };
+
+            AnalysisChartInputs inputs;
+            inputs.assets = { &dry, &wet, nullptr };
+            inputs.labels = { juce::String ("DRY A"), juce::String ("WET A"), juce::String() };
+            inputs.theme = theme;
+            const auto image = paintChart (inputs, AnalysisView::groupDelay, plot);
+            if (juce::FileOutputStream out (folder.getChildFile ("reference_" + name + ".png")); out.openedOk())
+            {
+                out.setPosition (0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
+
+            FigureSnapshot sources;
+            sources.displayAssets = inputs.assets;
+            const auto range = chartValueRange (sources, FigureCurve::groupDelay, -20.0f, 80.0f);
+            ASSERT_LE (range.getStart(), c.low);
+            ASSERT_GE (range.getEnd(), c.high);
+
+            // a column at 300 Hz: left of the curves (1-2 kHz), right of the reference's label
+            const auto x = (int) (plot.getX() + plot.getWidth() * std::log (300.0f / 20.0f) / std::log (1000.0f));
+            const auto colour = WorkspacePalette::of (theme).seriesColours[0];
+            auto bestRow = -1, bestDistance = 1 << 30;
+            for (int y = (int) plot.getY(); y < (int) plot.getBottom(); ++y)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const auto d = std::abs ((int) p.getRed() - (int) colour.getRed())
+                               + std::abs ((int) p.getGreen() - (int) colour.getGreen())
+                               + std::abs ((int) p.getBlue() - (int) colour.getBlue());
+                if (d < bestDistance)
+                {
+                    bestDistance = d;
+                    bestRow = y;
+                }
+            }
+
+            if (range.contains (0.0f))
+            {
+                const auto zero = valueToPlotY (0.0f, plot, range.getStart(), range.getEnd());
+                EXPECT_LT (bestDistance, 90);
+                EXPECT_NEAR ((float) bestRow + 0.5f, zero, 1.5f)
+                    << "range " << range.getStart() << ".." << range.getEnd();
+            }
+            else
+            {
+                EXPECT_GT (bestDistance, 150) << "a line at row " << bestRow << " on an axis without 0 ms";
+            }
+        }
 }
