@@ -146,9 +146,9 @@ TEST (DamagedAudioReaders, FlacFilesWithDamagedFramesAreRefusedByEveryReader)
         const auto name = "FLAC with a byte inverted at " + juce::String (share * 100.0) + " %";
         SCOPED_TRACE (name);
         const auto v = readEverywhere (name, withByteInverted (tone, share, temp.folder.getChildFile ("damaged.flac")));
-        // A damaged last frame cannot be told from one that the end of the file cut short.
-        expectRefused (v, share < 0.99 ? damagedMessage
-                                       : falseHeaderMessage ("it declares 441000 frames, but the file holds only "));
+        // A damaged last frame is named as such (it was taken for a file cut short, its header for a false one):
+        // the decoder meets an error in it, where it meets the end of the file in a frame that is cut short.
+        expectRefused (v, share < 0.99 ? damagedMessage : damagedMessage + "its audio cannot be decoded after 9.");
     }
     endIfAReaderHangs();
 }
