@@ -163,9 +163,10 @@ namespace
         another format's file for its own and decode noise. A format's own checks (checkForReader) run
         before its reader is given the file: a file they refuse never reaches that reader, and their
         reason is given in refusedBeforeReading. Null when none reads it. */
-    std::unique_ptr<juce::AudioFormatReader>
-    createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream,
-                  juce::String& refusedBeforeReading, const ReadControl& control)
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file,
+                                                           std::unique_ptr<juce::InputStream> stream,
+                                                           juce::String& refusedBeforeReading,
+                                                           const ReadControl& control)
     {
         const auto fileBytes = stream->getTotalLength();
         juce::AudioFormatManager formats;
@@ -214,8 +215,7 @@ namespace
             }
 
             if (kind == AudioFileKind::mpeg)
-                return MpegFile::createReader (*format, std::move (stream), mpegStart,
-                                               refusedBeforeReading, control);
+                return MpegFile::createReader (*format, std::move (stream), mpegStart, refusedBeforeReading, control);
             if (kind == AudioFileKind::oggVorbis)
                 return VorbisChannelOrder::inWavOrder (OggVorbisReader::open (std::move (stream), heldFrames));
 

@@ -173,7 +173,7 @@ FlacDecoder::Step FlacDecoder::step (bool decode)
         decode ? FLAC__stream_decoder_process_single (decoder) : FLAC__stream_decoder_skip_single_frame (decoder);
     const auto state = FLAC__stream_decoder_get_state (decoder);
     current.damagedBefore = errors > 0;
-    current.errorMet = errors > 0 || checksumMismatch;
+    current.checksumFailed = checksumMismatch;
     current.frameDamaged = checksumMismatch;
     const bool found =
         decode

@@ -59,7 +59,7 @@ public:
         bool frame = false;            // a frame was found (else the stream ended)
         bool damagedBefore = false;    // bytes that are no frame came before it (or before the end)
         bool frameDamaged = false;     // its checksum does not match: libFLAC gives silence in its place
-        bool errorMet = false;         // the decoder reported an error (where the stream ends inside a frame, none)
+        bool checksumFailed = false;   // a frame's checksum did not match (found or not: a frame came whole)
         std::int64_t startByte = 0;    // where the step began in the stream
         std::uint64_t firstSample = 0; // the frame's first sample, as its header numbers it
         unsigned int blockSize = 0;

@@ -77,14 +77,14 @@ namespace
     }
 
     /** What follows the last sound frame, which ends at endByte: a frame header whose checksum holds is a frame,
-        never a tag; decoded, it is damaged where the decoder reports an error in it (its checksum), cut short where
-        it runs into the end of the file (as a damaged frame may too: its content read as longer than it is). */
+        never a tag; decoded, it is damaged where it comes whole and its checksum fails; else it runs into the end of
+        the file, cut short (or damaged so that it reads so: the decoder tells the two apart no more than this). */
     LastFrame lastFrameAt (FlacDecoder& decoder, std::int64_t endByte)
     {
         if (endByte < 0 || ! decoder.frameHeaderAt (endByte) || ! decoder.jumpTo (endByte))
             return LastFrame::whole;
         const auto step = decoder.decodeNext();
-        return step.frameDamaged || step.errorMet ? LastFrame::damaged : LastFrame::cut;
+        return step.frameDamaged || step.checksumFailed ? LastFrame::damaged : LastFrame::cut;
     }
 
     /** Counts the frames from the first frame's number and the last sound frame's, found from the end of the

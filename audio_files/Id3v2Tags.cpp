@@ -44,9 +44,9 @@ Id3v2Tags::Walk Id3v2Tags::walk (juce::InputStream& stream, const ReadControl& c
                 break;
             }
             blockStart = position;
-            held = stream.setPosition (position)
-                       ? std::max (0, stream.read (block.data(), (int) std::min<std::int64_t> (blockBytes, total - position)))
-                       : 0;
+            held = stream.setPosition (position) ? std::max (
+                       0, stream.read (block.data(), (int) std::min<std::int64_t> (blockBytes, total - position)))
+                                                 : 0;
             if (held < 10)
                 break;
         }

@@ -58,10 +58,12 @@ namespace
         int frames = 0;
         for (const auto& span : layout.spans)
         {
-            for (auto at = span.first; at < span.first + span.second && (frames < leastFrames || first.getDataSize() < leastBytes);)
+            for (auto at = span.first;
+                 at < span.first + span.second && (frames < leastFrames || first.getDataSize() < leastBytes);)
             {
                 std::uint8_t h[4] {};
-                const auto header = stream.setPosition (at) && stream.read (h, 4) == 4 ? parseMpegFrameHeader (h) : std::nullopt;
+                const auto header =
+                    stream.setPosition (at) && stream.read (h, 4) == 4 ? parseMpegFrameHeader (h) : std::nullopt;
                 if (! header || header->bytes <= 0 || at + header->bytes > span.first + span.second)
                     return 0;
                 juce::MemoryBlock frame ((size_t) header->bytes);

@@ -93,7 +93,8 @@ namespace
         streamed file's length is found the same way), or null when the file can no longer be opened or
         no longer holds what the model read (replaced meanwhile). */
     std::unique_ptr<juce::AudioFormatReader> openReaderLike (const juce::File& file, std::int64_t fileBytes,
-                                                             const juce::AudioFormatReader& model, ProgressSpan progress)
+                                                             const juce::AudioFormatReader& model,
+                                                             ProgressSpan progress)
     {
         std::int64_t bytes = 0;
         juce::String error;
@@ -224,8 +225,8 @@ bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& err
         control.showProgress = [opening] (float done) { opening.set (done); };
     }
     std::int64_t fileBytes = 0;
-    auto reader = audio_files::CheckedAudioFile::openReader (file, fileBytes, error,
-                                                             audio_files::CheckedAudioFile::Holds::twoChannels, control);
+    auto reader = audio_files::CheckedAudioFile::openReader (
+        file, fileBytes, error, audio_files::CheckedAudioFile::Holds::twoChannels, control);
     if (reader == nullptr)
     {
         if (progress.isCancelled())

@@ -146,9 +146,11 @@ TEST (DamagedAudioReaders, FlacFilesWithDamagedFramesAreRefusedByEveryReader)
         const auto name = "FLAC with a byte inverted at " + juce::String (share * 100.0) + " %";
         SCOPED_TRACE (name);
         const auto v = readEverywhere (name, withByteInverted (tone, share, temp.folder.getChildFile ("damaged.flac")));
-        // A damaged last frame is named as such (it was taken for a file cut short, its header for a false one):
-        // the decoder meets an error in it, where it meets the end of the file in a frame that is cut short.
-        expectRefused (v, share < 0.99 ? damagedMessage : damagedMessage + "its audio cannot be decoded after 9.");
+        // A last frame whose inverted byte makes it read as running past the end of the file cannot be told from one
+        // that the end cut short (flac -t cannot either): it is refused as cut short where STREAMINFO counts it. (A
+        // last frame that comes whole with a checksum that fails is named as damaged.)
+        expectRefused (v, share < 0.99 ? damagedMessage
+                                       : falseHeaderMessage ("it declares 441000 frames, but the file holds only "));
     }
     endIfAReaderHangs();
 }

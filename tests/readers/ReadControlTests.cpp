@@ -232,7 +232,8 @@ TEST (ReadControl, AStreamBehindAHundredMegabytesOfStackedTagsOpensAsItselfAndAS
         const auto plain = CheckedAudioFile::openReader (tone, error, CheckedAudioFile::Holds::blocks);
         ASSERT_NE (plain, nullptr) << error;
 
-        const auto tagged = afterStackedTags (tone, 10 * 1000 * 1000, temp.folder.getChildFile (juce::String ("tagged-") + name));
+        const auto tagged =
+            afterStackedTags (tone, 10 * 1000 * 1000, temp.folder.getChildFile (juce::String ("tagged-") + name));
         ASSERT_NE (tagged, juce::File());
 
         // Unstopped: read as the stream itself, the progress at 1, the stop asked at least once a megabyte.

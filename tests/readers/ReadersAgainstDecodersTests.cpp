@@ -1140,15 +1140,18 @@ Maker withoutLastBytes (const juce::String& name, Maker source, size_t count)
 /** The source's file cut to the share of its bytes. */
 Maker cutAt (const juce::String& name, Maker source, double share)
 {
-    return changed (name, source, [share] (juce::MemoryBlock& bytes)
+    return changed (name, source,
+                    [share] (juce::MemoryBlock& bytes)
                     { bytes.setSize ((size_t) ((double) bytes.getSize() * share)); });
 }
 
 /** The source's file with the byte at the share of its length inverted. */
 Maker byteInvertedAt (const juce::String& name, Maker source, double share)
 {
-    return changed (name, source, [share] (juce::MemoryBlock& bytes)
-                    { static_cast<std::uint8_t*> (bytes.getData())[(size_t) ((double) bytes.getSize() * share)] ^= 0xff; });
+    return changed (name, source,
+                    [share] (juce::MemoryBlock& bytes) {
+        static_cast<std::uint8_t*> (bytes.getData())[(size_t) ((double) bytes.getSize() * share)] ^= 0xff;
+    });
 }
 
 /** The source's FLAC file with the byte in the middle of its last frame inverted. */
@@ -1206,8 +1209,12 @@ juce::MemoryBlock renumberedFrame (const juce::MemoryBlock& frame, bool variable
     out.write (d + 2, 2);
     out.write (coded.data(), coded.size());
     const auto sizeCode = d[2] >> 4, rateCode = d[2] & 0x0f;
-    const auto extra = (size_t) ((sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0)
-                                 + (rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0));
+    const auto extra = (size_t) ((sizeCode == 6   ? 1
+                                  : sizeCode == 7 ? 2
+                                                  : 0)
+                                 + (rateCode == 12                       ? 1
+                                    : (rateCode == 13 || rateCode == 14) ? 2
+                                                                         : 0));
     out.write (d + 4 + codedBytes, extra);
     out.writeByte ((char) flacCrc8 (static_cast<const std::uint8_t*> (out.getData()), out.getDataSize()));
     const auto bodyStart = 4 + codedBytes + extra + 1;
@@ -1258,9 +1265,12 @@ TEST (ReadersAgainstDecoders, AFlacWithoutATotalCutShortOrDamagedAtItsEndIsRefus
         cases.push_back ({ "FLAC (" + s.name + ") with a byte inverted in its last frame",
                            lastFrameDamaged ("last.flac", s.make),
                            "The audio file is damaged: its audio cannot be decoded after 5." });
+        // A byte inverted may leave the frame whole with a checksum that fails (damaged), or make its content read as
+        // running past the end (as flac -t, the decoder cannot tell this from a cut).
         for (const auto share : { 0.999, 0.9995 })
-            cases.push_back ({ "FLAC (" + s.name + ") with a byte inverted at " + juce::String (share * 100.0, 2) + " %",
-                               byteInvertedAt ("inverted.flac", s.make, share), "The audio file is damaged: " });
+            cases.push_back (
+                { "FLAC (" + s.name + ") with a byte inverted at " + juce::String (share * 100.0, 2) + " %",
+                  byteInvertedAt ("inverted.flac", s.make, share), "The audio file is " });
     }
 
     FamilyCounts counts { "FLAC without a total, cut or damaged at its end" };
@@ -1272,6 +1282,7 @@ TEST (ReadersAgainstDecoders, AFlacWithoutATotalCutShortOrDamagedAtItsEndIsRefus
         EXPECT_TRUE (counts.count (v)) << "the readers differ";
         EXPECT_FALSE (v.job.read);
         EXPECT_TRUE (v.job.message.startsWith (c.message)) << v.job.message;
+        EXPECT_TRUE (v.job.message.contains ("damaged")) << v.job.message;
         if (v.job.read)
             ++counts.lostOrInvented;
     });
@@ -1311,8 +1322,9 @@ TEST (ReadersAgainstDecoders, FlacFilesRefusedForWhatTheyAreNameTheirCause)
           misplaced + "after 5.956 s of its audio, frame 1048576 comes where frame 57 belongs" },
         { "variable-blocking FLAC (ffmpeg to a pipe) whose last frame is numbered past the stream",
           renumbered ("varpast.flac", piped, true, 4608, 1ULL << 33),
-          misplaced + "after 5.956 s of its audio, the frame of sample 8589934592 comes where the frame of sample "
-                      "262656 belongs" },
+          misplaced
+              + "after 5.956 s of its audio, the frame of sample 8589934592 comes where the frame of sample "
+                "262656 belongs" },
         { "FLAC (flac) whose last frame is damaged", lastFrameDamaged ("lastdamaged.flac", flacTone ("tone.flac")),
           "The audio file is damaged: its audio cannot be decoded after 4.923 s (a frame there is damaged)." },
         { "FLAC encoded by flac from sox's WAV written to a pipe",
@@ -1330,9 +1342,9 @@ TEST (ReadersAgainstDecoders, FlacFilesRefusedForWhatTheyAreNameTheirCause)
                    {
         static_cast<std::uint8_t*> (bytes.getData())[10] = 0x04;
         static_cast<std::uint8_t*> (bytes.getData())[11] = 0x00;
-                   }),
+          }),
           "sox" },
-    };
+        };
     runReadFamily ("FLAC whose STREAMINFO block sizes disagree", read);
 }
 
@@ -1376,7 +1388,7 @@ Maker ffmpegCut (const juce::String& name, Maker source, double from)
         return makeWithTool ({ "ffmpeg", "-v", "error", "-y", "-ss", juce::String (from), "-i", whole.getFullPathName(),
                                "-c", "copy", file.getFullPathName() },
                              file);
-    };
+        };
 }
 
 /** sox's pink noise encoded by lame with the options. */
@@ -1391,7 +1403,7 @@ Maker lameNoise (const juce::String& name, double seconds, juce::StringArray opt
             == juce::File())
             return juce::File();
         return makeLameMp3 (wav, folder.getChildFile (name), options);
-    };
+        };
 }
 } // namespace
 
