@@ -1,7 +1,6 @@
 #include "audio_files/AudioFileKind.h"
 
 #include "audio_files/ChunkedAudio.h"
-#include "audio_files/Id3v2Tags.h"
 
 namespace veldranix::audio_files
 {
@@ -30,7 +29,7 @@ AudioFileKind kindOf (const juce::AudioFormat& format) { return kindNamed (forma
 
 AudioFileKind kindOf (const juce::AudioFormatReader& reader) { return kindNamed (reader.getFormatName()); }
 
-AudioFileKind kindNamedByFirstBytes (juce::InputStream& stream)
+AudioFileKind kindNamedByFirstBytes (juce::InputStream& stream, std::int64_t tagsEnd)
 {
     using Chunks = ChunkedAudio;
     std::uint8_t header[12] {};
@@ -50,7 +49,7 @@ AudioFileKind kindNamedByFirstBytes (juce::InputStream& stream)
     {
         // A tagger may put ID3v2 tags before a FLAC or Ogg stream too: what follows them decides.
         std::uint8_t after[4] {};
-        const bool read = Chunks::readAt (stream, Id3v2Tags::end (stream), after, 4);
+        const bool read = Chunks::readAt (stream, tagsEnd, after, 4);
         return read && Chunks::is (after, "fLaC")
                    ? AudioFileKind::flac
                    : (read && Chunks::is (after, "OggS") ? AudioFileKind::oggVorbis : AudioFileKind::mpeg);

@@ -163,21 +163,31 @@ namespace
         another format's file for its own and decode noise. A format's own checks (checkForReader) run
         before its reader is given the file: a file they refuse never reaches that reader, and their
         reason is given in refusedBeforeReading. Null when none reads it. */
-    std::unique_ptr<juce::AudioFormatReader>
-    createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream, CheckedAudioFile::Holds holds,
-                  juce::String& refusedBeforeReading, const ReadControl& control)
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file,
+                                                           std::unique_ptr<juce::InputStream> stream,
+                                                           juce::String& refusedBeforeReading,
+                                                           const ReadControl& control)
     {
         const auto fileBytes = stream->getTotalLength();
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        auto named = kindNamedByFirstBytes (*stream);
+        // The ID3v2 tags before an MP3, FLAC or Ogg stream are walked once, here.
+        const auto tags = Id3v2Tags::walk (*stream, control);
+        if (tags.stopped)
+        {
+            refusedBeforeReading = CheckedAudioFile::stoppedMessage;
+            return {};
+        }
+        auto named = kindNamedByFirstBytes (*stream, tags.end);
         if (named == AudioFileKind::oggVorbis)
-            stream = Id3v2Tags::skipped (std::move (stream));
+            stream = Id3v2Tags::from (std::move (stream), tags.end);
+        auto mpegStart = tags.end;
         if (const auto mp3 = named == AudioFileKind::wav ? Mp3InWav::framesIn (*stream) : std::nullopt)
         {
             stream =
                 std::make_unique<juce::SubregionStream> (stream.release(), mp3->getStart(), mp3->getLength(), true);
             named = AudioFileKind::mpeg;
+            mpegStart = 0;
         }
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
@@ -191,7 +201,7 @@ namespace
             {
                 if (named != AudioFileKind::flac)
                     continue; // no "fLaC": no FLAC stream, whatever its name
-                return FlacFile::open (Id3v2Tags::skipped (std::move (stream)), fileBytes, holds, control,
+                return FlacFile::open (Id3v2Tags::from (std::move (stream), tags.end), fileBytes, control,
                                        refusedBeforeReading);
             }
 
@@ -205,7 +215,7 @@ namespace
             }
 
             if (kind == AudioFileKind::mpeg)
-                return MpegFile::createReader (*format, std::move (stream), refusedBeforeReading, control);
+                return MpegFile::createReader (*format, std::move (stream), mpegStart, refusedBeforeReading, control);
             if (kind == AudioFileKind::oggVorbis)
                 return VorbisChannelOrder::inWavOrder (OggVorbisReader::open (std::move (stream), heldFrames));
 
@@ -250,7 +260,7 @@ namespace
         stream->setPosition (0);
 
         juce::String refusedBeforeReading;
-        auto reader = createReader (file, std::move (stream), holds, refusedBeforeReading, control);
+        auto reader = createReader (file, std::move (stream), refusedBeforeReading, control);
         if (reader == nullptr)
         {
             error = refusedBeforeReading.isNotEmpty() ? refusedBeforeReading
@@ -300,6 +310,8 @@ std::unique_ptr<juce::AudioFormatReader> CheckedAudioFile::openReader (const juc
     auto reader = openCheckedReader (file, fileBytes, error, holds, control);
     if (reader != nullptr && control.progress != nullptr)
         control.progress->store (1.0f, std::memory_order_relaxed);
+    if (reader != nullptr && control.showProgress)
+        control.showProgress (1.0f);
 
     // A file of a format that no reader here decodes (M4A, CAF) says so rather than that it is unreadable: a
     // reader may still take its first bytes for something else and then find nothing it can use.

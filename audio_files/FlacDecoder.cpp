@@ -122,12 +122,24 @@ FlacDecoder::FlacDecoder (juce::InputStream& source) : stream (source), native (
 
 FlacDecoder::~FlacDecoder() = default;
 
+std::uint64_t FlacDecoder::firstSampleOf (const FlacFrameNumber& number, unsigned int blockSize)
+{
+    if (number.ofSample)
+        return number.value;
+    if (minBlockSize == maxBlockSize && minBlockSize > 0)
+        return number.value * minBlockSize;
+    if (frameBlock == 0)
+        frameBlock = blockSize;
+    return number.value * frameBlock;
+}
+
 bool FlacDecoder::start()
 {
     auto* decoder = native->decoder;
     if (decoder == nullptr)
         return false;
     hasInfo = false;
+    frameBlock = 0;
     if (native->initialised)
         FLAC__stream_decoder_finish (decoder);
     native->initialised = false;
@@ -161,6 +173,7 @@ FlacDecoder::Step FlacDecoder::step (bool decode)
         decode ? FLAC__stream_decoder_process_single (decoder) : FLAC__stream_decoder_skip_single_frame (decoder);
     const auto state = FLAC__stream_decoder_get_state (decoder);
     current.damagedBefore = errors > 0;
+    current.checksumFailed = checksumMismatch;
     current.frameDamaged = checksumMismatch;
     const bool found =
         decode
@@ -179,15 +192,16 @@ FlacDecoder::Step FlacDecoder::step (bool decode)
     current.frame = true;
     if (! wroteFrame)
     {
-        // A frame walked over: its size and format from the decoder, its number from its header.
+        // A frame walked over: its size and format from the decoder.
         current.blockSize = FLAC__stream_decoder_get_blocksize (decoder);
         current.format = { FLAC__stream_decoder_get_bits_per_sample (decoder),
                            FLAC__stream_decoder_get_channels (decoder),
                            FLAC__stream_decoder_get_sample_rate (decoder) };
-        const auto number = current.damagedBefore ? std::nullopt : frameNumberAt (current.startByte);
-        if (number)
-            current.firstSample = number->ofSample ? number->value : number->value * minBlockSize;
     }
+    // Its number from its header, where the frame begins where the step did.
+    const auto number = current.damagedBefore ? std::nullopt : frameNumberAt (current.startByte);
+    if (number)
+        current.firstSample = firstSampleOf (*number, current.blockSize);
     return current;
 }
 
@@ -248,6 +262,42 @@ std::optional<FlacFrameNumber> FlacDecoder::frameNumberAt (std::int64_t position
         value = (value << 6) | (h[5 + i] & 0x3fu);
     }
     return FlacFrameNumber { (h[1] & 1) != 0, value };
+}
+
+bool FlacDecoder::frameHeaderAt (std::int64_t position)
+{
+    std::uint8_t h[16] {};
+    const auto size = peek (position, h, (int) sizeof (h));
+    if (size < 6 || h[0] != 0xff || (h[1] & 0xfe) != 0xf8)
+        return false;
+    const auto blockCode = h[2] >> 4, rateCode = h[2] & 15, channelCode = h[3] >> 4, bitsCode = (h[3] >> 1) & 7;
+    if (blockCode == 0 || rateCode == 15 || channelCode > 10 || bitsCode == 3 || (h[3] & 1) != 0)
+        return false;
+    // The number, coded as UTF-8 is (up to 7 bytes), then the block size and rate where the codes put them there.
+    int at = 5;
+    if (h[4] >= 0x80)
+    {
+        int following = 0;
+        while (following < 7 && (h[4] & (0x40 >> following)) != 0)
+            ++following;
+        if (following == 0 || following > 6)
+            return false;
+        for (int i = 0; i < following; ++i, ++at)
+            if (at >= size || (h[at] & 0xc0) != 0x80)
+                return false;
+    }
+    at += blockCode == 6 ? 1 : (blockCode == 7 ? 2 : 0);
+    at += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14 ? 2 : 0);
+    if (at >= size)
+        return false;
+    std::uint8_t crc = 0;
+    for (int i = 0; i < at; ++i)
+    {
+        crc ^= h[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (std::uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc == h[at];
 }
 
 } // namespace veldranix::audio_files

@@ -59,6 +59,7 @@ public:
         bool frame = false;            // a frame was found (else the stream ended)
         bool damagedBefore = false;    // bytes that are no frame came before it (or before the end)
         bool frameDamaged = false;     // its checksum does not match: libFLAC gives silence in its place
+        bool checksumFailed = false;   // a frame's checksum did not match (found or not: a frame came whole)
         std::int64_t startByte = 0;    // where the step began in the stream
         std::uint64_t firstSample = 0; // the frame's first sample, as its header numbers it
         unsigned int blockSize = 0;
@@ -84,6 +85,10 @@ public:
     /** The number in the header of the frame that begins at position, where one begins there. */
     std::optional<FlacFrameNumber> frameNumberAt (std::int64_t position);
 
+    /** Whether a frame header begins at position: its sync code, no reserved code, and a CRC-8 that holds (bytes
+        after a stream's last frame that begin so are a frame cut short or damaged, never a tag). */
+    bool frameHeaderAt (std::int64_t position);
+
     /** Where the bytes not yet decoded begin: after the last frame, when no byte that is none followed it. */
     std::int64_t position() const;
 
@@ -101,8 +106,14 @@ private:
     Step step (bool decode);
     int peek (std::int64_t position, std::uint8_t* destination, int count);
 
+    /** The first sample of a frame whose header numbers it as a frame of a stream of blocks of one size: that size
+        is STREAMINFO's where its smallest and largest block agree, else the first such frame's (a header that
+        gives a largest block below the smallest is read as the frames are). */
+    std::uint64_t firstSampleOf (const FlacFrameNumber& number, unsigned int blockSize);
+
     juce::InputStream& stream;
     std::unique_ptr<Native> native;
+    unsigned int frameBlock = 0; // the block size of the stream's first frame numbered by frames, once met
 
     FlacFormat streamFormat;
     bool hasInfo = false;

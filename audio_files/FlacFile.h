@@ -26,11 +26,12 @@ public:
     /** Most frames that a FLAC file of the given bytes and channels can hold. */
     static std::int64_t mostFrames (std::int64_t fileBytes, std::int64_t channels);
 
-    /** A reader of the stream (from its "fLaC"), which starts fileBytes - its length into the file, for a reader
-        that holds what holds says; null with the reason in problem (empty where no STREAMINFO can be read). */
+    /** A reader of the stream (from its "fLaC"), which starts fileBytes - its length into the file; null with the
+        reason in problem (empty where no STREAMINFO can be read). What the reader that opens it can hold is asked of
+        the frames counted, once the stream is open (see CheckedAudioFile), never of the total STREAMINFO declares. */
     static std::unique_ptr<juce::AudioFormatReader> open (std::unique_ptr<juce::InputStream> stream,
-                                                          std::int64_t fileBytes, CheckedAudioFile::Holds holds,
-                                                          const ReadControl& control, juce::String& problem);
+                                                          std::int64_t fileBytes, const ReadControl& control,
+                                                          juce::String& problem);
 };
 
 } // namespace veldranix::audio_files

@@ -73,6 +73,11 @@ FlacReader::FlacReader (std::unique_ptr<juce::InputStream> source)
 
 FlacReader::~FlacReader() = default;
 
+juce::String FlacReader::damagedFrameMessage (std::int64_t at, double sampleRate)
+{
+    return damagedFrame (at, sampleRate);
+}
+
 std::unique_ptr<FlacReader> FlacReader::open (std::unique_ptr<juce::InputStream> stream, std::int64_t frames)
 {
     std::unique_ptr<FlacReader> reader (new FlacReader (std::move (stream)));

@@ -40,6 +40,9 @@ public:
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    /** The text for a frame, after at frames of audio, whose content cannot be decoded. */
+    static juce::String damagedFrameMessage (std::int64_t at, double sampleRate);
+
     /** Why a read failed; empty while none has. */
     const juce::String& problem() const noexcept { return whyNot; }
 

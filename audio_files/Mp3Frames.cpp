@@ -16,19 +16,6 @@ namespace
                | std::uint32_t (p[3]);
     }
 
-    /** Where the first frame starts: after an ID3v2 tag, else at 0. Nothing when the stream is too short or
-        the tag's size is not synchsafe. */
-    std::optional<std::int64_t> firstFrameStart (juce::InputStream& stream)
-    {
-        std::uint8_t id3[10] = {};
-        if (! stream.setPosition (0) || stream.read (id3, 10) != 10)
-            return std::nullopt;
-        const auto tag = Id3v2Tags::tagBytes (id3);
-        if (tag < 0)
-            return std::nullopt;
-        return tag;
-    }
-
     bool isXingTag (const std::uint8_t* d) noexcept
     {
         return std::memcmp (d, "Xing", 4) == 0 || std::memcmp (d, "Info", 4) == 0;
@@ -200,10 +187,7 @@ std::optional<MpegFrameHeader> parseMpegFrameHeader (const std::uint8_t* d) noex
 
 std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream)
 {
-    const auto frameStart = firstFrameStart (stream);
-    if (! frameStart)
-        return std::nullopt;
-    return readMp3GaplessInfo (stream, *frameStart);
+    return readMp3GaplessInfo (stream, Id3v2Tags::end (stream));
 }
 
 namespace
@@ -261,22 +245,13 @@ std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream, std
     return result;
 }
 
-MpegStreamLayout scanMpegStream (juce::InputStream& source, const ReadControl& control)
+MpegStreamLayout scanMpegStream (juce::InputStream& source, std::int64_t start, const ReadControl& control)
 {
     MpegStreamLayout layout;
     ByteWindow bytes (source);
     const auto total = bytes.size();
     ReadWatch watch (control, total);
-
-    // Past every ID3v2 tag before the stream.
-    std::int64_t position = 0;
-    for (std::uint8_t id3[10]; bytes.get (position, id3, 10);)
-    {
-        const auto tag = Id3v2Tags::tagBytes (id3);
-        if (tag <= 0 || position + tag > total)
-            break;
-        position += tag;
-    }
+    auto position = std::clamp<std::int64_t> (start, 0, total);
 
     // The first frame: right there, or else the first that a frame or the end follows.
     std::uint8_t h[4];
@@ -412,6 +387,21 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source, const ReadControl& c
     if (inStep && ! layout.change && position < total && position + 4 > total)
         layout.endsInsideFrame = true;
     return layout;
+}
+
+bool mp3FirstFrameLeansOnFramesBefore (juce::InputStream& stream, const MpegStreamLayout& layout)
+{
+    if (layout.spans.empty())
+        return false;
+    std::uint8_t d[8] = {};
+    if (! stream.setPosition (layout.spans.front().first) || stream.read (d, 8) != 8)
+        return false;
+    const auto header = parseMpegFrameHeader (d);
+    if (! header || header->layer != 3)
+        return false;
+    const auto* side = d + ((d[1] & 1) == 0 ? 6 : 4); // after the CRC where there is one
+    const auto mainDataBegin = header->version == 3 ? (side[0] << 1) | (side[1] >> 7) : side[0];
+    return mainDataBegin != 0;
 }
 
 std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, const MpegStreamLayout& layout)

@@ -31,7 +31,7 @@ struct Mp3GaplessInfo
     the encoder's delay: the 529 samples of the Layer III synthesis filter bank. */
 constexpr int mp3DecoderDelaySamples = 529;
 
-/** Reads the gapless record from the first frame of MP3 data (after any ID3v2 tag). Nothing
+/** Reads the gapless record from the first frame of MP3 data (after any ID3v2 tags). Nothing
     when the stream has none, or when its values are not consistent (more delay and padding
     than the frames hold). Reads at most a few kilobytes of an ID3-less stream. */
 std::optional<Mp3GaplessInfo> readMp3GaplessInfo (juce::InputStream& stream);
@@ -147,11 +147,12 @@ struct MpegStreamLayout
     }
 };
 
-/** Walks the frames of the stream: from its first frame (after any ID3v2 tags; where other bytes come first,
+/** Walks the frames of the stream: from its first frame (from start, where the ID3v2 tags before it end; where other
+    bytes come first,
     from the first frame that a frame or the end of the stream follows), each frame to the next, over any
     stretch of other bytes to a frame of the same stream that a frame or the end follows, and up to where
     frames of another stream begin. Reads each byte once at most a few times; every step moves on. */
-MpegStreamLayout scanMpegStream (juce::InputStream& stream, const ReadControl& control = {});
+MpegStreamLayout scanMpegStream (juce::InputStream& stream, std::int64_t start, const ReadControl& control = {});
 
 /** The samples of the decoder's output of an MP3 stream that hold the encoded audio. */
 struct Mp3EncodedAudio
@@ -167,6 +168,11 @@ struct Mp3EncodedAudio
     end, or a count written wrong), the record's padding does not end the stream: the audio runs to the last
     frame. Nothing (the whole output is the audio) when the stream has no record, or one that leaves no audio. */
 std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, const MpegStreamLayout& layout);
+
+/** Whether the first audio frame of the layout is a Layer III frame whose main data begins in the frames before it
+    (its main_data_begin is not 0): a stream that an encoder began holds none, one cut without decoding (as ffmpeg
+    -ss -c copy cuts) may. */
+bool mp3FirstFrameLeansOnFramesBefore (juce::InputStream& stream, const MpegStreamLayout& layout);
 
 /** The stream's bytes that the layout's spans cover, one after another, as a stream of their own that owns
     the source. */

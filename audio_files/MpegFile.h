@@ -20,11 +20,13 @@ struct MpegFile
     /** A reader of an MPEG audio stream (MP3, and Layer I and II): the framework's decoder is given the stream's
         frames alone (no tag, no header frame, no bytes between frames), so that it decodes every whole frame there
         is and nothing else; its length is those frames', and where the header frame records the encoder's delay
-        and padding, it reads the encoded audio alone (see findMp3EncodedAudio), in every reader. Null with the
-        reason in refused when the stream is not read. */
+        and padding, it reads the encoded audio alone (see findMp3EncodedAudio), in every reader. The stream's
+        frames are looked for from start on (where the ID3v2 tags before them end). Null with the reason in refused
+        when the stream is not read. */
     static std::unique_ptr<juce::AudioFormatReader> createReader (juce::AudioFormat& format,
                                                                   std::unique_ptr<juce::InputStream> stream,
-                                                                  juce::String& refused, const ReadControl& control);
+                                                                  std::int64_t start, juce::String& refused,
+                                                                  const ReadControl& control);
 };
 
 } // namespace veldranix::audio_files

@@ -14,9 +14,14 @@ bool ReadWatch::carryOn (std::int64_t position)
 {
     if (stopRequested)
         return false;
-    if (control.progress != nullptr && total > 0)
-        control.progress->store (std::clamp ((float) ((double) position / (double) total), 0.0f, 1.0f),
-                                 std::memory_order_relaxed);
+    if ((control.progress != nullptr || control.showProgress) && total > 0)
+    {
+        const auto share = std::clamp ((float) ((double) position / (double) total), 0.0f, 1.0f);
+        if (control.progress != nullptr)
+            control.progress->store (share, std::memory_order_relaxed);
+        if (control.showProgress)
+            control.showProgress (share);
+    }
     if (! control.shouldStop)
         return true;
 

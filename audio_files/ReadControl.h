@@ -9,11 +9,13 @@ namespace veldranix::audio_files
 
 /** What the caller of an opening that may take long (a long compressed file is walked before it is read)
     gives it: a stop request, asked at least every 100 ms of the walk, and where the share of the walk done
-    (0 to 1) is written as it goes. Both may be left empty. */
+    (0 to 1) is written as it goes, or whom it is told (a caller that shows the opening as a part of a longer task).
+    Each may be left empty. */
 struct ReadControl
 {
     std::function<bool()> shouldStop;
     std::atomic<float>* progress = nullptr;
+    std::function<void (float)> showProgress {};
 };
 
 /** A walk over the bytes of a file as its caller's ReadControl sees it. The walk tells it where it stands at

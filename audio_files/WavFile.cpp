@@ -168,6 +168,17 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
                           "floating-point samples can.";
                 return false;
             }
+            // A frame is its channels' samples side by side: a block size that says otherwise leaves the channels
+            // unknown (the framework's reader would take it for other channels).
+            const auto frameBytes = channels * (bits / 8);
+            if ((bits == 8 || bits == 16 || bits == 24 || bits == 32) && blockAlign != frameBytes)
+            {
+                error = ReadMessages::falseHeader (
+                    "its format chunk declares frames of " + juce::String (blockAlign) + " bytes (block align), but "
+                    + juce::String (channels) + (channels == 1 ? " channel" : " channels") + " of "
+                    + juce::String (bits) + "-bit samples take " + juce::String (frameBytes) + ".");
+                return false;
+            }
         }
 
         bool known = false;

@@ -93,12 +93,16 @@ namespace
         streamed file's length is found the same way), or null when the file can no longer be opened or
         no longer holds what the model read (replaced meanwhile). */
     std::unique_ptr<juce::AudioFormatReader> openReaderLike (const juce::File& file, std::int64_t fileBytes,
-                                                             const juce::AudioFormatReader& model)
+                                                             const juce::AudioFormatReader& model,
+                                                             ProgressSpan progress)
     {
         std::int64_t bytes = 0;
         juce::String error;
-        auto reader = audio_files::CheckedAudioFile::openReader (file, bytes, error,
-                                                                 audio_files::CheckedAudioFile::Holds::twoChannels);
+        audio_files::ReadControl control;
+        if (progress.progress != nullptr)
+            control.shouldStop = [progress] { return progress.isCancelled(); };
+        auto reader = audio_files::CheckedAudioFile::openReader (
+            file, bytes, error, audio_files::CheckedAudioFile::Holds::twoChannels, control);
         if (reader == nullptr || bytes != fileBytes || audio_files::kindOf (*reader) != audio_files::kindOf (model)
             || reader->numChannels != model.numChannels || reader->bitsPerSample != model.bitsPerSample
             || reader->usesFloatingPointData != model.usesFloatingPointData
@@ -134,7 +138,7 @@ namespace
                                    {
             try
             {
-                if (auto own = openReaderLike (file, fileBytes, reader))
+                if (auto own = openReaderLike (file, fileBytes, reader, progress))
                     done[(size_t) range] =
                         readStereoRange (*own, 0, rangeStart (range), rangeStart (range + 1), channels) ? 1 : 0;
             }
@@ -206,17 +210,29 @@ juce::var getVarProperty (const juce::var& value, const juce::String& name)
 
 bool loadAudioFileAsset (const juce::File& file, Asset& asset, juce::String& error, ProgressSpan progress)
 {
-    // Reading takes about a quarter of a load, the analyses the rest.
-    const auto reading = progress.part (0.0f, 0.25f);
+    // Reading takes about a quarter of a load, the analyses the rest; the opening (the walks that check the file
+    // before it is decoded, which for a long or odd file may take a while) is the first half of the reading.
+    const auto opening = progress.part (0.0f, 0.125f);
+    const auto reading = progress.part (0.125f, 0.25f);
     const auto analysing = progress.part (0.25f, 1.0f);
 
     // Only regular files, and nothing its header declares beyond what the file holds, nor more than 2 GiB in the
-    // two channels kept here.
+    // two channels kept here. The opening answers the load's cancel and shows its progress.
+    audio_files::ReadControl control;
+    if (progress.progress != nullptr)
+    {
+        control.shouldStop = [progress] { return progress.isCancelled(); };
+        control.showProgress = [opening] (float done) { opening.set (done); };
+    }
     std::int64_t fileBytes = 0;
-    auto reader = audio_files::CheckedAudioFile::openReader (file, fileBytes, error,
-                                                             audio_files::CheckedAudioFile::Holds::twoChannels);
+    auto reader = audio_files::CheckedAudioFile::openReader (
+        file, fileBytes, error, audio_files::CheckedAudioFile::Holds::twoChannels, control);
     if (reader == nullptr)
+    {
+        if (progress.isCancelled())
+            error = loadCancelledMessage;
         return false;
+    }
 
     // The checked reader gives an MP3's encoded audio alone, as it does to every reader.
     const std::int64_t length = reader->lengthInSamples;

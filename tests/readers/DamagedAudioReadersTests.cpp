@@ -146,7 +146,9 @@ TEST (DamagedAudioReaders, FlacFilesWithDamagedFramesAreRefusedByEveryReader)
         const auto name = "FLAC with a byte inverted at " + juce::String (share * 100.0) + " %";
         SCOPED_TRACE (name);
         const auto v = readEverywhere (name, withByteInverted (tone, share, temp.folder.getChildFile ("damaged.flac")));
-        // A damaged last frame cannot be told from one that the end of the file cut short.
+        // A last frame whose inverted byte makes it read as running past the end of the file cannot be told from one
+        // that the end cut short (flac -t cannot either): it is refused as cut short where STREAMINFO counts it. (A
+        // last frame that comes whole with a checksum that fails is named as damaged.)
         expectRefused (v, share < 0.99 ? damagedMessage
                                        : falseHeaderMessage ("it declares 441000 frames, but the file holds only "));
     }

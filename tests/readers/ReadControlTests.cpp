@@ -1,5 +1,6 @@
 // An opening that walks a file before it is read answers its caller's stop request and tells how far it has come; a
 // long FLAC file is opened from its first and last frames and its frames are checked as they are decoded.
+#include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_files/CheckedAudioFile.h"
 #include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -170,4 +173,113 @@ TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlacWhoseHeaderDeclaresMor
     EXPECT_LT (progressAtEnd, 1.0f);
     std::printf ("[ walk     ] stop requested at %.4f of the walk, ended at %.4f\n", (double) progressAtRequest.load(),
                  (double) progressAtEnd);
+
+    // The Audio Doctor's load shows the walk on its progress bar (the opening is the first eighth of a load) and its
+    // Cancel ends the walk there: the load never reaches the reading.
+    veldranix::audio_doctor::TaskProgress task;
+    std::thread canceller (
+        [&task]
+        {
+        while (task.get() <= 0.0f)
+            std::this_thread::yield();
+        task.cancel();
+    });
+    veldranix::audio_doctor::Asset asset;
+    juce::String loadError;
+    const auto loaded = veldranix::audio_doctor::loadAudioFileAsset (file, asset, loadError,
+                                                                     veldranix::audio_doctor::ProgressSpan (&task));
+    canceller.join();
+    EXPECT_FALSE (loaded);
+    EXPECT_EQ (loadError, veldranix::audio_doctor::loadCancelledMessage);
+    EXPECT_LT (task.get(), 0.125f) << "the load went on past its opening";
+}
+
+namespace
+{
+/** The stream's file after emptyTags empty ID3v2 tags (ten bytes each) one after another, as a hostile sender stacks
+    them: a file that begins with a hundred megabytes of tags. */
+juce::File afterStackedTags (const juce::File& stream, std::int64_t emptyTags, const juce::File& file)
+{
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk())
+            return {};
+        constexpr std::int64_t tagsABlock = 1 << 16;
+        juce::MemoryBlock block ((size_t) tagsABlock * 10, true);
+        for (std::int64_t i = 0; i < tagsABlock; ++i)
+            std::memcpy (static_cast<char*> (block.getData()) + i * 10, "ID3\x04\x00\x00\x00\x00\x00\x00", 10);
+        for (std::int64_t written = 0; written < emptyTags; written += tagsABlock)
+            out.write (block.getData(), (size_t) std::min (tagsABlock, emptyTags - written) * 10);
+        const auto bytes = bytesOf (stream);
+        out.write (bytes.getData(), bytes.getSize());
+    }
+    return file;
+}
+} // namespace
+
+TEST (ReadControl, AStreamBehindAHundredMegabytesOfStackedTagsOpensAsItselfAndAStopEndsTheTagWalk)
+{
+    // The tags were walked a ten-byte read at a time, asking no stop (18-25 s, no stop ended it), by one of three
+    // walks. One walk now reads them in blocks, shows its progress and asks the stop request.
+    ScopedTempFolder temp ("readers_control_tags_");
+    for (const auto* name : { "tone.mp3", "tone.ogg", "tone.flac" })
+    {
+        SCOPED_TRACE (name);
+        const auto tone = makeSoxTone (temp.folder.getChildFile (name), 2.0);
+        ASSERT_NE (tone, juce::File()) << "sox could not make the file (scripts/setup installs it)";
+        juce::String error;
+        const auto plain = CheckedAudioFile::openReader (tone, error, CheckedAudioFile::Holds::blocks);
+        ASSERT_NE (plain, nullptr) << error;
+
+        const auto tagged =
+            afterStackedTags (tone, 10 * 1000 * 1000, temp.folder.getChildFile (juce::String ("tagged-") + name));
+        ASSERT_NE (tagged, juce::File());
+
+        // Unstopped: read as the stream itself, the progress at 1, the stop asked at least once a megabyte.
+        {
+            std::atomic<float> progress { 0.0f };
+            int questions = 0;
+            ReadControl control { [&questions] { return ++questions < 0; }, &progress };
+            const auto started = std::chrono::steady_clock::now();
+            const auto reader = CheckedAudioFile::openReader (tagged, error, CheckedAudioFile::Holds::blocks, control);
+            const auto took = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+            ASSERT_NE (reader, nullptr) << error;
+            EXPECT_EQ (reader->lengthInSamples, plain->lengthInSamples);
+            EXPECT_EQ (reader->numChannels, plain->numChannels);
+            EXPECT_EQ (progress.load(), 1.0f);
+            EXPECT_GE (questions, 100) << "the walk over 100 MB asked its stop less than once a megabyte";
+            std::printf ("[ tags     ] %s: opened in %.3f s, the stop asked %d times\n", name, took, questions);
+        }
+
+        // Another thread requests the stop once the walk shows progress: the opening ends there.
+        std::atomic<float> progress { 0.0f };
+        std::atomic<bool> stop { false };
+        std::chrono::steady_clock::time_point requested;
+        std::thread requester (
+            [&]
+            {
+            while (progress.load() <= 0.0f)
+                std::this_thread::yield();
+            requested = std::chrono::steady_clock::now();
+            stop = true;
+        });
+        ReadControl control { [&stop, &progress]
+                              {
+            while (progress.load() > 0.0f && ! stop.load())
+                std::this_thread::yield();
+            return stop.load();
+                             },
+                              &progress };
+        const auto reader = CheckedAudioFile::openReader (tagged, error, CheckedAudioFile::Holds::blocks, control);
+        const auto ended = std::chrono::steady_clock::now();
+        const auto progressAtEnd = progress.load();
+        requester.join();
+        EXPECT_EQ (reader, nullptr);
+        EXPECT_EQ (error, CheckedAudioFile::stoppedMessage);
+        EXPECT_LT (progressAtEnd, 1.0f);
+        std::printf ("[ tags     ] %s: the opening ended %.1f ms after the stop request, at %.4f of the file\n", name,
+                     std::chrono::duration<double, std::milli> (ended - requested).count(), (double) progressAtEnd);
+        tagged.deleteFile();
+    }
 }

@@ -1104,3 +1104,325 @@ TEST (ReadersAgainstDecoders, MpegAudioWithBytesChangedInsertedOrCutGetsOneAnswe
     }
     endIfAReaderHangs();
 }
+
+namespace
+{
+/** Whether the reference decoder's test (flac -t) refuses the file. */
+bool flacTestRefuses (const juce::File& file)
+{
+    juce::ChildProcess flac;
+    if (! flac.start (juce::StringArray { "flac", "-t", "-s", file.getFullPathName() }, 0))
+        return false;
+    flac.waitForProcessToFinish (60000);
+    return flac.getExitCode() != 0;
+}
+
+/** 6 s of pink noise written by ffmpeg as FLAC to a pipe: STREAMINFO gives no total. */
+Maker ffmpegFlacToPipe (const juce::String& name)
+{
+    return toPipe (name, "ffmpeg -v error -f lavfi -i anoisesrc=d=6:c=pink:r=44100:a=0.3:seed=5 -ac 2 -f flac -");
+}
+
+/** 6 s of pink noise encoded by flac from its standard input to its standard output: no total either. */
+Maker flacFromStdin (const juce::String& name)
+{
+    return toPipe (name, "sox -D -R -n -r 48000 -c 2 -b 16 -t raw - synth 6 pinknoise vol 0.3 | flac -s "
+                         "--force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
+                         "--sample-rate=48000 - -c");
+}
+
+/** The source's file without its last bytes. */
+Maker withoutLastBytes (const juce::String& name, Maker source, size_t count)
+{
+    return changed (name, source, [count] (juce::MemoryBlock& bytes) { bytes.setSize (bytes.getSize() - count); });
+}
+
+/** The source's file cut to the share of its bytes. */
+Maker cutAt (const juce::String& name, Maker source, double share)
+{
+    return changed (name, source,
+                    [share] (juce::MemoryBlock& bytes)
+                    { bytes.setSize ((size_t) ((double) bytes.getSize() * share)); });
+}
+
+/** The source's file with the byte at the share of its length inverted. */
+Maker byteInvertedAt (const juce::String& name, Maker source, double share)
+{
+    return changed (name, source,
+                    [share] (juce::MemoryBlock& bytes) {
+        static_cast<std::uint8_t*> (bytes.getData())[(size_t) ((double) bytes.getSize() * share)] ^= 0xff;
+    });
+}
+
+/** The source's FLAC file with the byte in the middle of its last frame inverted. */
+Maker lastFrameDamaged (const juce::String& name, Maker source)
+{
+    return changed (name, source,
+                    [] (juce::MemoryBlock& bytes)
+                    {
+        const auto last = flacFrames (bytes).back();
+        const auto at = bytes.getSize() - last.getSize() / 2;
+        static_cast<std::uint8_t*> (bytes.getData())[at] ^= 0xff;
+    });
+}
+
+/** The CRC-16 of a FLAC frame's bytes (polynomial 0x8005). */
+std::uint16_t flacCrc16 (const std::uint8_t* bytes, size_t count)
+{
+    std::uint16_t crc = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        crc = (std::uint16_t) (crc ^ (bytes[i] << 8));
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (std::uint16_t) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+/** A FLAC frame (as the encoder wrote it, with fixed blocking) renumbered: by the given frame number, or, variable,
+    by the given first sample (its blocking bit set). Both its checksums are made again, so that nothing but its
+    number tells. */
+juce::MemoryBlock renumberedFrame (const juce::MemoryBlock& frame, bool variable, std::uint64_t number)
+{
+    const auto* d = static_cast<const std::uint8_t*> (frame.getData());
+    size_t codedBytes = 1;
+    for (auto lead = d[4]; (lead & 0x80) != 0 && codedBytes < 7; lead = (std::uint8_t) (lead << 1))
+        ++codedBytes;
+    codedBytes -= codedBytes > 1 ? 1 : 0;
+
+    // The number coded as UTF-8 is, stretched to 7 bytes and 36 bits.
+    std::vector<std::uint8_t> coded;
+    if (number < 0x80)
+        coded.push_back ((std::uint8_t) number);
+    else
+    {
+        int following = 1;
+        while (number >= (1ULL << (6 * following + 6 - following)) && following < 6)
+            ++following;
+        coded.push_back ((std::uint8_t) ((0xff00 >> (following + 1)) | (number >> (6 * following))));
+        for (int i = following - 1; i >= 0; --i)
+            coded.push_back ((std::uint8_t) (0x80 | ((number >> (6 * i)) & 0x3f)));
+    }
+    juce::MemoryOutputStream out;
+    out.writeByte ((char) 0xff);
+    out.writeByte ((char) (variable ? 0xf9 : 0xf8));
+    out.write (d + 2, 2);
+    out.write (coded.data(), coded.size());
+    const auto sizeCode = d[2] >> 4, rateCode = d[2] & 0x0f;
+    const auto extra = (size_t) ((sizeCode == 6   ? 1
+                                  : sizeCode == 7 ? 2
+                                                  : 0)
+                                 + (rateCode == 12                       ? 1
+                                    : (rateCode == 13 || rateCode == 14) ? 2
+                                                                         : 0));
+    out.write (d + 4 + codedBytes, extra);
+    out.writeByte ((char) flacCrc8 (static_cast<const std::uint8_t*> (out.getData()), out.getDataSize()));
+    const auto bodyStart = 4 + codedBytes + extra + 1;
+    out.write (d + bodyStart, frame.getSize() - bodyStart - 2);
+    const auto crc = flacCrc16 (static_cast<const std::uint8_t*> (out.getData()), out.getDataSize());
+    out.writeByte ((char) (crc >> 8));
+    out.writeByte ((char) (crc & 0xff));
+    return juce::MemoryBlock (out.getData(), out.getDataSize());
+}
+
+/** The source's FLAC file (fixed blocks of blockSize) with its frames renumbered: variable, by their first samples;
+    and its last frame numbered lastNumber (past the stream). */
+Maker renumbered (const juce::String& name, Maker flac, bool variable, std::uint64_t blockSize,
+                  std::uint64_t lastNumber)
+{
+    return withFlacFrames (name, flac,
+                           [=] (std::vector<juce::MemoryBlock>& frames)
+                           {
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = renumberedFrame (frames[i], variable,
+                                         i + 1 == frames.size() ? lastNumber : (variable ? i * blockSize : i));
+    });
+}
+} // namespace
+
+TEST (ReadersAgainstDecoders, AFlacWithoutATotalCutShortOrDamagedAtItsEndIsRefusedAsTheDecodersTestRefusesIt)
+{
+    // ffmpeg and flac writing to a pipe leave STREAMINFO's total at 0: a cut or a damaged last frame was read in part,
+    // status ok (the bytes after the last whole frame taken for a tag). Bytes there that begin as a frame (a header
+    // whose CRC-8 holds) are a frame: refused by every reader with one message where flac -t refuses the file, and
+    // read whole where it passes it.
+    struct Source
+    {
+        juce::String name;
+        Maker make;
+    };
+    const std::vector<Source> sources { { "ffmpeg to a pipe", ffmpegFlacToPipe ("ff.flac") },
+                                        { "flac from stdin", flacFromStdin ("stdin.flac") } };
+    std::vector<RefusedCase> cases;
+    for (const auto& s : sources)
+    {
+        cases.push_back ({ "FLAC (" + s.name + ") cut at half", cutAt ("half.flac", s.make, 0.5),
+                           "The audio file is cut short or damaged at its end: its last FLAC frame, after 2." });
+        for (const auto cut : { 3, 465, 928 })
+            cases.push_back ({ "FLAC (" + s.name + ") without the last " + juce::String (cut) + " bytes",
+                               withoutLastBytes ("cut" + juce::String (cut) + ".flac", s.make, (size_t) cut),
+                               "The audio file is cut short or damaged at its end: its last FLAC frame, after 5." });
+        cases.push_back ({ "FLAC (" + s.name + ") with a byte inverted in its last frame",
+                           lastFrameDamaged ("last.flac", s.make),
+                           "The audio file is damaged: its audio cannot be decoded after 5." });
+        // A byte inverted may leave the frame whole with a checksum that fails (damaged), or make its content read as
+        // running past the end (as flac -t, the decoder cannot tell this from a cut).
+        for (const auto share : { 0.999, 0.9995 })
+            cases.push_back (
+                { "FLAC (" + s.name + ") with a byte inverted at " + juce::String (share * 100.0, 2) + " %",
+                  byteInvertedAt ("inverted.flac", s.make, share), "The audio file is " });
+    }
+
+    FamilyCounts counts { "FLAC without a total, cut or damaged at its end" };
+    forEachMadeFile<RefusedCase> ("readers_family_", cases,
+                                  [&counts] (const RefusedCase& c, const juce::File& file)
+                                  {
+        ASSERT_TRUE (flacTestRefuses (file)) << "flac -t passes the file";
+        const auto v = readEverywhere (c.name, file);
+        EXPECT_TRUE (counts.count (v)) << "the readers differ";
+        EXPECT_FALSE (v.job.read);
+        EXPECT_TRUE (v.job.message.startsWith (c.message)) << v.job.message;
+        EXPECT_TRUE (v.job.message.contains ("damaged")) << v.job.message;
+        if (v.job.read)
+            ++counts.lostOrInvented;
+    });
+
+    // The whole files pass flac -t and are read whole, and so are they with an ID3v1 tag after them.
+    std::vector<ReadCase> whole;
+    for (const auto& s : sources)
+    {
+        whole.push_back ({ "FLAC (" + s.name + ")", s.make });
+        whole.push_back ({ "FLAC (" + s.name + ") with an ID3v1 tag", followedBy ("v1.flac", s.make, id3v1Tag()),
+                           "ffmpeg", s.make });
+    }
+    FamilyCounts wholeCounts { "FLAC without a total, whole" };
+    forEachMadeFile<ReadCase> ("readers_family_", whole,
+                               [&wholeCounts] (const ReadCase& c, const juce::File& file)
+                               {
+        // flac -t stops at an ID3v1 tag after the frames (ffmpeg decodes the frames before it).
+        if (! c.name.contains ("ID3v1"))
+        {
+            EXPECT_FALSE (flacTestRefuses (file)) << "flac -t refuses the file";
+        }
+        expectReadAsTheDecoderReads (wholeCounts, c, file, file.getParentDirectory());
+    });
+}
+
+TEST (ReadersAgainstDecoders, FlacFilesRefusedForWhatTheyAreNameTheirCause)
+{
+    // Each was refused, but for a cause it does not have: a last frame numbered past the stream as a header that
+    // "declares 4294969752 samples" (the header declared none) or as too long for memory; a damaged last frame under a
+    // real total as a false header; a header written before its pipe's WAV claimed 536,869,888 frames (what sox's
+    // WAV header to a pipe gives) as too long for memory, where flac -d names the count.
+    const auto piped = ffmpegFlacToPipe ("ff.flac");
+    const juce::String misplaced = "The audio file is damaged: its FLAC frames are missing, repeated or out of order: ";
+    const std::vector<RefusedCase> cases {
+        { "FLAC (ffmpeg to a pipe) whose last frame is numbered past the stream",
+          renumbered ("past.flac", piped, false, 4608, 1 << 20),
+          misplaced + "after 5.956 s of its audio, frame 1048576 comes where frame 57 belongs" },
+        { "variable-blocking FLAC (ffmpeg to a pipe) whose last frame is numbered past the stream",
+          renumbered ("varpast.flac", piped, true, 4608, 1ULL << 33),
+          misplaced
+              + "after 5.956 s of its audio, the frame of sample 8589934592 comes where the frame of sample "
+                "262656 belongs" },
+        { "FLAC (flac) whose last frame is damaged", lastFrameDamaged ("lastdamaged.flac", flacTone ("tone.flac")),
+          "The audio file is damaged: its audio cannot be decoded after 4.923 s (a frame there is damaged)." },
+        { "FLAC encoded by flac from sox's WAV written to a pipe",
+          toPipe ("soxwav.flac", "sox -D -R -n -r 44100 -c 2 -b 16 -t wav - synth 5 sine 440 vol 0.5 | flac -s -c -"),
+          falseHeaderMessage ("it declares 536869888 frames, but the file holds only ") },
+    };
+    runRefusedFamily ("FLAC refused for what it is", cases);
+
+    // A STREAMINFO whose largest block is below its smallest: flac -d decodes the frames as they are, and so does every
+    // reader here (sox decodes through the reference decoder).
+    const std::vector<ReadCase> read {
+        { "FLAC whose STREAMINFO gives a largest block of 1024, below its smallest (4096)",
+          changed ("minmax.flac", flacTone ("tone.flac"),
+                   [] (juce::MemoryBlock& bytes)
+                   {
+        static_cast<std::uint8_t*> (bytes.getData())[10] = 0x04;
+        static_cast<std::uint8_t*> (bytes.getData())[11] = 0x00;
+          }),
+          "sox" },
+        };
+    runReadFamily ("FLAC whose STREAMINFO block sizes disagree", read);
+}
+
+TEST (ReadersAgainstDecoders, AWavWhoseBlockAlignDisagreesWithItsChannelsIsRefusedByName)
+{
+    // A format chunk that gives 3 channels of 16 bits and frames of 4 bytes was read as 3 channels; ffmpeg fails on
+    // every packet of it. So is one that gives frames of 6 bytes for 2 channels of 16 bits.
+    const auto tone = [] (const juce::File& folder) { return makeSoxTone (folder.getChildFile ("tone.wav"), 1.0); };
+    const auto withFormat = [tone] (const juce::String& name, int offset, int value)
+    {
+        return changed (name, tone,
+                        [offset, value] (juce::MemoryBlock& bytes)
+                        {
+            auto* d = static_cast<std::uint8_t*> (bytes.getData());
+            d[chunkAt (bytes, "fmt ", false) + 8 + (size_t) offset] = (std::uint8_t) value;
+        });
+    };
+    const std::vector<RefusedCase> cases {
+        { "WAV of 3 channels of 16 bits in frames of 4 bytes", withFormat ("ch3.wav", 2, 3),
+          falseHeaderMessage ("its format chunk declares frames of 4 bytes (block align), but 3 channels of 16-bit "
+                              "samples take 6.") },
+        { "WAV of 2 channels of 16 bits in frames of 6 bytes", withFormat ("align6.wav", 12, 6),
+          falseHeaderMessage ("its format chunk declares frames of 6 bytes (block align), but 2 channels of 16-bit "
+                              "samples take 4.") },
+    };
+    runRefusedFamily ("WAV block align", cases);
+}
+
+namespace
+{
+/** lame's file cut by ffmpeg from the given second on without decoding (-ss, -c copy): its header frame carries
+    ffmpeg's record of the delay it left (the frames before the cut) and of the encoder's padding. */
+Maker ffmpegCut (const juce::String& name, Maker source, double from)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto whole = source (folder);
+        if (whole == juce::File())
+            return juce::File();
+        const auto file = folder.getChildFile (name);
+        return makeWithTool ({ "ffmpeg", "-v", "error", "-y", "-ss", juce::String (from), "-i", whole.getFullPathName(),
+                               "-c", "copy", file.getFullPathName() },
+                             file);
+        };
+}
+
+/** sox's pink noise encoded by lame with the options. */
+Maker lameNoise (const juce::String& name, double seconds, juce::StringArray options, int rate)
+{
+    return [=] (const juce::File& folder)
+    {
+        const auto wav = folder.getChildFile (name + ".wav");
+        if (makeWithTool ({ "sox", "-D", "-R", "-n", "-r", juce::String (rate), "-c", "2", "-b", "16",
+                            wav.getFullPathName(), "synth", juce::String (seconds), "pinknoise", "vol", "0.4" },
+                          wav)
+            == juce::File())
+            return juce::File();
+        return makeLameMp3 (wav, folder.getChildFile (name), options);
+        };
+}
+} // namespace
+
+TEST (ReadersAgainstDecoders, AnMp3CutByFfmpegWithoutDecodingIsReadSampleForSampleAsFfmpegDecodesIt)
+{
+    // The first frame after the cut takes part of its audio from the frames before it, which the cut left out: ffmpeg
+    // decodes it (silence where its bytes are missing) and counts ffmpeg's recorded delay from it, the decoder here
+    // gave nothing for it, so that every reader read 1,152 samples late. lame's own files stay sample-exact.
+    const auto cbr = lameNoise ("cbr.mp3", 12.0, { "-b", "192" }, 48000);
+    const auto vbr = lameNoise ("vbr.mp3", 12.0, { "-V", "2" }, 44100);
+    const std::vector<ReadCase> cases {
+        { "lame CBR at 48 kHz", cbr },
+        { "lame VBR at 44.1 kHz", vbr },
+        { "lame CBR at 48 kHz cut by ffmpeg from 3 s", ffmpegCut ("cbr3.mp3", cbr, 3.0) },
+        { "lame CBR at 48 kHz cut by ffmpeg from 5.5 s", ffmpegCut ("cbr55.mp3", cbr, 5.5) },
+        { "lame VBR at 44.1 kHz cut by ffmpeg from 2.25 s", ffmpegCut ("vbr225.mp3", vbr, 2.25) },
+        { "lame VBR at 44.1 kHz cut by ffmpeg from 7 s", ffmpegCut ("vbr7.mp3", vbr, 7.0) },
+        { "lame mono at 22.05 kHz cut by ffmpeg from 1 s",
+          ffmpegCut ("mono1.mp3", lameTone ("mono.mp3", 4.0, { "-b", "64" }, 22050, 1), 1.0) },
+    };
+    runReadFamily ("MP3 cut by ffmpeg without decoding", cases);
+}
