@@ -177,10 +177,11 @@ TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlacWhoseHeaderDeclaresMor
     // The Audio Doctor's load shows the walk on its progress bar (the opening is the first eighth of a load) and its
     // Cancel ends the walk there: the load never reaches the reading.
     veldranix::audio_doctor::TaskProgress task;
+    std::atomic<bool> loadEnded { false };
     std::thread canceller (
-        [&task]
+        [&task, &loadEnded]
         {
-        while (task.get() <= 0.0f)
+        while (task.get() <= 0.0f && ! loadEnded.load())
             std::this_thread::yield();
         task.cancel();
     });
@@ -188,6 +189,7 @@ TEST (ReadControl, AStopRequestEndsTheFrameWalkOfALongFlacWhoseHeaderDeclaresMor
     juce::String loadError;
     const auto loaded = veldranix::audio_doctor::loadAudioFileAsset (file, asset, loadError,
                                                                      veldranix::audio_doctor::ProgressSpan (&task));
+    loadEnded = true;
     canceller.join();
     EXPECT_FALSE (loaded);
     EXPECT_EQ (loadError, veldranix::audio_doctor::loadCancelledMessage);
@@ -254,12 +256,12 @@ TEST (ReadControl, AStreamBehindAHundredMegabytesOfStackedTagsOpensAsItselfAndAS
 
         // Another thread requests the stop once the walk shows progress: the opening ends there.
         std::atomic<float> progress { 0.0f };
-        std::atomic<bool> stop { false };
+        std::atomic<bool> stop { false }, openingEnded { false };
         std::chrono::steady_clock::time_point requested;
         std::thread requester (
             [&]
             {
-            while (progress.load() <= 0.0f)
+            while (progress.load() <= 0.0f && ! openingEnded.load())
                 std::this_thread::yield();
             requested = std::chrono::steady_clock::now();
             stop = true;
@@ -274,6 +276,7 @@ TEST (ReadControl, AStreamBehindAHundredMegabytesOfStackedTagsOpensAsItselfAndAS
         const auto reader = CheckedAudioFile::openReader (tagged, error, CheckedAudioFile::Holds::blocks, control);
         const auto ended = std::chrono::steady_clock::now();
         const auto progressAtEnd = progress.load();
+        openingEnded = true;
         requester.join();
         EXPECT_EQ (reader, nullptr);
         EXPECT_EQ (error, CheckedAudioFile::stoppedMessage);
