@@ -492,6 +492,7 @@ void BlackSampler::run()
             }
         }
         ++grabs;
+        ++grabsMade;
         blackPerGrab.push_back (black);
         if (black > most)
         {

@@ -678,6 +678,11 @@ BlackWhileMoving sampleBlack (const juce::String& what, juce::Rectangle<int> are
     xprobe::BlackSampler sampler ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
     action();
     EXPECT_TRUE (veldranix::test::pumpUntil (done, timeoutMs)) << what;
+    // The screen as it stands once the action is done is grabbed at least once (on a loaded machine the sampler's
+    // first grab can come long after a quick action is over).
+    const auto grabsWhenDone = sampler.grabsMade.load();
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return sampler.grabsMade.load() > grabsWhenDone; }, 10000))
+        << what << ": the screen was not grabbed once it was done";
     apptest::pump (100);
     sampler.stop();
     result.grabs = sampler.grabs;

@@ -240,6 +240,14 @@ TEST (ReadmeJob, TheReadmesJobRunsExactlyAsTheReadmePrintsIt)
             shown[parameter["name"].toString()] = parameter["displayValue"].toString();
     EXPECT_TRUE (shown["Attack"].startsWith ("80.0")) << shown["Attack"];
     EXPECT_TRUE (shown["Ratio"].startsWith ("6.7")) << shown["Ratio"];
+    EXPECT_TRUE (shown["Threshold"].startsWith ("-30")) << shown["Threshold"];
+
+    // The compressor acts on the kick, as the README says: WET A lies clearly below DRY A once the attack has
+    // passed (a compressor that never reaches its threshold leaves the DRY curve hidden under the WET).
+    const auto attenuation = manifest["renderRouting"]["wetA"]["apparentAttenuation"];
+    EXPECT_TRUE ((bool) attenuation["valid"]) << juce::JSON::toString (attenuation);
+    EXPECT_GT ((double) attenuation["maxReductionDb"], 6.0) << juce::JSON::toString (attenuation);
+    EXPECT_LT ((double) attenuation["meanDeltaDb"], -3.0) << juce::JSON::toString (attenuation);
 }
 
 TEST (ReadmeJob, TheBundledExamplesOutputsBesideItAreNotTrackedByGit)

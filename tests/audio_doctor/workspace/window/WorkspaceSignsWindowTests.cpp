@@ -37,6 +37,16 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
     return n;
 }
 
+/** True when the display holds the window where the framework believes it is. */
+bool heldByTheDisplay (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto held = xprobe::describeWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle()).bounds;
+    return juce::Rectangle<int> (held.x, held.y, held.w, held.h) == window.getScreenBounds();
+}
+
 } // namespace
 
 TEST (WorkspaceSigns, AParameterChangedInThePluginEditorReachesTheMetricsPanelAtOnce)
@@ -159,15 +169,29 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
     ASSERT_EQ (content.loadPluginIntoSlot (0, gainBundle), "");
     auto* editorWindow = content.getPluginEditorWindow (0);
     ASSERT_NE (editorWindow, nullptr);
+    // The editor in the screen's corner, away from the workspace, moved as the user would move it (a move made
+    // while the window still keeps its opening place is undone), and held there by the display. (Where the window
+    // manager puts its frame, not the window, at the place asked for, the window lands a title bar lower.)
+    veldranix::platform::releaseOpeningPlace (*editorWindow);
+    settle (200);
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    editorWindow->setTopLeftPosition (screen.getRight() - editorWindow->getWidth() - 10,
-                                      screen.getBottom() - editorWindow->getHeight() - 10);
-    settle (500);
+    const juce::Point<int> corner (screen.getRight() - editorWindow->getWidth() - 10,
+                                   screen.getBottom() - editorWindow->getHeight() - 40);
+    editorWindow->setTopLeftPosition (corner);
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        {
+        return heldByTheDisplay (*editorWindow) && heldByTheDisplay (*rig.window)
+               && ! editorWindow->getScreenBounds().intersects (rig.window->getScreenBounds());
+        },
+        10000))
+        << "editor at " << editorWindow->getScreenBounds().toString() << ", asked " << corner.toString()
+        << ", workspace at " << rig.window->getScreenBounds().toString();
+    settle (300);
 
     auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    // A button of the workspace that the pointer can rest on: the theme box's neighbour, the export button.
+    // A control of the workspace that the pointer can rest on: the theme box.
     auto& target = rig.find<juce::Component> ("themeBox");
-    const auto onTarget = target.getScreenBounds().getCentre();
 
     for (int attempt = 0; attempt < 4; ++attempt)
     {
@@ -187,16 +211,22 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
         ASSERT_TRUE (
             veldranix::test::pumpUntil ([&] { return ! content.getRenderer().isBusy() && state.rendered[0]; }, 60000));
 
-        // The pointer moves over the workspace: the component under it is the workspace's, no button is held.
+        // The pointer moves over the workspace, where the workspace's window stands on the display: the component
+        // under it is the workspace's, no button is held.
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return heldByTheDisplay (*rig.window); }, 10000))
+            << "the workspace at " << rig.window->getScreenBounds().toString() << " is elsewhere on the display";
+        const auto onTarget = target.getScreenBounds().getCentre();
         xprobe::movePointer (onTarget.x - 3, onTarget.y);
         settle (100);
         xprobe::movePointer (onTarget.x, onTarget.y);
         EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return mouse.getComponentUnderMouse() == &target; }, 10000));
         EXPECT_FALSE (mouse.isDragging());
         EXPECT_FALSE (mouse.getCurrentModifiers().isAnyMouseButtonDown());
-        EXPECT_EQ (mouse.getComponentUnderMouse(), &target)
-            << (mouse.getComponentUnderMouse() != nullptr ? mouse.getComponentUnderMouse()->getName()
-                                                          : juce::String ("nothing"));
+        const auto* under = mouse.getComponentUnderMouse();
+        EXPECT_EQ (under, &target) << (under != nullptr ? under->getName() + " in " + under->getTopLevelComponent()->getName()
+                                                        : juce::String ("nothing"))
+                                   << " under the pointer at " << mouse.getScreenPosition().toString() << "; editor at "
+                                   << editorWindow->getScreenBounds().toString();
         EXPECT_TRUE (target.isMouseOver (true));
     }
 }
