@@ -499,21 +499,35 @@ TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesTheP
     }();
     ASSERT_NE (slotA, juce::Point<int>());
 
+    // The plug-in's window, once it has its size (the bar below the editor at least 620 wide).
+    const auto pluginWindow = [] (int timeoutMs) -> std::optional<xprobe::XTopWindow>
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        do
+        {
+            for (const auto& w : xprobe::topLevelWindows())
+                if (w.mapped && juce::String (w.name).startsWith ("Plugin A: Veldranix Test Block"))
+                    return w;
+            juce::Thread::sleep (20);
+        } while (juce::Time::getMillisecondCounterHiRes() < end);
+        return std::nullopt;
+    };
     std::optional<xprobe::XTopWindow> plugin;
     for (int attempt = 0; attempt < 5 && ! plugin.has_value(); ++attempt)
     {
         xprobe::movePointer (doctor->bounds.x + slotA.x, doctor->bounds.y + slotA.y);
         juce::Thread::sleep (150);
         xprobe::clickButton (1);
-        plugin = waitForWindow ("Plugin A: Veldranix Test Block", 4000);
+        plugin = pluginWindow (4000);
     }
     ASSERT_TRUE (plugin.has_value()) << "the plug-in's window did not open\n" << describeWindows();
 
     // Render, in the bar below the plug-in's editor; the render runs into the block.
     for (int attempt = 0; attempt < 5 && ! noted ("blocking"); ++attempt)
     {
-        plugin = waitForWindow ("Plugin A: Veldranix Test Block", 2000);
-        ASSERT_TRUE (plugin.has_value());
+        plugin = pluginWindow (2000);
+        ASSERT_TRUE (plugin.has_value()) << describeWindows();
+        apptest::savePicture (screenImage (plugin->frame), "shell", "stuck_render_plugin_window");
         xprobe::movePointer (plugin->bounds.x + plugin->bounds.w - 59, plugin->bounds.y + plugin->bounds.h - 23);
         juce::Thread::sleep (150);
         xprobe::clickButton (1);
@@ -535,7 +549,7 @@ TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesTheP
     EXPECT_FALSE (noted ("module ended during a block"))
         << "the plug-in's module was torn down under the render:\n" << notes.loadFileAsString();
     // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
-    EXPECT_LT (tookMs, VeldranixStandaloneApp::endOfProgramMs + 1500.0);
+    EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
 #endif
