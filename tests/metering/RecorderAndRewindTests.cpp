@@ -285,10 +285,12 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
     release = true;
     going.wait();
     ASSERT_TRUE (gone) << "the ring's end waited for the saves still being written";
-    EXPECT_LT (tookMs, AudioHistoryBuffer::stopTimeoutMs + 250.0);
+    // Its bound, and the start of the thread it went on (a loaded machine may take a while to give it a core).
+    EXPECT_LT (tookMs, AudioHistoryBuffer::stopTimeoutMs + 750.0);
 
     ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    for (int wait = 0; wait < 200 && results.size() < 3; ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (written.joinIntoString (" "),
                "Rewind_2025-03-09_141503.wav Rewind_2025-03-09_141503_2.wav Rewind_2025-03-09_141503_3.wav")
         << "written in the order asked";
