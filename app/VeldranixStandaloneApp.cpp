@@ -17,6 +17,10 @@
 #include "platform/WorkerThread.h"
 #include "style/FontFolder.h"
 
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace veldranix
@@ -324,6 +328,23 @@ void VeldranixStandaloneApp::systemRequestedQuit()
     }
     quitRetries = 0;
 
+    // A rewind file being written is finished first, as it always was (the messages go on meanwhile): it is what
+    // the user asked to keep. One that takes longer than ten seconds is left to the end's bound.
+    if (mainWindow != nullptr)
+        if (auto* holder = mainWindow->getPluginHolder())
+            if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
+                if (processor->rewindHistory.isExporting() && ++rewindWaits <= 200)
+                {
+                    juce::Timer::callAfterDelay (50,
+                                                 []
+                                                 {
+                        if (auto* app = juce::JUCEApplicationBase::getInstance())
+                            app->systemRequestedQuit();
+                    });
+                    return;
+                }
+    rewindWaits = 0;
+
     // A project save or an export that is writing is finished first: quitting now would throw it away.
     if (mainWindow != nullptr)
         if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
@@ -340,24 +361,41 @@ void VeldranixStandaloneApp::systemRequestedQuit()
 
 void VeldranixStandaloneApp::shutdown()
 {
+    // One bound for everything the end waits for: the windows' own short waits as they go (a render's, a rewind
+    // file's) and then every worker let go on the way, which all count in one place (a render stuck in a plug-in, a
+    // cancelled Audio Lab job, a rewind file still being written, the mascot's analysis of a file still being
+    // opened): each was asked to stop, owns what it uses and posts nothing more.
+    const auto endBy = std::chrono::steady_clock::now() + std::chrono::milliseconds (endOfProgramMs);
+
     SettingsFile::setNoticeHandler (nullptr);
     platform::QuitSignals::uninstall();
     platform::WindowEventQueue::stop();
     instanceChannel.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
-    // An Audio Lab job cancelled by the window's end finishes within a fraction of a second; it ends before the
-    // framework it writes and reads with goes.
-    audio_lab::AudioLabSession::waitForCancelledWork (1500);
-    // So does a worker let go on the way (the mascot's analysis of a long file still being opened): it was asked to
-    // stop and posts nothing more.
-    platform::WorkerThread::waitForLetGoThreads (1500);
+
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (endBy - std::chrono::steady_clock::now());
+    if (! platform::WorkerThread::waitForLetGoThreads ((int) std::max<std::int64_t> (0, left.count())))
+        endNowWithWorkStillRunning();
+
     // (Only when the window made it: the desktop is not touched by a job.)
     if (lookAndFeel != nullptr)
     {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel.reset();
     }
+}
+
+void VeldranixStandaloneApp::endNowWithWorkStillRunning()
+{
+    // Work let go is still running past the bound (a plug-in stuck in its processing): the framework's shutdown
+    // after this would close the plug-in modules under it and the process's statics would go with it still inside.
+    // Everything the program keeps is stored by now (the settings above; every file is written whole or not at
+    // all), so the process ends here, with the quit's exit code, and nothing is torn down under that work.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush (nullptr);
+    std::_Exit (getApplicationReturnValue());
 }
 
 void VeldranixStandaloneApp::anotherInstanceStarted (const juce::String& commandLine)

@@ -56,6 +56,10 @@ public:
 
     DesktopPetWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
+    /** The one bound of the program's end: from the start of shutdown() to the end of the last wait for work that
+        the windows let go (beyond it the process ends without the framework's tear-down). */
+    static constexpr int endOfProgramMs = 1500;
+
     juce::ApplicationProperties appProperties;
     /** Made when the window starts: a headless job touches nothing of the desktop's (the look and feel's fonts
         would reach for the user's desktop settings). */
@@ -72,8 +76,12 @@ private:
         library ending the process on the spot. */
     void quitWhenTheDisplayIsLost();
 
+    /** Ends the process at once with the quit's exit code: for the end when let-go work still runs past its bound. */
+    [[noreturn]] void endNowWithWorkStillRunning();
+
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
     int quitRetries = 0;
+    int rewindWaits = 0;
 };
 
 /** The framework's application properties options of the program: "VELDRANIX.settings" in the folder VELDRANIX

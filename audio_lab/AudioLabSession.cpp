@@ -3,6 +3,7 @@
 #include "audio_lab/RoomToneSynthesis.h"
 #include "audio_files/CheckedAudioFile.h"
 #include "platform/LargePages.h"
+#include "platform/WorkerThread.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,18 +16,6 @@ namespace veldranix::audio_lab
 {
 namespace
 {
-    /** The end flags of cancelled work that ended sessions let end on its own. */
-    struct CancelledWork
-    {
-        std::mutex lock;
-        std::vector<std::shared_ptr<std::atomic<bool>>> ends;
-    };
-    CancelledWork& cancelledWork()
-    {
-        static CancelledWork work;
-        return work;
-    }
-
     std::shared_ptr<const juce::AudioBuffer<float>> emptyBuffer()
     {
         return std::make_shared<const juce::AudioBuffer<float>>();
@@ -80,7 +69,8 @@ void AudioLabSession::startTask (Task& task, std::function<void (const std::atom
 
     auto cancel = std::make_shared<std::atomic<bool>> (false);
     auto ended = std::make_shared<std::atomic<bool>> (false);
-    task.thread = std::thread (
+    auto worker = std::make_unique<platform::WorkerThread>();
+    worker->start (
         [work = std::move (work), cancel, ended]() mutable
         {
         {
@@ -90,6 +80,7 @@ void AudioLabSession::startTask (Task& task, std::function<void (const std::atom
         }
         ended->store (true);
     });
+    task.worker = std::move (worker);
     task.cancel = std::move (cancel);
     task.ended = std::move (ended);
     task.callerUse = std::move (callerUse);
@@ -105,7 +96,7 @@ bool AudioLabSession::mayLetGo (const Task& task)
 
 void AudioLabSession::retire (Task& task)
 {
-    if (! task.thread.joinable())
+    if (task.worker == nullptr)
         return;
     task.cancel->store (true);
     retired.push_back (std::exchange (task, {}));
@@ -116,7 +107,7 @@ void AudioLabSession::joinEndedTasks()
     const auto ended =
         std::partition (retired.begin(), retired.end(), [] (const Task& t) { return ! t.ended->load(); });
     for (auto it = ended; it != retired.end(); ++it)
-        it->thread.join();
+        it->worker->stop (platform::WorkerThread::waitForever);
     retired.erase (ended, retired.end());
 }
 
@@ -128,26 +119,13 @@ void AudioLabSession::stopWorkers()
     // reports nothing. A cancelled room-tone job or export touches nothing of the session once it has seen its
     // cancel (its flag, progress and buffers are its own, and it posts nothing), but giving back its working
     // memory (the mono mix of an hour's audio) can take the system the better part of a second: one that has not
-    // ended yet is let end on its own.
+    // ended yet is let end on its own, as any worker of the program is let go (the program's end waits for it, with
+    // the others, within its one bound).
     ++importGeneration;
     for (auto* task : { &importTask, &processTask, &exportTask })
         retire (*task);
     for (auto& task : retired)
-    {
-        if (task.ended->load() || ! mayLetGo (task))
-        {
-            task.thread.join();
-        }
-        else
-        {
-            {
-                auto& work = cancelledWork();
-                const std::lock_guard<std::mutex> guard (work.lock);
-                work.ends.push_back (task.ended);
-            }
-            task.thread.detach();
-        }
-    }
+        task.worker->stop (task.ended->load() || ! mayLetGo (task) ? platform::WorkerThread::waitForever : 0);
     retired.clear();
 
     importing = false;
@@ -155,26 +133,6 @@ void AudioLabSession::stopWorkers()
     exporting = false;
     ++generation;
     ++audioGeneration;
-}
-
-bool AudioLabSession::waitForCancelledWork (int timeoutMs)
-{
-    auto& work = cancelledWork();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    for (;;)
-    {
-        {
-            const std::lock_guard<std::mutex> guard (work.lock);
-            work.ends.erase (
-                std::remove_if (work.ends.begin(), work.ends.end(), [] (const auto& ended) { return ended->load(); }),
-                work.ends.end());
-            if (work.ends.empty())
-                return true;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
 }
 
 void AudioLabSession::postWhileAlive (Lifeline& life, const Poster& post, const std::atomic<bool>* cancel,
@@ -189,7 +147,7 @@ int AudioLabSession::countRunningWorkers() const
 {
     int running = 0;
     for (const auto* task : { &importTask, &processTask, &exportTask })
-        running += task->thread.joinable() && ! task->ended->load() ? 1 : 0;
+        running += task->worker != nullptr && ! task->ended->load() ? 1 : 0;
     for (const auto& task : retired)
         running += task.ended->load() ? 0 : 1;
     return running;
@@ -380,8 +338,8 @@ void AudioLabSession::letGo (std::vector<SharedBuffer> buffers)
     // Giving back the memory of an hour-long recording takes the system the better part of a second: the last
     // references go on a thread of their own, which empties them slice by slice before they are freed (see
     // releasePagesBeforeFree), so that the window keeps painting and no worker's end waits for it. Nothing waits
-    // for that thread either (it holds nothing but the buffers), so neither does the window's end. Small buffers
-    // and buffers others still hold go here.
+    // for that thread either (it holds nothing but the buffers), so neither does the window's end; the program's
+    // end counts it with its other let-go work. Small buffers and buffers others still hold go here.
     const auto large = std::any_of (buffers.begin(), buffers.end(),
                                     [] (const SharedBuffer& buffer)
                                     {
@@ -391,23 +349,18 @@ void AudioLabSession::letGo (std::vector<SharedBuffer> buffers)
     if (! large)
         return;
 
-    try
-    {
-        std::thread (
-            [buffers = std::move (buffers)]() mutable
-            {
-            for (auto& buffer : buffers)
-                if (buffer != nullptr && buffer.use_count() == 1)
-                    for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
-                        platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
-                                                          sizeof (float) * (size_t) buffer->getNumSamples());
-            buffers.clear();
-        }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        // No thread to be had: the buffers go here, as they always could.
-    }
+    // Shared with the thread, so that without a thread to be had the buffers go here, as they always could.
+    auto held = std::make_shared<std::vector<SharedBuffer>> (std::move (buffers));
+    platform::WorkerThread::runLetGo (
+        [held]
+        {
+        for (auto& buffer : *held)
+            if (buffer != nullptr && buffer.use_count() == 1)
+                for (int channel = 0; channel < buffer->getNumChannels(); ++channel)
+                    platform::releasePagesBeforeFree (buffer->getReadPointer (channel),
+                                                      sizeof (float) * (size_t) buffer->getNumSamples());
+        held->clear();
+    });
 }
 
 float AudioLabSession::secondsForLengthId (int itemId) noexcept

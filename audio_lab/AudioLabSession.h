@@ -2,6 +2,7 @@
 
 #include "audio_lab/LabExportJob.h"
 #include "audio_lab/PreviewAudioSource.h"
+#include "platform/WorkerThread.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace veldranix::audio_lab
@@ -20,7 +20,7 @@ namespace veldranix::audio_lab
 /** The Audio Lab without its window: one imported recording, the room-tone job, the export job and the preview.
 
     Threads: every member function is for the message thread, and none of them waits for work: the import, the
-    room-tone job and the export run on a std::thread each, owned here, and each can be cancelled; it then ends
+    room-tone job and the export run on a worker each (platform::WorkerThread), owned here, and each can be cancelled; it then ends
     within milliseconds (its loops look at the flag every few milliseconds of work). The audio is shared as
     immutable buffers: a job takes its own references when it starts, and the preview is handed its buffers
     whole (PreviewAudioSource), so nothing a worker or the audio thread reads is ever replaced under it. Import
@@ -152,15 +152,12 @@ public:
     /** Cancels every task (import, room tone, export), what they would have reported is dropped. An import that
         computes the window's views is joined (each step looks at the cancel); a cancelled import still checking or
         reading its file, room-tone job or export that has not ended yet is let end on its own, as it no longer
-        touches the session or its caller (the program waits for it at its end: waitForCancelledWork). Returns
-        without waiting for a file being checked. For a window that goes and the destructor. */
+        touches the session or its caller (the program waits for it at its end, with every other worker let go:
+        platform::WorkerThread::waitForLetGoThreads). Returns without waiting for a file being checked. For a window
+        that goes and the destructor. */
     void stopWorkers();
     /** Threads of tasks whose work has not ended yet: running ones and cancelled ones that are still ending. */
     int countRunningWorkers() const;
-
-    /** Waits (up to timeoutMs) for the cancelled work that ended sessions let end on its own; true when none is left.
-        For the end of the program, before the framework and the statics the work may use go away. */
-    static bool waitForCancelledWork (int timeoutMs);
 
 private:
     /** Whether a task's work uses what its caller gave it (the import's view preparation): such work is joined
@@ -171,10 +168,10 @@ private:
         usesTheCallers,
         letGoOf
     };
-    /** One task's thread, its cancel flag and the sign that its work has returned. */
+    /** One task's worker, its cancel flag and the sign that its work has returned. */
     struct Task
     {
-        std::thread thread;
+        std::unique_ptr<platform::WorkerThread> worker;
         std::shared_ptr<std::atomic<bool>> cancel;
         std::shared_ptr<std::atomic<bool>> ended;
         std::shared_ptr<std::atomic<int>> callerUse; // a CallerUse, for work that may use its caller's
@@ -196,8 +193,8 @@ private:
     void finishExport (const LabExportJob::Result& result, juce::uint32 exportGeneration);
     void finishImport (SharedBuffer audio, const juce::String& path, double rate, bool cancelled,
                        const juce::String& error);
-    /** Lets go of buffers (any thread): the last references to a long one on a thread of its own that gives its
-        memory back slice by slice and that nothing waits for; workers end with it, as they may hold the last
+    /** Lets go of buffers (any thread): the last references to a long one on a let-go worker of its own that gives
+        its memory back slice by slice and that nothing but the program's end waits for; workers end with it, as they may hold the last
         reference to a recording that was replaced while they ran. */
     static void letGo (std::vector<SharedBuffer> buffers);
     /** From this many samples (all channels) a buffer's memory is given back off the message thread. */

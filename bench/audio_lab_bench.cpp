@@ -163,7 +163,7 @@ void BM_AudioLabCancel (benchmark::State& state)
             while (session->countRunningWorkers() > 0)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         else
-            AudioLabSession::waitForCancelledWork (60000);
+            veldranix::platform::WorkerThread::waitForLetGoThreads (60000);
         cancel = seconds() - start;
         state.SetIterationTime (freeze);
     }

@@ -4,8 +4,20 @@
 #include "platform/CheckedFileOutput.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
-AudioHistoryBuffer::~AudioHistoryBuffer() { waitForExport(); }
+AudioHistoryBuffer::AudioHistoryBuffer (Writer writerToUse)
+    : writer (writerToUse != nullptr ? std::move (writerToUse) : Writer (writeWavFile))
+{
+}
+
+AudioHistoryBuffer::~AudioHistoryBuffer()
+{
+    // A save still writing owns its copy and its file: it is let finish on its own.
+    if (exportWorker != nullptr)
+        exportWorker->stop (stopTimeoutMs);
+}
 
 void AudioHistoryBuffer::prepare (double rate)
 {
@@ -98,25 +110,62 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
 
     // A save asked for while the one before is still being written waits for it on its own thread, never on the
     // caller's (the message thread): the files are written one after the other, in the order they were asked for.
-    exportThread = std::thread (
-        [previous = std::move (exportThread), copy, target, rate = sampleRate, callback = std::move (onDone)]() mutable
-        {
-        if (previous.joinable())
-            previous.join();
+    // The one before is joined when it has ended, else let go (it owns all it uses).
+    std::shared_future<void> previous;
+    if (exportWorker != nullptr)
+    {
+        previous = exportWorker->whenEnded();
+        exportWorker->stop (0);
+    }
 
-        const auto result = writeWavFile (copy, target, rate);
+    auto worker = std::make_unique<veldranix::platform::WorkerThread>();
+    try
+    {
+        worker->start (
+            [previous, copy, target, rate = sampleRate, write = writer, callback = std::move (onDone)]
+            {
+            if (previous.valid())
+                previous.wait();
 
-        if (callback != nullptr)
-            juce::MessageManager::callAsync ([callback, result] { callback (result); });
-    });
+            const auto result = write (copy, target, rate);
+
+            if (callback != nullptr)
+                juce::MessageManager::callAsync ([callback, result] { callback (result); });
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to write with: nothing is written, and the empty reservation goes.
+        target.deleteFile();
+        exportWorker.reset();
+        return false;
+    }
+    exportWorker = std::move (worker);
 
     return true;
 }
 
-void AudioHistoryBuffer::waitForExport()
+bool AudioHistoryBuffer::waitForExport (int timeoutMs)
 {
-    if (exportThread.joinable())
-        exportThread.join();
+    if (exportWorker == nullptr)
+        return true;
+
+    // The last save ends only after the ones before it.
+    const auto end = exportWorker->whenEnded();
+    if (timeoutMs == veldranix::platform::WorkerThread::waitForever)
+        end.wait();
+    else if (end.wait_for (std::chrono::milliseconds (std::max (0, timeoutMs))) != std::future_status::ready)
+        return false;
+
+    exportWorker->stop (veldranix::platform::WorkerThread::waitForever);
+    exportWorker.reset();
+    return true;
+}
+
+bool AudioHistoryBuffer::isExporting() const
+{
+    return exportWorker != nullptr
+           && exportWorker->whenEnded().wait_for (std::chrono::seconds (0)) != std::future_status::ready;
 }
 
 AudioHistoryBuffer::SaveResult AudioHistoryBuffer::writeWavFile (std::shared_ptr<juce::AudioBuffer<float>> copy,

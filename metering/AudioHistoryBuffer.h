@@ -1,20 +1,33 @@
 #pragma once
 
+#include "platform/WorkerThread.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 /** The rewind ring: the last 305 s of the analysed stereo pair at the device rate.
 
     The audio thread writes it with push(); saveLastSeconds() copies the newest audio on the message thread and
-    hands the copy to one background thread that writes a 24-bit stereo WAV file. */
+    hands the copy to a worker (platform::WorkerThread) that writes a 24-bit stereo WAV file. Each save's worker
+    owns all it uses (its copy, its file, its callback) and waits on its own thread for the save asked for before
+    it, so the files are written one after the other in the order asked; the message thread never waits for one
+    beyond stopTimeoutMs (a save still writing when the ring goes is let finish on its own, and the program's end
+    waits for it with its other let-go work). */
 class AudioHistoryBuffer
 {
 public:
-    AudioHistoryBuffer() = default;
+    struct SaveResult;
+    /** What writes a save's copy to its (reserved) file: writeWavFile; tests put theirs in its place. */
+    using Writer = std::function<SaveResult (std::shared_ptr<juce::AudioBuffer<float>>, const juce::File&, double)>;
+
+    /** How long the destructor waits for the saves still being written before it lets them finish on their own. */
+    static constexpr int stopTimeoutMs = 250;
+
+    explicit AudioHistoryBuffer (Writer writer = {});
+    /** Waits at most stopTimeoutMs for the saves asked for, then lets those still writing finish on their own. */
     ~AudioHistoryBuffer();
 
     /** Sizes the ring for 305 s at sampleRate (storage is kept when the size is unchanged), clears it and restarts
@@ -40,8 +53,12 @@ public:
         on the message thread once the export has finished. */
     bool saveLastSeconds (int seconds, const juce::File& file, std::function<void (const SaveResult&)> onDone = {});
 
-    /** Waits until every export asked for (they are written one after the other) has finished. */
-    void waitForExport();
+    /** Waits at most timeoutMs (platform::WorkerThread::waitForever: until it has) for every export asked for (they
+        are written one after the other) to finish; true when they have. */
+    bool waitForExport (int timeoutMs = veldranix::platform::WorkerThread::waitForever);
+
+    /** True while a save asked for is still being written. */
+    bool isExporting() const;
 
     /** Export thread body: writes the copy as a 24-bit stereo WAV to file (reserved beforehand). */
     static SaveResult writeWavFile (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file,
@@ -64,7 +81,9 @@ private:
     int capacity = 0;
     double sampleRate = 0.0;
     std::atomic<std::int64_t> totalSamplesWritten { 0 };
-    std::thread exportThread;
+    Writer writer;
+    /** The worker of the last save asked for; the ones before it have ended or were let go. */
+    std::unique_ptr<veldranix::platform::WorkerThread> exportWorker;
     juce::File lastSaveFile;
 
     JUCE_DECLARE_NON_COPYABLE (AudioHistoryBuffer)

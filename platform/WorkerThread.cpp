@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -73,13 +74,34 @@ bool WorkerThread::stop (int timeoutMs)
 
     // The body still runs: it owns what it uses and ends on its own; the end of the program waits for it a while.
     if (end.valid())
-    {
-        auto& letGo = letGoThreads();
-        const std::lock_guard<std::mutex> guard (letGo.lock);
-        letGo.ends.push_back (std::move (end));
-    }
+        addLetGo (std::move (end));
     thread.detach();
     return false;
+}
+
+void WorkerThread::addLetGo (std::shared_future<void> end)
+{
+    auto& letGo = letGoThreads();
+    const std::lock_guard<std::mutex> guard (letGo.lock);
+    letGo.ends.push_back (std::move (end));
+}
+
+bool WorkerThread::runLetGo (std::function<void()> body)
+{
+    WorkerThread worker;
+    try
+    {
+        worker.start (std::move (body));
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+    // Counted before the thread is let go, so that no wait of the program's end can miss it.
+    addLetGo (worker.finished);
+    worker.finished = {};
+    worker.thread.detach();
+    return true;
 }
 
 bool WorkerThread::waitForLetGoThreads (int timeoutMs)

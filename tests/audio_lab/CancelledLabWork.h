@@ -13,7 +13,7 @@ namespace veldranix::audio_lab::test
 class CancelledLabWorkEnds : public ::testing::Environment
 {
 public:
-    void TearDown() override { EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000)); }
+    void TearDown() override { EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000)); }
 };
 
 inline ::testing::Environment* const cancelledLabWorkEnds =

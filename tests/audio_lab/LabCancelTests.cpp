@@ -179,7 +179,7 @@ TEST (LabCancel, ResetImportAndTheEndOfTheSessionCancelTheRunningJob)
         {
             session.reset();
             // The job that the end of the session let end on its own is what the program waits for at its end.
-            EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000));
+            EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000));
         }
 
         if (session != nullptr)
@@ -253,7 +253,7 @@ TEST (LabCancel, NothingIsPostedOnceTheSessionHasGone)
     const int sessionEnded = order++;
     sessionGone = true;
 
-    EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000));
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000));
     ASSERT_GE (postEnded.load(), 0);
     EXPECT_LT (postEnded.load(), sessionEnded) << "the session went while its worker was still posting";
     EXPECT_EQ (postsAfterTheEnd.load(), 0);
@@ -344,7 +344,7 @@ TEST (LabCancel, StoppingTheWorkersDuringAnImportsCheckOfALongFlacReturnsAtOnce)
     EXPECT_EQ (session->getLengthInSamples(), 48000);
     EXPECT_EQ (importsDone, 1);
 
-    EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000));
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000));
     calls.runPending();
     EXPECT_EQ (juce::File (session->getLoadedPath()), shortTake) << "the let-go import installed its file";
     EXPECT_EQ (importsDone, 1) << "the let-go import reported its end";
@@ -379,7 +379,67 @@ TEST (LabCancel, ClosingTheWindowWhileAnImportComputesItsViewsReturnsAtOnce)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (importsDone, 0);
-    EXPECT_TRUE (AudioLabSession::waitForCancelledWork (60000));
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
     folder.deleteRecursively();
     std::cout << "closing the window while the views were computed took " << tookMs << " ms" << std::endl;
+}
+
+// Work that a session lets go when its window goes (an import handing its audio over, a room-tone job handing its
+// result over, each held up here by the message thread's queue) is one of the program's let-go workers: the
+// program's end waits for it with every other one, under its one bound, and not for it alone.
+TEST (LabCancel, WorkLetGoWhenTheWindowGoesCountsUnderTheProgramsOneBound)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_one_bound_");
+    const auto take = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (writeTestWav (take, testTake (2, 48000), 48000.0));
+    ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000)); // nothing left from other tests
+
+    for (const bool roomTone : { false, true })
+    {
+        const auto what = roomTone ? "room tone" : "import";
+        std::atomic<bool> hold { false }, held { false };
+        PostedCalls calls;
+        const auto queue = calls.poster();
+        AudioLabSession session (nullptr,
+                                 [&] (std::function<void()> call)
+                                 {
+            if (hold.load())
+            {
+                held = true;
+                while (hold.load())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            queue (std::move (call));
+        });
+        juce::String error;
+        if (roomTone)
+        {
+            ASSERT_TRUE (session.importFile (take, error)) << error;
+            hold = true;
+            ASSERT_TRUE (session.process (2.0f));
+        }
+        else
+        {
+            hold = true;
+            ASSERT_TRUE (session.startImport (take));
+        }
+        ASSERT_TRUE (waitFor ([&] { return held.load(); })) << what;
+
+        session.stopWorkers();
+        EXPECT_EQ (session.countRunningWorkers(), 0) << what;
+        EXPECT_FALSE (veldranix::platform::WorkerThread::waitForLetGoThreads (0))
+            << what << ": the work let go is one of those the program's end waits for";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE (veldranix::platform::WorkerThread::waitForLetGoThreads (50)) << what;
+        const auto waitedMs =
+            std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT (waitedMs, 5000.0) << what << ": the wait keeps its bound";
+
+        hold = false;
+        EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000)) << what;
+        calls.runPending(); // what the let-go work handed over lands nowhere
+        EXPECT_FALSE (session.isResultReady()) << what;
+        EXPECT_EQ (session.hasFile(), roomTone) << what;
+    }
+    folder.deleteRecursively();
 }

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <iostream>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 using metering_test::testFolder;
 
@@ -210,6 +216,92 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
 
     // 400 s asked: at most the ring less 5 s (300 s).
     expectEncodedFrames (readWav (second.file), total - 2400000, 2400000);
+}
+
+// Saves asked for while the one before is still being written wait for it on their own workers, and the ring going
+// (the program's window closing) waits for them no longer than its bound: the saves still writing finish on their
+// own, as let-go workers that the program's end counts with its others, and write their files whole, in the order
+// they were asked for.
+TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
+{
+    ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000)); // nothing left from other tests
+
+    std::atomic<bool> release { false };
+    std::mutex lock;
+    juce::StringArray written;
+    // A disk that holds the first write until the test lets it go.
+    const AudioHistoryBuffer::Writer slowDisk =
+        [&] (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file, double rate)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            written.add (file.getFileName());
+        }
+        while (! release.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return AudioHistoryBuffer::writeWavFile (std::move (copy), file, rate);
+    };
+
+    const double rate = 8000.0;
+    auto ring = std::make_unique<AudioHistoryBuffer> (slowDisk);
+    ring->prepare (rate);
+    const std::int64_t total = 10 * 8000;
+    std::vector<float> left ((size_t) total), right ((size_t) total);
+    for (std::int64_t i = 0; i < total; ++i)
+    {
+        left[(size_t) i] = encode (i, 0);
+        right[(size_t) i] = encode (i, 1);
+    }
+    ring->push (left.data(), right.data(), (int) total);
+
+    const auto folder = testFolder ("rewind_ring_goes");
+    const auto name = folder.getChildFile ("Rewind_2025-03-09_141503.wav");
+    std::vector<AudioHistoryBuffer::SaveResult> results;
+    for (int seconds = 1; seconds <= 3; ++seconds)
+    {
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (ring->saveLastSeconds (seconds, name,
+                                            [&results] (const AudioHistoryBuffer::SaveResult& r) { results.push_back (r); }));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 250.0) << "the save waited for the one before";
+    }
+    EXPECT_TRUE (ring->isExporting());
+    for (int wait = 0; wait < 10000; ++wait)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (! written.isEmpty())
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    // The ring goes while its first save is held by the disk: it waits its bound, not for the saves. (On another
+    // thread, so that a ring that waited for them fails the test instead of holding it.)
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto going = std::async (std::launch::async, [&ring] { ring.reset(); });
+    const bool gone = going.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
+    if (gone)
+        EXPECT_FALSE (veldranix::platform::WorkerThread::waitForLetGoThreads (0))
+            << "the saves still writing are among the let-go workers the program's end waits for";
+    release = true;
+    going.wait();
+    ASSERT_TRUE (gone) << "the ring's end waited for the saves still being written";
+    // Its bound, and the start of the thread it went on (a loaded machine may take a while to give it a core).
+    EXPECT_LT (tookMs, AudioHistoryBuffer::stopTimeoutMs + 750.0);
+
+    ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
+    for (int wait = 0; wait < 200 && results.size() < 3; ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (written.joinIntoString (" "),
+               "Rewind_2025-03-09_141503.wav Rewind_2025-03-09_141503_2.wav Rewind_2025-03-09_141503_3.wav")
+        << "written in the order asked";
+    ASSERT_EQ (results.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (results[(size_t) i].written) << results[(size_t) i].error;
+        EXPECT_EQ (results[(size_t) i].file.getFileName(), written[i]);
+        expectEncodedFrames (readWav (results[(size_t) i].file), total - (i + 1) * 8000, (i + 1) * 8000);
+    }
+    std::cout << "the ring went in " << juce::roundToInt (tookMs) << " ms with three saves still to write" << std::endl;
 }
 
 TEST (Rewind, LimitedByWhatWasWrittenAndNothingToSave)

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/VeldranixStandaloneApp.h"
 #include "app/state/SkillRingState.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
@@ -29,6 +30,17 @@ using shelltest::RunningProgram;
 
 namespace
 {
+/** An environment variable set for the life of the object (the programs started meanwhile inherit it). */
+struct ScopedEnvironment
+{
+    ScopedEnvironment (const char* nameToSet, const juce::String& value) : name (nameToSet)
+    {
+        ::setenv (name, value.toRawUTF8(), 1);
+    }
+    ~ScopedEnvironment() { ::unsetenv (name); }
+    const char* name;
+};
+
 /** DISPLAY names a server that does not exist for the life of the object. */
 struct NoDisplay
 {
@@ -431,5 +443,113 @@ TEST (Executable, TermInterruptAndHangUpSignalsRunTheQuitSequence)
         EXPECT_TRUE (properties.loadFileAsString().contains ("filterState"))
             << name << ": the quit stored the processor's state";
     }
+}
+// The program ends while a render is stuck in its plug-in (the tests' blocking plug-in holds its first block for five
+// seconds): the quit waits for the let-go render no longer than the end's one bound, ends with code 0 and without a
+// crash or a sanitizer's report, and never tears the plug-in's module down under the render (the plug-in notes its
+// module's statics going while its block is under way). The render is started as a user starts it: the project's
+// slot A is clicked, and Render in the plug-in's window.
+TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesThePlugInAlone)
+{
+    ProgramFolders folders;
+    xprobe::internWindowStateAtoms();
+    const auto notes = folders.work.getChildFile ("block notes.txt");
+    ScopedEnvironment blockNotes ("VELDRANIX_TEST_BLOCK_NOTES", notes.getFullPathName());
+
+    // The project: half a second of sine in DRY A, which slot A renders through the blocking plug-in.
+    const auto project = folders.work.getChildFile ("Stuck.clz");
+    {
+        veldranix::audio_doctor::AudioDoctorContent workspace (folders.work);
+        veldranix::audio_doctor::GeneratedSignalSpec spec;
+        spec.type = "sine";
+        spec.seconds = 0.5;
+        auto& state = workspace.getState();
+        state.sources[veldranix::audio_doctor::dryA] =
+            std::make_unique<veldranix::audio_doctor::Asset> (veldranix::audio_doctor::generateSignal (spec));
+        juce::String error;
+        ASSERT_TRUE (state.loadPluginIntoSlot (0, juce::File (VELDRANIX_TEST_BLOCK_VST3), error)) << error;
+        ASSERT_TRUE (veldranix::audio_doctor::test::saveProjectAndWait (workspace, project, error)) << error;
+    }
+    ASSERT_TRUE (notes.deleteFile()); // the test's own instance noted its construction
+
+    RunningProgram program ({ project.getFullPathName() }, folders.work, "stuck");
+    ASSERT_TRUE (program.started);
+    const auto doctor = waitForWindow ("AUDIO DOCTOR", 30000);
+    ASSERT_TRUE (doctor.has_value()) << program.errors() << describeWindows();
+    // The project's plug-in is made when the project has opened.
+    const auto noted = [&notes] (const char* what) { return notes.loadFileAsString().contains (what); };
+    for (int wait = 0; wait < 600 && ! noted ("construct"); ++wait)
+        juce::Thread::sleep (50);
+    ASSERT_TRUE (noted ("construct")) << program.errors();
+
+    // Slot A of the workspace, where the window shows its content (the same layout at the same size).
+    const auto slotA = [&]
+    {
+        juce::DocumentWindow frame ("AUDIO DOCTOR", juce::Colours::black, juce::DocumentWindow::closeButton, false);
+        frame.setUsingNativeTitleBar (false);
+        frame.setTitleBarHeight (36);
+        frame.setResizable (true, false);
+        const auto border = frame.getContentComponentBorder();
+        veldranix::audio_doctor::AudioDoctorContent layout (folders.work);
+        layout.setSize (doctor->bounds.w - border.getLeftAndRight(), doctor->bounds.h - border.getTopAndBottom());
+        for (auto* child : layout.getChildren())
+            if (child->getComponentID() == "insertSlotA")
+                return child->getBounds().getCentre() + juce::Point<int> (border.getLeft(), border.getTop());
+        return juce::Point<int>();
+    }();
+    ASSERT_NE (slotA, juce::Point<int>());
+
+    // The plug-in's window, once it has its size (the bar below the editor at least 620 wide).
+    const auto pluginWindow = [] (int timeoutMs) -> std::optional<xprobe::XTopWindow>
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        do
+        {
+            for (const auto& w : xprobe::topLevelWindows())
+                if (w.mapped && juce::String (w.name).startsWith ("Plugin A: Veldranix Test Block"))
+                    return w;
+            juce::Thread::sleep (20);
+        } while (juce::Time::getMillisecondCounterHiRes() < end);
+        return std::nullopt;
+    };
+    std::optional<xprobe::XTopWindow> plugin;
+    for (int attempt = 0; attempt < 5 && ! plugin.has_value(); ++attempt)
+    {
+        xprobe::movePointer (doctor->bounds.x + slotA.x, doctor->bounds.y + slotA.y);
+        juce::Thread::sleep (150);
+        xprobe::clickButton (1);
+        plugin = pluginWindow (4000);
+    }
+    ASSERT_TRUE (plugin.has_value()) << "the plug-in's window did not open\n" << describeWindows();
+
+    // Render, in the bar below the plug-in's editor; the render runs into the block.
+    for (int attempt = 0; attempt < 5 && ! noted ("blocking"); ++attempt)
+    {
+        plugin = pluginWindow (2000);
+        ASSERT_TRUE (plugin.has_value()) << describeWindows();
+        apptest::savePicture (screenImage (plugin->frame), "shell", "stuck_render_plugin_window");
+        xprobe::movePointer (plugin->bounds.x + plugin->bounds.w - 59, plugin->bounds.y + plugin->bounds.h - 23);
+        juce::Thread::sleep (150);
+        xprobe::clickButton (1);
+        for (int wait = 0; wait < 100 && ! noted ("blocking"); ++wait)
+            juce::Thread::sleep (50);
+    }
+    ASSERT_TRUE (noted ("blocking")) << "no render reached the plug-in\n" << program.errors();
+
+    const auto sent = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (::kill (program.pid, SIGTERM), 0);
+    ASSERT_TRUE (program.waitForExit (20000)) << "still running 20 s after the signal";
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - sent;
+    std::cout << "SIGTERM with a render stuck in its plug-in to process end: " << juce::roundToInt (tookMs) << " ms"
+              << std::endl;
+    EXPECT_EQ (program.exitCode, 0) << program.errors();
+    EXPECT_FALSE (program.errors().contains ("Sanitizer") || program.errors().contains ("runtime error"))
+        << program.errors();
+    EXPECT_FALSE (noted ("unblocked")) << "the plug-in came back before the end: the block did not outlast it";
+    EXPECT_FALSE (noted ("module ended during a block"))
+        << "the plug-in's module was torn down under the render:\n" << notes.loadFileAsString();
+    // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
+    EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
+    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
 }
 #endif

@@ -47,7 +47,7 @@ TEST (AudioLabClose, ClosingDuringAnImportsCheckOfALongFlacReturnsAtOnce)
     EXPECT_EQ (juce::File (content->getSession().getLoadedPath()), shortFlac);
     EXPECT_EQ (content->getSession().getLengthInSamples(), 2 * 96000);
     EXPECT_TRUE (content->getStatusMessage().isEmpty()) << content->getStatusMessage();
-    EXPECT_TRUE (AudioLabSession::waitForCancelledWork (600000));
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_EQ (juce::File (content->getSession().getLoadedPath()), shortFlac);
     window.reset();
