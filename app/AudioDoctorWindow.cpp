@@ -57,7 +57,13 @@ int StandalonePiboEditor::AudioDoctorWindow::getDesktopWindowStyleFlags() const
     return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIsSemiTransparent;
 }
 
-void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed() { setVisible (false); }
+void StandalonePiboEditor::AudioDoctorWindow::closeButtonPressed()
+{
+    // The windows the workspace opened (a plug-in's editor among them) go with it; the workspace itself stays.
+    if (auto* content = dynamic_cast<veldranix::audio_doctor::AudioDoctorContent*> (getContentComponent()))
+        content->closeOpenedWindows();
+    setVisible (false);
+}
 
 juce::Rectangle<int> StandalonePiboEditor::AudioDoctorWindow::boundsWithinLimits() const
 {

@@ -21,7 +21,7 @@ public:
 
     int getDesktopWindowStyleFlags() const override;
 
-    /** Hides the window; nothing is deleted or reset. */
+    /** Hides the window and closes the windows its workspace opened; the workspace itself is not reset. */
     void closeButtonPressed() override;
 
     /** Lays the window out; a size from outside (the window manager, another program) below the minimum or above

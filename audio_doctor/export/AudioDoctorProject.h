@@ -34,7 +34,8 @@ struct AudioDoctorProject
         exactly one in controlled mode. */
     RenderRouting routing;
 
-    /** "pluginA" to "pluginC" as they stand in the manifest (restoreProjectPlugin reads them). */
+    /** "pluginA" to "pluginC" as they stand in the manifest (restoreProjectPlugin reads them); void for an
+        empty slot and for an entry left out because it is no plug-in object (a warning says so). */
     std::array<juce::var, numPluginSlots> plugins;
 
     /** Each plug-in slot's output gain and render record, bounded: a slot whose recorded render
@@ -44,7 +45,7 @@ struct AudioDoctorProject
 
     /** What the open has to tell besides plug-in problems: a project put back from where a save
         that did not finish had moved it, sources read from outside the project folder, render
-        records that did not hold. */
+        records that did not hold, entries left out because they name no slot or are no object. */
     juce::StringArray warnings;
 
     /** The view settings as saved. The view token is kept as the manifest has it (the workspace

@@ -117,6 +117,27 @@ namespace
             origin.spec = normaliseSignalSpec (readSignalSpec (spec));
     }
 
+    /** The slot an "audioFiles" entry names by its "slot" text (or "label" without one); -1 for an entry
+        that is no object or whose slot is no text naming a slot (a number names none). */
+    int entrySlot (const juce::var& entry)
+    {
+        const auto token = jsonHas (entry, "slot") ? jsonValue (entry, "slot") : jsonValue (entry, "label");
+        return entry.isObject() && ! entry.isArray() && token.isString() ? projectSlotForToken (token.toString())
+                                                                           : -1;
+    }
+
+    /** What an entry left out is called in its message: its saved name, else its file's name; bounded. */
+    juce::String entryName (const juce::var& entry)
+    {
+        for (const auto* key : { "name", "relativePath" })
+            if (const auto value = jsonValue (entry, key); value.isString() && value.toString().trim().isNotEmpty())
+            {
+                const auto text = value.toString().trim().fromLastOccurrenceOf ("/", false, false);
+                return text.length() > 120 ? text.substring (0, 117) + "..." : text;
+            }
+        return {};
+    }
+
     bool loadAudioFiles (const juce::var& root, AudioDoctorProject& project, juce::String& error, ProgressSpan progress)
     {
         const auto entries = jsonValue (root, "audioFiles");
@@ -140,10 +161,16 @@ namespace
             const auto& entry = entries.getArray()->getReference (index);
             const auto entryProgress =
                 progress.part ((float) index / (float) count, (float) (index + 1) / (float) count);
-            const auto slot = projectSlotForToken (jsonHas (entry, "slot") ? jsonString (entry, "slot", {})
-                                                                           : jsonString (entry, "label", {}));
+            const auto slot = entrySlot (entry);
             if (slot < 0)
+            {
+                // Left out, and said so: the rest of the project opens without it.
+                const auto name = entryName (entry);
+                project.warnings.add ("Audio file entry " + juce::String (index + 1)
+                                      + (name.isNotEmpty() ? " (" + name + ")" : juce::String())
+                                      + " names no source slot: left out");
                 continue;
+            }
 
             const auto label = sourceSlotLabel (slot);
             const auto relativePath = jsonString (entry, "relativePath", {});
@@ -190,12 +217,45 @@ namespace
         return false;
     }
 
-    /** Each plug-in slot's render record; a WET whose record does not hold is not kept. */
-    void readRenderRecords (const juce::var& root, AudioDoctorProject& project)
+    /** "pluginA" to "pluginC": an entry that is no object, or whose "fileOrIdentifier" is no text, is left out and
+        said so, and so is the WET rendered by it (nothing tells what made it). An absent or null entry is an empty
+        slot. */
+    void readPluginEntries (const juce::var& root, AudioDoctorProject& project)
     {
         for (int slot = 0; slot < numPluginSlots; ++slot)
         {
-            const auto plugin = jsonValue (root, pluginSlotKey (slot));
+            const auto entry = jsonValue (root, pluginSlotKey (slot));
+            if (! jsonHas (root, pluginSlotKey (slot)))
+                continue;
+
+            juce::String problem;
+            if (! entry.isObject() || entry.isArray())
+                problem = "entry is not an object";
+            else if (jsonHas (entry, "fileOrIdentifier") && ! jsonValue (entry, "fileOrIdentifier").isString())
+                problem = "entry's fileOrIdentifier is not text";
+
+            if (problem.isEmpty())
+            {
+                project.plugins[(size_t) slot] = entry;
+                continue;
+            }
+
+            auto warning = "Plugin " + pluginSlotLetter (slot) + " " + problem + ": left out";
+            if (auto& wet = project.sources[(size_t) (wetA + slot)]; wet != nullptr)
+            {
+                warning << ", and " << sourceSlotLabel (wetA + slot) << " with it";
+                wet.reset();
+            }
+            project.warnings.add (warning);
+        }
+    }
+
+    /** Each plug-in slot's render record; a WET whose record does not hold is not kept. */
+    void readRenderRecords (AudioDoctorProject& project)
+    {
+        for (int slot = 0; slot < numPluginSlots; ++slot)
+        {
+            const auto& plugin = project.plugins[(size_t) slot];
             if (jsonString (plugin, "fileOrIdentifier", {}).trim().isEmpty())
                 continue;
 
@@ -345,7 +405,8 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
         return false;
     }
 
-    readRenderRecords (root, project);
+    readPluginEntries (root, project);
+    readRenderRecords (project);
     if (! anySource (project))
     {
         project = {};
@@ -355,8 +416,6 @@ bool readAudioDoctorProject (const juce::File& path, AudioDoctorProject& project
 
     readDisplaySlots (root, project);
     readRouting (root, project);
-    for (int slot = 0; slot < numPluginSlots; ++slot)
-        project.plugins[(size_t) slot] = jsonValue (root, pluginSlotKey (slot));
     readLayerFitSelection (root, project);
     readViewState (root, project);
 

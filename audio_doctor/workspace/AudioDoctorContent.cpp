@@ -96,12 +96,8 @@ AudioDoctorContent::~AudioDoctorContent()
     workProgress.setLookAndFeel (nullptr);
 
     // Editors go before the instances they show, and no dialog outlives the workspace.
-    closePluginEditorWindows();
-    loadConfirmWindow.reset();
+    closeOpenedWindows();
     state.beforePluginInstanceReleased = nullptr;
-    editWindow.reset();
-    generateWindow.reset();
-    importChooser.reset();
 
     // The instances go here, on the message thread, even where a save or export still running keeps the state.
     for (auto& plugin : state.hostedPlugins)

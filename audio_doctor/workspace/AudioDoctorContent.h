@@ -316,6 +316,11 @@ public:
     void closePluginEditorWindow (int slot);
     void closePluginEditorWindows();
 
+    /** Closes every window the workspace opened: the plug-in editors, the load confirmation, the audio edit,
+        bus routing and test-signal dialogs and the file dialogs (their choices are dropped, as on a cancel).
+        What the workspace holds stays: closing the window that shows it calls this before it hides. */
+    void closeOpenedWindows();
+
     /** Sets a slot's output gain from the editor window; a change clears the slot's WET. */
     void setOutputGain (int slot, double gainDb);
 

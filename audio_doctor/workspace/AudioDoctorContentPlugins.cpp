@@ -243,6 +243,18 @@ void AudioDoctorContent::closePluginEditorWindows()
         closePluginEditorWindow (slot);
 }
 
+void AudioDoctorContent::closeOpenedWindows()
+{
+    closePluginEditorWindows();
+    loadConfirmWindow.reset();
+    busRoutingWindow.reset();
+    editWindow.reset();
+    generateWindow.reset();
+    importChooser.reset();
+    projectSaveChooser.reset();
+    projectOpenChooser.reset();
+}
+
 void AudioDoctorContent::setOutputGain (int slot, double gainDb)
 {
     if (refuseWhileExporting())

@@ -99,11 +99,10 @@ void AudioDoctorContent::workStateChanged()
         if (child != &workProgress && child != &cancelWorkButton && child != &statusLabel && child != &pluginsLabel)
             child->setEnabled (! exporting);
 
+    // The buttons follow (a save or an export dims them as a render does), and the view's controls once it ends.
+    updateButtonStates();
     if (! exporting)
-    {
-        updateButtonStates();
         refreshControls();
-    }
 }
 
 void AudioDoctorContent::layoutWorkControls()

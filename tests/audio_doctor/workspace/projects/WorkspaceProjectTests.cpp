@@ -403,3 +403,48 @@ TEST (WorkspaceProjects, AReopenedProjectNamesItsExportsAsTheSessionDid)
         from = &again;
     }
 }
+
+// A DRY entry whose slot is a number and a plug-in entry that is text: the rest of the project opens, the status line
+// says what was left out, and no WET stays that names a plug-in the open did not load.
+TEST (WorkspaceProjects, EntriesOfTheWrongTypeAreNamedInTheStatusLineAndNotShown)
+{
+    TempFolder temp;
+    AudioDoctorContent original (temp.folder);
+    original.revealFile = nullptr;
+    auto& state = original.getState();
+    state.sources[dryA] = makeSine ("kick.wav", 220.0);
+    state.sources[dryB] = makeSine ("snare.wav", 330.0);
+    renderGainIntoWetA (state, gainBundle(), 0.5f, 0.0);
+    veldranix::audio_doctor::test::saveProjectAndWait (original, temp.folder.getChildFile ("Mix"));
+    const auto folder = temp.folder.getChildFile ("Mix.clz");
+
+    auto root = manifestOf (folder);
+    ASSERT_TRUE (root["pluginA"].isObject());
+    int dryEntry = 0;
+    for (auto& entry : *root["audioFiles"].getArray())
+    {
+        ++dryEntry;
+        if (entry["slot"].toString() == "dryA")
+        {
+            entry.getDynamicObject()->setProperty ("slot", 0);
+            break;
+        }
+    }
+    root.getDynamicObject()->setProperty ("pluginA", "Veldranix Test Gain");
+    ASSERT_TRUE (folder.getChildFile ("project.json").replaceWithText (JsonTextWriter::toText (root)));
+
+    AudioDoctorContent reopened (temp.folder);
+    juce::String error;
+    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (reopened, folder, error)) << error;
+    EXPECT_EQ (reopened.getStatusText(), "Opened Audio Doctor project: Mix.clz | Audio file entry "
+                                             + juce::String (dryEntry)
+                                             + " (kick.wav) names no source slot: left out ; Plugin A entry is not "
+                                               "an object: left out, and WET A with it");
+    const auto& opened = reopened.getState();
+    EXPECT_EQ (opened.getSource (dryA), nullptr);
+    ASSERT_NE (opened.getSource (dryB), nullptr);
+    EXPECT_EQ (opened.getSource (dryB)->name, "snare.wav");
+    EXPECT_FALSE (opened.hostedPlugins[0].loaded);
+    EXPECT_FALSE (opened.rendered[0]);
+    EXPECT_EQ (opened.getSource (wetA), nullptr) << "a WET named after a plug-in that is not there";
+}

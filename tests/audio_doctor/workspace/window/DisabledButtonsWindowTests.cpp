@@ -3,9 +3,14 @@
 
 #include "tests/audio_doctor/workspace/window/WorkspaceWindowSupport.h"
 
+#include "audio_doctor/engine/SignalGenerator.h"
 #include "style/ColourContrast.h"
+#include "tests/common/ScopedTempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::test;
@@ -62,5 +67,75 @@ TEST (DisabledButtonsWindow, ReadableButClearlyDimmedInBothThemes)
         }
 
         EXPECT_GE (disabledShown, 3);
+    }
+}
+
+// While a project save or an export holds the workspace still its buttons do nothing, and they look it: dimmed as
+// during a render, with text that can still be read. Each look is painted right after the work has started, before
+// the message loop could hand back its end.
+TEST (DisabledButtonsWindow, DuringASaveOrAnExportTheButtonsAreDimmedAsDuringARender)
+{
+    veldranix::test::ScopedTempFolder temp;
+    WorkspaceWindow w (AudioDoctorContent::defaultWidth, AudioDoctorContent::defaultHeight, temp.folder);
+    auto& content = *w.content;
+    content.revealFile = nullptr;
+    GeneratedSignalSpec sine;
+    sine.type = "sine";
+    sine.seconds = 20.0;
+    content.getState().sources[dryA] = std::make_unique<Asset> (generateSignal (sine));
+    ASSERT_EQ (content.loadPluginIntoSlot (0, juce::File (VELDRANIX_TEST_GAIN_VST3), false), "");
+    content.updateButtonStates();
+    WorkspaceWindow::settle (60);
+    const juce::Colour panel (0xFF07080Bu);
+
+    std::vector<juce::TextButton*> buttons;
+    for (auto* child : content.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->isVisible() && button->getButtonText().isNotEmpty()
+            && button->getComponentID() != "cancelWorkButton")
+            buttons.push_back (button);
+    ASSERT_GE (buttons.size(), 5u);
+
+    const auto look = [&] (const juce::String& name)
+    {
+        const auto image = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
+        saveScreenshot (image, "buttons_" + name + ".png");
+        std::map<juce::String, float> contrasts;
+        for (auto* button : buttons)
+            contrasts[button->getComponentID()] = strongestContrast (image, button->getBounds().reduced (2), panel);
+        return contrasts;
+    };
+
+    const auto atRest = look ("at_rest");
+    content.renderPluginSlot (0);
+    ASSERT_TRUE (content.getRenderer().isBusy()) << content.getStatusText();
+    const auto rendering = look ("during_render");
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! content.isWorking(); }, 60000));
+
+    ASSERT_TRUE (content.saveProjectInBackground (temp.folder.getChildFile ("Held")));
+    ASSERT_TRUE (content.isExporting());
+    const auto saving = look ("during_save");
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! content.isWorking(); }, 60000));
+    ASSERT_TRUE (content.getStatusText().startsWith ("Saved Audio Doctor project")) << content.getStatusText();
+
+    content.exportFigureAndData();
+    ASSERT_TRUE (content.isExporting()) << content.getStatusText();
+    const auto exporting = look ("during_export");
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! content.isWorking(); }, 60000));
+
+    for (auto* button : buttons)
+    {
+        const auto id = button->getComponentID();
+        SCOPED_TRACE (id);
+        for (const auto* during : { &saving, &exporting })
+        {
+            const auto contrast = during->at (id);
+            EXPECT_GE (contrast, 3.0f);
+            // Every button lit at rest is dimmed as a render dims it (and as much where a render dims it too).
+            if (atRest.at (id) >= 4.5f)
+                EXPECT_LT (contrast, 0.6f * atRest.at (id));
+            if (rendering.at (id) < 0.6f * atRest.at (id))
+                EXPECT_NEAR (contrast, rendering.at (id), 0.1f * rendering.at (id));
+        }
     }
 }
