@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -183,7 +184,7 @@ namespace
     /** The external bounce when it holds audio, otherwise the linear sum of the stems, each
     zero-padded to the longest. */
     BounceSignal readBounce (const Asset* bounce, const StemSignals& stems, const std::array<bool, maxStems>& valid,
-                             double analysisRate)
+                             double analysisRate, ProgressSpan progress)
     {
         BounceSignal read;
 
@@ -206,10 +207,25 @@ namespace
                 return read;
             }
 
+            // added a second of audio at a time, so that an analysis asked to stop meanwhile ends soon (with its
+            // bounce unfinished: its result is never used)
             std::vector<float> sum (stems.longest, 0.0f);
+            constexpr std::int64_t chunk = 1 << 16;
             for (int i = 0; i < maxStems; ++i)
-                if (valid[(size_t) i])
-                    stems.signals[(size_t) i].addTo (sum);
+            {
+                if (! valid[(size_t) i])
+                    continue;
+
+                const auto& stem = stems.signals[(size_t) i];
+                for (std::int64_t start = 0; start < stem.size() && ! progress.isCancelled(); start += chunk)
+                    stem.forEachBlock (start, start + chunk,
+                                       [&sum] (const float* samples, std::int64_t first, std::int64_t count)
+                                       {
+                        float* out = sum.data() + first;
+                        for (std::int64_t k = 0; k < count; ++k)
+                            out[k] += samples[k];
+                    });
+            }
             read.samples = MonoSignal (std::move (sum));
         }
 
@@ -467,7 +483,7 @@ namespace
     every band of it the stems' and the bounce's band levels. */
     MeasuredLevels measureLevels (const StemSignals& stems, const StemSelection& selection, const MonoSignal& bounce,
                                   const LevelSlots& slots, int fftOrder, juce::int64 hop, juce::int64 frames,
-                                  const BandLayout& layout)
+                                  const BandLayout& layout, ProgressSpan progress)
     {
         const int fftSize = 1 << fftOrder;
         const auto bandCount = (int) layout.bands.size();
@@ -489,10 +505,15 @@ namespace
         constexpr juce::int64 framesPerBlock = 256;
         const auto blocks = (int) ((frames + framesPerBlock - 1) / framesPerBlock);
         std::vector<std::array<float, maxStems>> blockPeaks ((size_t) blocks, measured.peakDensity);
+        std::atomic<int> blocksDone { 0 };
 
         WorkPool::forEachOnActive (blocks,
                                    [&] (int block)
                                    {
+            // a stopped analysis leaves the rest of its blocks unmeasured: its result is never used
+            if (progress.isCancelled())
+                return;
+            progress.set ((float) blocksDone.fetch_add (1) / (float) blocks);
             FrameSpectrum spectrum (fftOrder, window);
             FrameMagnitudes magnitudes;
             auto& peakDensity = blockPeaks[(size_t) block];
@@ -770,16 +791,24 @@ namespace
 
     /** The cells' share at risk (masking risk above 0.15), the place of the strongest risk, and the
     mean overlap, mix gain and mix loss. */
-    void summariseCells (const LayerFitCells& cells, LayerFitSummary& summary)
+    void summariseCells (const LayerFitCells& cells, LayerFitSummary& summary, ProgressSpan progress)
     {
         const auto cellCount = (double) std::max<size_t> (cells.size(), 1);
         int riskyCells = 0;
         bool found = false;
         LayerFitCell strongest;
         double overlapSum = 0.0, gainSum = 0.0, lossSum = 0.0;
+        size_t index = 0;
 
         for (const auto& cell : cells)
         {
+            if (index++ % 4096 == 0)
+            {
+                if (progress.isCancelled())
+                    return;
+                progress.set ((float) index / (float) cellCount);
+            }
+
             riskyCells += cell.maskingRiskIndex > 0.15f ? 1 : 0;
             if (cell.maskingRiskIndex > 0.0f && (! found || cell.maskingRiskIndex > strongest.maskingRiskIndex))
             {
@@ -820,7 +849,7 @@ namespace
 } // namespace
 
 LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const Asset* bounce,
-                                LayerFitSettings settings)
+                                LayerFitSettings settings, ProgressSpan progress)
 {
     LayerFitResult result;
     auto& summary = result.summary;
@@ -838,9 +867,14 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
 
     const auto analysisRate = selection.analysisRate;
     const auto stemSignals = readStems (stems, selection.valid, analysisRate);
+    if (progress.isCancelled())
+        return result;
+    progress.set (0.05f);
     summary.resampledSources = stemSignals.resampled;
 
-    const auto bounceSignal = readBounce (bounce, stemSignals, selection.valid, analysisRate);
+    const auto bounceSignal = readBounce (bounce, stemSignals, selection.valid, analysisRate, progress);
+    if (progress.isCancelled())
+        return result;
     summary.bounceSampleRate = bounceSignal.sampleRate;
     summary.resampledBounce = bounceSignal.resampled;
 
@@ -866,8 +900,10 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
     made->analysisRate = analysisRate;
     made->scaleName = InternedText (settings.criticalBandScale);
 
-    auto measured =
-        measureLevels (stemSignals, selection, bounceSamples, made->slots, fftOrder, hop, frames, made->layout);
+    auto measured = measureLevels (stemSignals, selection, bounceSamples, made->slots, fftOrder, hop, frames,
+                                   made->layout, progress.part (0.1f, 0.8f));
+    if (progress.isCancelled())
+        return result;
     made->levels = std::move (measured.levels);
     made->gate = { measured.peakDensity, settings.gateDbBelowPeak };
     made->referencePeak = referencePeakOf (selection.valid, made->gate);
@@ -877,7 +913,13 @@ LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const 
     made->riskRange = std::max (settings.maskingRiskRangeDb, 1.0f);
     result.cells = LayerFitCells (std::shared_ptr<const LayerFitFrameMaker> (std::move (made)));
 
-    summariseCells (result.cells, summary);
+    summariseCells (result.cells, summary, progress.part (0.8f, 1.0f));
+    if (progress.isCancelled())
+    {
+        result.cells = LayerFitCells();
+        result.summary = {};
+        return result;
+    }
     summary.bounceSourceMode = bounceSignal.sourceMode;
     summary.bounceLengthPolicy = bounceSignal.lengthPolicy;
     summary.sampleRatePolicy = "analysis_sample_rate_first_valid_stem_resample_linear_if_needed";

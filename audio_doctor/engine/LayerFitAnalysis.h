@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/LayerFitResult.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <array>
 
@@ -16,9 +17,10 @@ namespace veldranix::audio_doctor
     the masking risk across neighbouring bands. Stems and bounce are read as mono mixes and
     linearly resampled to the first valid stem's rate where theirs differs; the assets are not
     touched. "Stem N" in the result is the position in the array plus one. Never fails: missing
-    input gives a result without cells whose summary is not valid. */
+    input gives a result without cells whose summary is not valid. The progress goes through the span; asked to
+    stop, the analysis ends early with a result without cells whose summary is not valid. */
 LayerFitResult analyseLayerFit (const std::array<const Asset*, 3>& stems, const Asset* bounce,
-                                LayerFitSettings settings);
+                                LayerFitSettings settings, ProgressSpan progress = {});
 
 /** The note an automatic bounce carries when the stems that hold audio have different sample
     rates (the analysis then resamples them to the first valid stem's rate before summing);

@@ -19,9 +19,10 @@ bool sameLayerFitSettings (const LayerFitSettings& a, const LayerFitSettings& b)
 }
 
 std::shared_ptr<const LayerFitResult> LayerFitCache::analyse (const std::array<const Asset*, 3>& stems,
-                                                              const Asset* bounce, const LayerFitSettings& settings)
+                                                              const Asset* bounce, const LayerFitSettings& settings,
+                                                              ProgressSpan progress)
 {
-    std::shared_ptr<std::once_flag> once;
+    std::shared_ptr<std::mutex> analysing;
     std::shared_ptr<std::shared_ptr<const LayerFitResult>> slot;
 
     {
@@ -30,28 +31,33 @@ std::shared_ptr<const LayerFitResult> LayerFitCache::analyse (const std::array<c
         {
             if (entry.stems == stems && entry.bounce == bounce && sameLayerFitSettings (entry.settings, settings))
             {
-                once = entry.once;
+                analysing = entry.analysing;
                 slot = entry.result;
                 break;
             }
         }
 
-        if (once == nullptr)
+        if (analysing == nullptr)
         {
-            once = std::make_shared<std::once_flag>();
+            analysing = std::make_shared<std::mutex>();
             slot = std::make_shared<std::shared_ptr<const LayerFitResult>>();
-            entries.push_back ({ stems, bounce, settings, once, slot });
+            entries.push_back ({ stems, bounce, settings, analysing, slot });
         }
     }
 
-    // The first caller analyses; any caller arriving meanwhile waits here for its result.
-    std::call_once (*once,
-                    [&]
-                    {
-        *slot = std::make_shared<const LayerFitResult> (analyseLayerFit (stems, bounce, settings));
+    // The first caller analyses; any caller arriving meanwhile waits here for its result (and analyses in its place
+    // when the first one was asked to stop).
+    const std::lock_guard<std::mutex> analysingGuard (*analysing);
+    if (*slot == nullptr)
+    {
+        auto result = std::make_shared<const LayerFitResult> (analyseLayerFit (stems, bounce, settings, progress));
+        if (progress.isCancelled())
+            return result;
+
+        *slot = std::move (result);
         const std::lock_guard<std::mutex> guard (lock);
         ++analysesRun;
-    });
+    }
 
     return *slot;
 }
@@ -63,12 +69,13 @@ int LayerFitCache::getNumAnalyses() const
 }
 
 std::shared_ptr<const LayerFitResult> layerFitFor (LayerFitCache* cache, const std::array<const Asset*, 3>& stems,
-                                                   const Asset* bounce, const LayerFitSettings& settings)
+                                                   const Asset* bounce, const LayerFitSettings& settings,
+                                                   ProgressSpan progress)
 {
     if (cache != nullptr)
-        return cache->analyse (stems, bounce, settings);
+        return cache->analyse (stems, bounce, settings, progress);
 
-    return std::make_shared<const LayerFitResult> (analyseLayerFit (stems, bounce, settings));
+    return std::make_shared<const LayerFitResult> (analyseLayerFit (stems, bounce, settings, progress));
 }
 
 } // namespace veldranix::audio_doctor

@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/LayerFitResult.h"
 #include "audio_doctor/engine/LayerFitSettings.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <array>
 #include <memory>
@@ -24,9 +25,10 @@ public:
     LayerFitCache (const LayerFitCache&) = delete;
     LayerFitCache& operator= (const LayerFitCache&) = delete;
 
-    /** The analysis of the stems and bounce with the settings; never null. */
+    /** The analysis of the stems and bounce with the settings; never null. An analysis asked to stop through the
+        progress span gives a result without cells that is not kept: the next caller analyses again. */
     std::shared_ptr<const LayerFitResult> analyse (const std::array<const Asset*, 3>& stems, const Asset* bounce,
-                                                   const LayerFitSettings& settings);
+                                                   const LayerFitSettings& settings, ProgressSpan progress = {});
 
     /** How many analyses were actually run. */
     int getNumAnalyses() const;
@@ -37,7 +39,7 @@ private:
         std::array<const Asset*, 3> stems;
         const Asset* bounce;
         LayerFitSettings settings;
-        std::shared_ptr<std::once_flag> once;
+        std::shared_ptr<std::mutex> analysing; // held while the combination is analysed
         std::shared_ptr<std::shared_ptr<const LayerFitResult>> result;
     };
 
@@ -50,8 +52,9 @@ private:
 bool sameLayerFitSettings (const LayerFitSettings& a, const LayerFitSettings& b) noexcept;
 
 /** The Layer Fit result for the stems, bounce and settings: from the cache when one is given,
-    else analysed here. Never null. */
+    else analysed here. Never null (see LayerFitCache::analyse for a stop request). */
 std::shared_ptr<const LayerFitResult> layerFitFor (LayerFitCache* cache, const std::array<const Asset*, 3>& stems,
-                                                   const Asset* bounce, const LayerFitSettings& settings);
+                                                   const Asset* bounce, const LayerFitSettings& settings,
+                                                   ProgressSpan progress = {});
 
 } // namespace veldranix::audio_doctor

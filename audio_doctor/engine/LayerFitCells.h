@@ -47,6 +47,15 @@ public:
 
     bool empty() const noexcept { return size() == 0; }
 
+    /** Where the cells that hold the latest end time and every band index begin: the first cell of the last frame
+        for cells an analysis made (its frames follow one another in time, each with every band), else 0. */
+    size_t lastFrameStart() const noexcept
+    {
+        if (maker == nullptr || maker->getNumFrames() <= 0)
+            return 0;
+        return (size_t) (maker->getNumFrames() - 1) * (size_t) maker->getNumBands();
+    }
+
     /** Adds a cell to cells given one by one (those an analysis made stay as they are). */
     void push_back (const LayerFitCell& cell)
     {

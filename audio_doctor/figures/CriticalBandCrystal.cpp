@@ -3,6 +3,7 @@
 #include "audio_doctor/figures/CriticalBandTerrain.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureProgress.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 
@@ -71,44 +72,6 @@ namespace
         frame.windowEndSeconds = std::max (frame.windowStartSeconds, std::min (d, t + half));
     }
 
-    // The band's cells centred in the frame's window, else the one centred nearest the focus time.
-    std::vector<const LayerFitCell*> cellsAtFocus (const std::vector<LayerFitCell>& cells, const CrystalFrame& frame)
-    {
-        std::vector<const LayerFitCell*> taken;
-
-        for (const auto& cellInBand : cells)
-        {
-            const auto* cell = &cellInBand;
-            const auto centre = (cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f;
-
-            if (centre >= frame.windowStartSeconds && centre <= frame.windowEndSeconds)
-                taken.push_back (cell);
-        }
-
-        if (taken.empty())
-        {
-            const LayerFitCell* nearest = nullptr;
-            float best = 0.0f;
-
-            for (const auto& cellInBand : cells)
-            {
-                const auto* cell = &cellInBand;
-                const auto distance =
-                    std::abs ((cell->timeStartSeconds + cell->timeEndSeconds) / 2.0f - frame.timeSeconds);
-
-                if (nearest == nullptr || distance < best)
-                {
-                    nearest = cell;
-                    best = distance;
-                }
-            }
-
-            taken.push_back (nearest);
-        }
-
-        return taken;
-    }
-
     // The band keeps the strongest of each value over its cells; the names follow the riskiest cell.
     void foldCellIntoBand (CrystalBand& band, const LayerFitCell& cell)
     {
@@ -141,22 +104,50 @@ CrystalFrame buildCrystalFrame (const LayerFitResult& result, const FigureSnapsh
     const auto n = layerFitBandCount (result);
     frame.bands.resize ((size_t) n);
 
-    std::vector<std::vector<LayerFitCell>> byBand ((size_t) n);
+    // Each band takes its cells centred in the frame's window, else the one centred nearest the focus time: in one
+    // pass over the cells, which keeps only each band's nearest cell beside what it has taken.
+    struct Nearest
+    {
+        bool seen = false, taken = false;
+        float distance = 0.0f;
+        LayerFitCell cell;
+    };
+    std::vector<Nearest> nearest ((size_t) n);
+    size_t read = 0;
 
     for (const auto& cell : result.cells)
-        if (cell.bandIndex >= 0 && cell.bandIndex < n)
-            byBand[(size_t) cell.bandIndex].push_back (cell);
-
-    for (int b = 0; b < n; ++b)
     {
-        const auto& cells = byBand[(size_t) b];
+        if (++read % 4096 == 0 && FigureProgress::stopRequested())
+            return frame;
 
-        if (cells.empty())
+        if (cell.bandIndex < 0 || cell.bandIndex >= n)
             continue;
 
-        for (const auto* cell : cellsAtFocus (cells, frame))
-            foldCellIntoBand (frame.bands[(size_t) b], *cell);
+        auto& band = nearest[(size_t) cell.bandIndex];
+        const auto centre = (cell.timeStartSeconds + cell.timeEndSeconds) / 2.0f;
+
+        if (centre >= frame.windowStartSeconds && centre <= frame.windowEndSeconds)
+        {
+            foldCellIntoBand (frame.bands[(size_t) cell.bandIndex], cell);
+            band.taken = true;
+        }
+
+        if (band.taken)
+            continue;
+
+        const auto distance = std::abs (centre - frame.timeSeconds);
+
+        if (! band.seen || distance < band.distance)
+        {
+            band.seen = true;
+            band.distance = distance;
+            band.cell = cell;
+        }
     }
+
+    for (int b = 0; b < n; ++b)
+        if (const auto& band = nearest[(size_t) b]; band.seen && ! band.taken)
+            foldCellIntoBand (frame.bands[(size_t) b], band.cell);
 
     return frame;
 }

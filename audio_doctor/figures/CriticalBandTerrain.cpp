@@ -3,6 +3,7 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureProgress.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
@@ -41,7 +42,13 @@ namespace
         /** Time span K..S of a cell on the plane, the earlier edge first. */
         std::pair<float, float> span (const LayerFitCell& cell) const noexcept
         {
-            auto a0 = timeFraction (cell.timeStartSeconds), a1 = timeFraction (cell.timeEndSeconds);
+            return span (cell.timeStartSeconds, cell.timeEndSeconds);
+        }
+
+        /** The same for a cell from startSeconds to endSeconds. */
+        std::pair<float, float> span (float startSeconds, float endSeconds) const noexcept
+        {
+            auto a0 = timeFraction (startSeconds), a1 = timeFraction (endSeconds);
 
             if (timeReversed)
                 std::swap (a0, a1);
@@ -80,9 +87,10 @@ namespace
 float layerFitDuration (const LayerFitResult& result) noexcept
 {
     float d = 0.001f;
+    LayerFitCells::Reader reader (result.cells);
 
-    for (const auto& cell : result.cells)
-        d = std::max (d, cell.timeEndSeconds);
+    for (auto i = result.cells.lastFrameStart(); i < result.cells.size(); ++i)
+        d = std::max (d, reader.at (i).timeEndSeconds);
 
     return d;
 }
@@ -90,9 +98,10 @@ float layerFitDuration (const LayerFitResult& result) noexcept
 int layerFitBandCount (const LayerFitResult& result) noexcept
 {
     int n = 0;
+    LayerFitCells::Reader reader (result.cells);
 
-    for (const auto& cell : result.cells)
-        n = std::max (n, cell.bandIndex + 1);
+    for (auto i = result.cells.lastFrameStart(); i < result.cells.size(); ++i)
+        n = std::max (n, reader.at (i).bandIndex + 1);
 
     return std::max (n, 1);
 }
@@ -117,9 +126,13 @@ std::pair<float, float> layerFitDbRange (const LayerFitResult& result, const std
         return { -72.0f, 3.0f };
 
     float m = -120.0f;
+    size_t read = 0;
 
     for (const auto& cell : result.cells)
     {
+        if (++read % 4096 == 0 && FigureProgress::stopRequested())
+            break;
+
         if (includeBounce)
             m = std::max (m, cell.mixDensityDb);
 
@@ -264,20 +277,50 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
     const auto map = mappingFor (plot, result, camera, timeReversed);
     const auto n = map.bands;
 
-    // cells grouped by band, each group in list order
-    std::vector<std::vector<LayerFitCell>> byBand ((size_t) n);
+    // what each bar needs of its cell, grouped by band, each group in list order
+    struct Bar
+    {
+        float startSeconds, endSeconds, db, mixGainDb, centreHz;
+    };
+    std::vector<std::vector<Bar>> byBand ((size_t) n);
+    const auto progress = FigureProgress::current();
+    const auto cellCount = (float) std::max<size_t> (result.cells.size(), 1);
+    size_t read = 0;
 
     for (const auto& cell : result.cells)
+    {
+        if (++read % 4096 == 0)
+        {
+            if (progress.isCancelled())
+                return;
+            progress.set (0.3f * (float) read / cellCount);
+        }
+
         if (cell.bandIndex >= 0 && cell.bandIndex < n)
-            byBand[(size_t) cell.bandIndex].push_back (cell);
+            byBand[(size_t) cell.bandIndex].push_back (
+                { cell.timeStartSeconds, cell.timeEndSeconds,
+                  isBounce ? cell.mixDensityDb : stemDensityDb (cell, series.seriesIndex), cell.mixGainDb,
+                  geometricCentre (cell) });
+    }
+
+    size_t drawn = 0;
 
     for (int b = n - 1; b >= 0; --b)
     {
-        for (const auto& bandCell : byBand[(size_t) b])
+        const auto m = map.bandPosition (b), l = map.bandPosition (b + 1);
+        const auto c = (m + l) / 2.0f;
+
+        for (const auto& bar : byBand[(size_t) b])
         {
-            const auto* cell = &bandCell;
-            const auto db = isBounce ? cell->mixDensityDb : stemDensityDb (*cell, series.seriesIndex);
-            const auto centreHz = geometricCentre (*cell);
+            if (++drawn % 256 == 0)
+            {
+                if (progress.isCancelled())
+                    return;
+                progress.set (0.3f + 0.7f * (float) drawn / cellCount);
+            }
+
+            const auto db = bar.db;
+            const auto centreHz = bar.centreHz;
             const auto inFocus = isFrequencyInFocus (bands, centreHz);
             auto level = normalisedLevel (db, range);
 
@@ -287,9 +330,7 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
             if (level < 0.014f)
                 continue;
 
-            const auto [k, s] = map.span (*cell);
-            const auto m = map.bandPosition (cell->bandIndex), l = map.bandPosition (cell->bandIndex + 1);
-            const auto c = (m + l) / 2.0f;
+            const auto [k, s] = map.span (bar.startSeconds, bar.endSeconds);
 
             juce::Colour colour;
             float fillAlpha;
@@ -305,7 +346,7 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
 
                 if (isBounce)
                     colour = towards (colour, argb (0xFF7DDC8A),
-                                      std::clamp (std::max (cell->mixGainDb, 0.0f) / 18.0f, 0.0f, 0.32f));
+                                      std::clamp (std::max (bar.mixGainDb, 0.0f) / 18.0f, 0.0f, 0.32f));
 
                 fillAlpha = look.isDark() ? 0.28f * level + 0.54f : 0.24f * level + 0.5f;
             }
@@ -336,9 +377,13 @@ void drawBandTerrainRiskMarks (juce::Graphics& g, juce::Rectangle<float> plot, c
         return;
 
     const auto map = mappingFor (plot, result, camera, timeReversed);
+    size_t read = 0;
 
     for (const auto& cell : result.cells)
     {
+        if (++read % 256 == 0 && FigureProgress::stopRequested())
+            return;
+
         if (cell.maskingRiskIndex < 0.22f && cell.fusionTendency < 0.28f)
             continue;
 
@@ -401,8 +446,15 @@ void drawCriticalBandTerrainPanel (juce::Graphics& g, juce::Rectangle<float> are
         return;
     }
 
-    for (const auto& s : series)
-        drawBandTerrainSeries (g, plot, result, s, false, look, camera, timeReversed, range, bands);
+    // each series takes its share of the panel's progress
+    const auto progress = FigureProgress::current();
+
+    for (size_t i = 0; i < series.size(); ++i)
+    {
+        const FigureProgress::Scope share (
+            progress.part ((float) i / (float) series.size(), (float) (i + 1) / (float) series.size()));
+        drawBandTerrainSeries (g, plot, result, series[i], false, look, camera, timeReversed, range, bands);
+    }
 
     drawBandTerrainRiskMarks (g, plot, result, look, camera, timeReversed, range, bands);
     drawBandTerrainLabels (g, plot, result, look, camera, timeReversed);

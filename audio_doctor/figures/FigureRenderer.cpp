@@ -5,6 +5,7 @@
 #include "audio_doctor/figures/ComboFigures.h"
 #include "audio_doctor/figures/FigurePalette.h"
 #include "audio_doctor/figures/FigurePngEncoder.h"
+#include "audio_doctor/figures/FigureProgress.h"
 #include "audio_doctor/figures/FigureLook.h"
 #include "audio_doctor/figures/FigureText.h"
 #include "audio_doctor/figures/LayerFitFigure.h"
@@ -422,8 +423,9 @@ namespace
 } // namespace
 
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, FigureStyle style, int width,
-                                int height)
+                                int height, ProgressSpan progress)
 {
+    const FigureProgress::Scope reporting (progress);
     const auto w = juce::jlimit (minimumWidth, maximumSide, width);
     const auto h = juce::jlimit (minimumHeight, maximumSide, height);
     const auto forPrint = figureIsForPrint (snapshot, style);
@@ -474,6 +476,7 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     // no panel title or label of the figure is set larger than the figure's own title
     const FigureText::ScopedMaximumHeight underTheTitle (titleHeight);
     factsOf (drawnKind (snapshot.kind)).draw (g, content, snapshot, look);
+    progress.set (1.0f);
     return image;
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/figures/FigureSnapshot.h"
 #include "audio_doctor/figures/FigureStyle.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -11,9 +12,10 @@ namespace veldranix::audio_doctor
 /** Draws the figure that the snapshot describes, in the style, into an RGB image of at least 640 x 420
     (and at most 8192 x 8192) pixels held by `image`, and returns it: `image` is cleared and drawn
     again when it has that size and no other image shares its pixels, else replaced by a new one.
-    Never fails; missing data leaves parts empty. */
+    Never fails; missing data leaves parts empty. The drawing reports how far it has come through the progress span
+    and, asked to stop through it, ends early with the image unfinished (see FigureProgress). */
 juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapshot, FigureStyle style, int width,
-                                int height);
+                                int height, ProgressSpan progress = {});
 
 /** Renders the figure in the style and writes it as a PNG file through platform::CheckedFileOutput:
     the PNG goes to a temporary file beside the target that replaces the target only once every

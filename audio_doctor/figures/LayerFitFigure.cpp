@@ -6,6 +6,7 @@
 #include "audio_doctor/figures/DodecahedronCrystal.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureProgress.h"
 #include "audio_doctor/figures/LayerFitSpatialViews.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
 #include "audio_doctor/figures/SpatialFigures.h"
@@ -160,9 +161,13 @@ LayerFitFocusSummary summariseLayerFitFocus (const LayerFitResult& result, const
 
     int counted = 0, atRisk = 0;
     float best = 0.0f;
+    size_t read = 0;
 
     for (const auto& cell : result.cells)
     {
+        if (++read % 4096 == 0 && FigureProgress::stopRequested())
+            break;
+
         if (! cellInFocus (cell, focus, snapshot.bandHighlight))
             continue;
 
@@ -202,9 +207,13 @@ juce::String topBandsText (const LayerFitResult& result, const FigureSnapshot& s
 {
     const auto focus = layerFitFocus (result, snapshot);
     std::map<int, float> largest;
+    size_t read = 0;
 
     for (const auto& cell : result.cells)
     {
+        if (++read % 4096 == 0 && FigureProgress::stopRequested())
+            break;
+
         if (! cellInFocus (cell, focus, snapshot.bandHighlight))
             continue;
 
@@ -680,8 +689,15 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto& labels = useDisplay ? snapshot.displayLabels : snapshot.stemLabels;
     const auto series = buildStemSeries (stems, labels, look);
 
+    // the analysis takes the first half of the drawing's progress, the drawing from it the second
+    const auto progress = FigureProgress::current();
     const auto analysis =
-        layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset, settings);
+        layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset, settings,
+                     progress.part (0.0f, 0.5f));
+    if (progress.isCancelled())
+        return;
+    progress.set (0.5f);
+    const FigureProgress::Scope drawing (progress.part (0.5f, 1.0f));
     const auto& result = *analysis;
     const auto view = layerFitSubView (settings.figureType);
     const auto captioned = look.print && result.summary.valid && (view == 1 || view == 2);
@@ -741,13 +757,20 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
             break;
 
         case 4:
-            drawCriticalBandTerrainPanel (g, l.left, result, series, false, "Selected Stems / Critical Band Terrain",
-                                          look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
-                                          snapshot.bandHighlight);
+        {
+            const auto panels = FigureProgress::current();
+            {
+                const FigureProgress::Scope left (panels.part (0.0f, 0.6f));
+                drawCriticalBandTerrainPanel (g, l.left, result, series, false,
+                                              "Selected Stems / Critical Band Terrain", look, snapshot.terrainCamera,
+                                              snapshot.terrainTimeReversed, snapshot.bandHighlight);
+            }
+            const FigureProgress::Scope right (panels.part (0.6f, 0.8f));
             drawCriticalBandTerrainPanel (g, l.right, result, series, true, bounceTitle ("Auto Bounce / Fitted Result"),
                                           look, snapshot.terrainCamera, snapshot.terrainTimeReversed,
                                           snapshot.bandHighlight);
             break;
+        }
 
         default:
             drawLayerFitTerrainView (g, l.left, l.right, snapshot, series,
@@ -755,6 +778,7 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
             break;
     }
 
+    FigureProgress::current().set (0.8f);
     drawLayerFitDetailPanel (g, l.detail, result, snapshot, series, look);
 
     if (besideRisk.isNotEmpty())

@@ -4,6 +4,7 @@
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureProgress.h"
 #include "audio_doctor/figures/FigureTextLog.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/LayerFitSupport.h"
@@ -132,6 +133,9 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
 
     for (size_t k = 0; k < stems.size(); ++k)
     {
+        if (FigureProgress::stopRequested())
+            return {};
+
         const auto& buffer = stems[k]->buffer;
         sources[k] = &buffer;
 
@@ -164,12 +168,21 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
     bounce->buffer.setSize (std::max (channels, 2), length);
     bounce->buffer.clear();
 
+    // an hour of audio takes a while: a drawing asked to stop meanwhile leaves the bounce out
     for (const auto* source : sources)
         for (int ch = 0; ch < bounce->buffer.getNumChannels(); ++ch)
+        {
+            if (FigureProgress::stopRequested())
+                return {};
             bounce->buffer.addFrom (ch, 0, *source, std::min (ch, source->getNumChannels() - 1), 0,
                                     source->getNumSamples());
+        }
 
+    if (FigureProgress::stopRequested())
+        return {};
     bounce->stats = computeAudioStats (bounce->buffer, rate);
+    if (FigureProgress::stopRequested())
+        return {};
     bounce->spatialHeatmap = computeSpatialHeatmap (bounce->buffer, rate, 1536, 10);
     return bounce;
 }

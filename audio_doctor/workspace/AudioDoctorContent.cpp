@@ -81,9 +81,13 @@ AudioDoctorContent::~AudioDoctorContent()
     workPollTimer.stopTimer();
     task.cancel();
     renderer.cancelRender();
+    figureDrawing.drop();
     const auto stopStart = juce::Time::getMillisecondCounter();
+    const auto timeLeft = [stopStart]
+    { return WorkspaceTask::stopTimeoutMs - (int) (juce::Time::getMillisecondCounter() - stopStart); };
     task.shutDown();
-    renderer.shutDown (WorkspaceTask::stopTimeoutMs - (int) (juce::Time::getMillisecondCounter() - stopStart));
+    renderer.shutDown (timeLeft());
+    figureDrawing.shutDown (timeLeft());
 
     busRoutingWindow.reset();
 
@@ -148,6 +152,7 @@ void AudioDoctorContent::wireLongWork()
     task.onStatus = [this] (const juce::String& text) { setStatusText (text); };
     task.onStateChanged = [this] { workStateChanged(); };
     workPollTimer.onTick = [this] { pollWork(); };
+    wireFigureDrawing();
     renderSlotHandler = [this] (int slot) { renderPluginSlot (slot); };
     for (int slot = 0; slot < numPluginSlots; ++slot)
         renderButtons[(size_t) slot].onClick = [this, slot] { renderPluginSlot (slot); };

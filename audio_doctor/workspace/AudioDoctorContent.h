@@ -7,6 +7,7 @@
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 #include "audio_doctor/workspace/AudioEditWindow.h"
+#include "audio_doctor/workspace/state/FigureDrawing.h"
 #include "audio_doctor/workspace/BusRoutingWindow.h"
 #include "audio_doctor/workspace/GenerateSignalWindow.h"
 #include "audio_doctor/workspace/LightSpectrogramImages.h"
@@ -282,9 +283,18 @@ public:
     juce::String getExportBaseName (const juce::String& suffix) const { return state.getExportBaseName (suffix); }
     FigureSnapshot buildFigureSnapshot() { return state.buildFigureSnapshot(); }
     PluginFigureInfo getPluginFigureInfo (int slot) { return state.getPluginFigureInfo (slot); }
-    void refreshWetComparisons() { state.refreshWetComparisons(); }
+    void refreshWetComparisons()
+    {
+        figureDrawing.stopReading();
+        state.refreshWetComparisons();
+    }
 
-    AudioDoctorWorkspaceState& getState() noexcept { return state; }
+    /** The state, to be changed: a figure being drawn from its sources stops first (see FigureDrawing). */
+    AudioDoctorWorkspaceState& getState()
+    {
+        figureDrawing.stopReading();
+        return state;
+    }
     const AudioDoctorWorkspaceState& getState() const noexcept { return state; }
     const AudioDoctorLayout& getLayout() const noexcept { return layout; }
     juce::File getBaseFolder() const;
@@ -384,7 +394,17 @@ public:
     /** True while a load, project open, export or render runs. */
     bool isWorking() const noexcept { return task.isRunning() || renderer.isBusy(); }
 
-    /** The Cancel button: stops the running load, project open or export, else the running render. */
+    /** True while the figure of the analysis area is being drawn on the worker (or waits to be). */
+    bool isDrawingFigure() const noexcept { return figureDrawing.isDrawing(); }
+
+    /** The figure drawing of the analysis area. */
+    const FigureDrawing& getFigureDrawing() const noexcept { return figureDrawing; }
+
+    /** How long a paint waits for a figure to be drawn before it shows the drawing's progress instead. */
+    static constexpr int figureWaitMs = 60;
+
+    /** The Cancel button: stops the running load, project open or export, else the running render, else the
+        drawing of the figure (which then is not drawn again until the view changes). */
     void cancelWork();
 
     /** The progress the status row shows (0 .. 1), as last polled by the window's timer. */
@@ -422,6 +442,13 @@ private:
 
     void paintAnalysisArea (juce::Graphics&, juce::Rectangle<float> area);
     void paintAnalysisHeader (juce::Graphics&, juce::Rectangle<float> header);
+    /** The figure of a figure view: the kept image, or one drawn within figureWaitMs, else the drawing's progress
+        (the drawing goes on on the worker and repaints the area when it is done). */
+    void paintFigure (juce::Graphics&, juce::Rectangle<float> area);
+    /** What the analysis area shows while its figure is being drawn, or after its drawing was cancelled. */
+    void paintFigurePlaceholder (juce::Graphics&, juce::Rectangle<float> area, bool cancelled);
+    /** Wires the figure drawing to the cache, the progress row and the repaint of the area. */
+    void wireFigureDrawing();
     void setupButton (juce::TextButton& button, const juce::String& id);
     void setupCombo (juce::ComboBox& box, const juce::String& id);
     void setupCaption (juce::Label& label, const juce::String& text, const juce::String& id);
@@ -549,6 +576,10 @@ private:
     // The zoom of the analysis views, and what the analysis area keeps between paints.
     AnalysisViewZoom viewZoom;
     AnalysisFigureCache figureCache;
+    // The figures are drawn on its worker; a drawing shares the state (and the Layer Fit cache) it reads.
+    FigureDrawing figureDrawing;
+    bool paintingFigure = false; // a figure drawn within the paint's wait shows in that paint, without another
+    int shownFigurePercent = -1; // the progress the figure area last said
     LightSpectrogramImages lightSpectrograms;
     float metricsNeededHeight = 0.0f; // what the metrics panel's rows needed at the last paint
     MetricsPanel::Drawn metricsShown;

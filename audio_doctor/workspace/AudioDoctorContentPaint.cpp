@@ -73,18 +73,12 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
     if (state.drawsFigureInAnalysisArea())
     {
         metricsShown = {};
-        const int width = juce::jmax (900, juce::roundToInt (2.0f * area.getWidth()));
-        const int height = juce::jmax (520, juce::roundToInt (2.0f * area.getHeight()));
-
-        auto snapshot = state.buildFigureSnapshot();
-        const auto image = figureCache.get (snapshot, state.getSourceAssets(), width, height, state.getTheme());
-
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setOpacity (1.0f);
-        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+        paintFigure (g, area);
         return;
     }
 
+    // a chart view draws as it paints: a figure still being drawn for an earlier view is not needed any more
+    figureDrawing.drop();
     const auto view = state.getView();
 
     if (! state.anySourceLoaded())
@@ -106,6 +100,81 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
     paintAnalysisHeader (g, parts.header);
     AnalysisCharts (inputs, &lightSpectrograms).paintChart (g, view, parts.plot);
     metricsShown = metrics.paint (g, parts.metrics);
+}
+
+void AudioDoctorContent::paintFigure (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const int width = juce::jmax (900, juce::roundToInt (2.0f * area.getWidth()));
+    const int height = juce::jmax (520, juce::roundToInt (2.0f * area.getHeight()));
+
+    auto snapshot = state.buildFigureSnapshot();
+    const auto fingerprint = AnalysisFigureCache::sourcesFingerprint (state.getSourceAssets());
+    const auto key = AnalysisFigureCache::viewStateKey (snapshot, fingerprint, width, height, state.getTheme());
+    auto image = figureCache.find (key);
+
+    // A figure not kept yet is drawn on the worker; one drawn quickly shows at once, a slow one when it is done.
+    const bool cancelled = ! image.isValid() && figureDrawing.wasCancelled (key);
+    if (! image.isValid() && ! cancelled && ! figureDrawing.isDrawing (key))
+    {
+        const auto started =
+            figureDrawing.request (key, figureCache.drawingOf (std::move (snapshot), fingerprint, width, height,
+                                                               state.getTheme(), sharedState));
+        const juce::ScopedValueSetter<bool> painting (paintingFigure, true);
+        if (started && figureDrawing.finishWithin (key, figureWaitMs))
+            image = figureCache.find (key);
+    }
+
+    if (! image.isValid())
+    {
+        paintFigurePlaceholder (g, area, cancelled);
+        return;
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+}
+
+void AudioDoctorContent::paintFigurePlaceholder (juce::Graphics& g, juce::Rectangle<float> area, bool cancelled)
+{
+    const auto& palette = themePalette();
+    const auto title = AudioDoctorWorkspaceState::analysisTitle (state.viewId);
+    const auto line = cancelled ? juce::String ("Drawing cancelled. Choose the view again to draw it.")
+                                : "Drawing the figure ... "
+                                      + juce::String (juce::roundToInt (100.0f * figureDrawing.getProgress())) + " %";
+
+    auto middle = area.withSizeKeepingCentre (area.getWidth(), 56.0f);
+    g.setColour (palette.analysisTitle);
+    g.setFont (fontWithCjkFallback (juce::Font (20.0f, juce::Font::bold), title));
+    g.drawText (title, middle.removeFromTop (28.0f), juce::Justification::centred, true);
+    g.setColour (palette.analysisSourceLine);
+    g.setFont (fontWithCjkFallback (juce::Font (14.0f), line));
+    g.drawText (line, middle, juce::Justification::centred, true);
+}
+
+void AudioDoctorContent::wireFigureDrawing()
+{
+    figureDrawing.onDrawn = [this] (juce::uint64 key, const juce::Image& image)
+    {
+        if (image.isValid())
+            figureCache.store (key, image);
+        if (! paintingFigure)
+            repaint (getFigureRepaintArea());
+    };
+
+    // Told inside a paint too: the progress row follows after it, and only when it is to show or go.
+    figureDrawing.onStateChanged = [this]
+    {
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this)]
+            {
+            if (safeThis != nullptr
+                && safeThis->workProgress.isVisible() != (safeThis->isWorking() || safeThis->isDrawingFigure()))
+                safeThis->workStateChanged();
+        });
+    };
+
+    renderer.beforeSourcesChange = [this] { figureDrawing.stopReading(); };
 }
 
 void AudioDoctorContent::paintAnalysisHeader (juce::Graphics& g, juce::Rectangle<float> header)

@@ -115,6 +115,7 @@ void AudioDoctorContent::finishLoad (SourceSlot target, std::shared_ptr<Asset> a
     }
     else
     {
+        figureDrawing.stopReading();
         const auto outcome = SourceSlotActions::placeLoadedAsset (state, std::move (*asset), target);
         closeEditWindowOf (target);
         sourcesChanged (outcome.status);

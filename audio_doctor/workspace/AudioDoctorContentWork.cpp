@@ -21,12 +21,21 @@ void AudioDoctorContent::cancelWork()
         renderer.cancelRender();
         setStatusText ("Cancelling the render of Plugin " + pluginSlotLetter (renderer.getRenderingSlot()) + " ...");
     }
+    else if (figureDrawing.isDrawing())
+    {
+        figureDrawing.cancel();
+        repaint (getFigureRepaintArea());
+    }
 }
 
 bool AudioDoctorContent::refuseWhileExporting()
 {
+    // Each change of the workspace asks first: a figure being drawn from the sources stops before they change.
     if (! exporting)
+    {
+        figureDrawing.stopReading();
         return false;
+    }
     setStatusText (stillWritingText());
     return true;
 }
@@ -50,10 +59,20 @@ bool AudioDoctorContent::finishWritingBeforeQuit (std::function<void (bool writt
 
 void AudioDoctorContent::pollWork()
 {
-    const bool working = isWorking();
-    const auto progress = task.isRunning() ? task.getProgress() : renderer.getProgress();
+    const bool working = isWorking() || isDrawingFigure();
+    const auto progress = task.isRunning()    ? task.getProgress()
+                          : renderer.isBusy() ? renderer.getProgress()
+                                              : figureDrawing.getProgress();
     if (working && std::abs ((double) progress - shownProgress) >= 0.001)
+    {
         shownProgress = (double) progress;
+        // the figure area says how far its drawing has come, in whole percent
+        if (isDrawingFigure() && ! isWorking() && juce::roundToInt (100.0 * shownProgress) != shownFigurePercent)
+        {
+            shownFigurePercent = juce::roundToInt (100.0 * shownProgress);
+            repaint (getFigureRepaintArea());
+        }
+    }
 }
 
 void AudioDoctorContent::workStateChanged()
@@ -78,7 +97,8 @@ void AudioDoctorContent::workStateChanged()
         });
     }
 
-    const bool working = isWorking();
+    // the drawing of a figure shows its progress in the same row (and leaves the controls as they are)
+    const bool working = isWorking() || isDrawingFigure();
     if (! working)
     {
         workPollTimer.stopTimer();

@@ -60,14 +60,14 @@ namespace
     };
 } // namespace
 
-AnalysisFigureCache::AnalysisFigureCache() : layerFits (std::make_unique<LayerFitCache>()) {}
+AnalysisFigureCache::AnalysisFigureCache() : layerFits (std::make_shared<LayerFitCache>()) {}
 
 void AnalysisFigureCache::clear()
 {
     entries = {};
     nextEntry = 0;
     layerFitAnalyses += layerFits->getNumAnalyses();
-    layerFits = std::make_unique<LayerFitCache>();
+    layerFits = std::make_shared<LayerFitCache>();
     layerFitSourcesFingerprint = 0;
 }
 
@@ -160,37 +160,69 @@ juce::uint64 AnalysisFigureCache::viewStateKey (const FigureSnapshot& s, juce::u
     return h.value;
 }
 
-juce::Image AnalysisFigureCache::get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources,
-                                      int width, int height, WorkspaceTheme theme)
+juce::uint64 AnalysisFigureCache::sourcesFingerprint (const std::array<const Asset*, numSourceSlots>& sources)
 {
     Hasher sourcesHash;
     for (auto* a : sources)
         sourcesHash << assetFingerprint (a);
+    return sourcesHash.value;
+}
 
-    const auto key = viewStateKey (snapshot, sourcesHash.value, width, height, theme);
+juce::Image AnalysisFigureCache::find (juce::uint64 key) const
+{
     for (const auto& entry : entries)
         if (entry.image.isValid() && entry.key == key)
             return entry.image;
+    return {};
+}
 
+std::function<juce::Image (ProgressSpan)> AnalysisFigureCache::drawingOf (FigureSnapshot snapshot,
+                                                                          juce::uint64 sourcesFingerprint, int width,
+                                                                          int height, WorkspaceTheme theme,
+                                                                          std::shared_ptr<const void> keepAlive)
+{
     // The Layer Fit cache knows its assets by address only: it starts afresh whenever a source changes, and
     // is kept from growing without bound while the settings change.
-    if (sourcesHash.value != layerFitSourcesFingerprint || layerFits->getNumAnalyses() >= 8)
+    if (sourcesFingerprint != layerFitSourcesFingerprint || layerFits->getNumAnalyses() >= 8)
     {
         layerFitAnalyses += layerFits->getNumAnalyses();
-        layerFits = std::make_unique<LayerFitCache>();
-        layerFitSourcesFingerprint = sourcesHash.value;
+        layerFits = std::make_shared<LayerFitCache>();
+        layerFitSourcesFingerprint = sourcesFingerprint;
     }
     snapshot.layerFitCache = layerFits.get();
 
+    // the dark theme's figures are drawn UI dark, the light theme's plain light (never academic)
+    const auto style = theme == WorkspaceTheme::dark ? FigureStyle::uiDark : FigureStyle::light;
+    return [snapshot = std::move (snapshot), analyses = layerFits, keepAlive = std::move (keepAlive), style, width,
+            height] (ProgressSpan progress)
+    {
+        juce::Image image;
+        renderFigureImage (image, snapshot, style, width, height, progress);
+        return image;
+        };
+}
+
+void AnalysisFigureCache::store (juce::uint64 key, const juce::Image& image)
+{
     auto& entry = entries[nextEntry];
     nextEntry = (nextEntry + 1) % capacity;
     entry.key = key;
-    entry.image = {};
-    // the dark theme's figures are drawn UI dark, the light theme's plain light (never academic)
-    renderFigureImage (entry.image, snapshot, theme == WorkspaceTheme::dark ? FigureStyle::uiDark : FigureStyle::light,
-                       width, height);
+    entry.image = image;
     ++renders;
-    return entry.image;
+}
+
+juce::Image AnalysisFigureCache::get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources,
+                                      int width, int height, WorkspaceTheme theme)
+{
+    const auto fingerprint = sourcesFingerprint (sources);
+    const auto key = viewStateKey (snapshot, fingerprint, width, height, theme);
+    if (auto kept = find (key); kept.isValid())
+        return kept;
+
+    const auto image = drawingOf (snapshot, fingerprint, width, height, theme, nullptr) (ProgressSpan());
+    snapshot.layerFitCache = layerFits.get();
+    store (key, image);
+    return image;
 }
 
 } // namespace veldranix::audio_doctor

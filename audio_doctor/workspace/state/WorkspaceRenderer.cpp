@@ -323,6 +323,8 @@ void WorkspaceRenderer::onRenderFinished (RenderCompletion completion)
 
     // The output gain, the analyses and the group delay against the reference were applied and
     // computed on the render thread (RenderJob::run): the WET only moves into its slot here.
+    if (beforeSourcesChange != nullptr)
+        beforeSourcesChange();
     state.sources[(size_t) wetSlotOf ((PluginSlot) slot)] = std::make_unique<Asset> (std::move (result.asset));
     // The rendered input becomes the render reference: taken over when this completion is its
     // last holder (the render thread lets go of it before it posts), copied otherwise.

@@ -97,6 +97,10 @@ public:
     /** While this answers true (the workspace is being read by an export), a finished render's
         completion waits; releaseHeldCompletions() then handles it. */
     std::function<bool()> shouldHoldCompletions;
+
+    /** Called on the message thread just before a finished render puts its WET into its slot, so that whatever
+        reads the sources in place can stop first. */
+    std::function<void()> beforeSourcesChange;
     void releaseHeldCompletions();
 
     /** The bound of each wait of a render for the message thread (the engine's default). */

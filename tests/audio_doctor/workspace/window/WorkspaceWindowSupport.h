@@ -88,9 +88,16 @@ struct WorkspaceWindow
         throw std::runtime_error ("missing control");
     }
 
+    /** The content as it paints now, its figure drawn: a figure that the paint leaves to the worker (on a busy
+        machine any of them may take longer than the paint waits) is waited for and painted. */
     juce::Image snapshot()
     {
         keepRequestedSize (requestedSize.x, requestedSize.y);
+        auto image = content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
+        if (! content->isDrawingFigure())
+            return image;
+
+        veldranix::test::pumpUntil ([this] { return ! content->isDrawingFigure(); }, 120000);
         return content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f);
     }
 

@@ -1,0 +1,208 @@
+#include "audio_doctor/workspace/state/FigureDrawing.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+
+namespace veldranix::audio_doctor
+{
+
+FigureDrawing::~FigureDrawing() { shutDown (0); }
+
+bool FigureDrawing::isDrawing (juce::uint64 key) const noexcept
+{
+    if (pending != nullptr)
+        return pending->key == key;
+    return running != nullptr && running->key == key && ! running->progress.isCancelled();
+}
+
+bool FigureDrawing::request (juce::uint64 key, Draw draw)
+{
+    if (! aliveToken->load() || draw == nullptr)
+        return false;
+
+    if (key != cancelledKey)
+        cancelledKey = 0;
+
+    if (running != nullptr && running->key == key && ! running->progress.isCancelled())
+    {
+        pending = nullptr;
+        return false;
+    }
+
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    job->draw = std::move (draw);
+
+    if (running != nullptr)
+    {
+        // the new figure waits for the end of the one that no longer shows
+        running->progress.cancel();
+        pending = std::move (job);
+        changed();
+        return false;
+    }
+
+    return start (std::move (job));
+}
+
+bool FigureDrawing::start (std::shared_ptr<Job> job)
+{
+    pending = nullptr;
+
+    auto body = [job, alive = aliveToken, owner = this]
+    {
+        juce::Image image;
+        try
+        {
+            image = job->draw (ProgressSpan (&job->progress));
+        }
+        catch (const std::bad_alloc&)
+        {
+            image = {}; // a figure too large for the memory left: nothing is shown rather than part of it
+        }
+        job->draw = nullptr;
+
+        {
+            const std::lock_guard<std::mutex> guard (job->lock);
+            job->image = std::move (image);
+            job->done = true;
+        }
+        job->doneSignal.notify_all();
+
+        // When the message loop has already stopped the message is deleted unsent: its owner is gone or going.
+        try
+        {
+            juce::MessageManager::callAsync (
+                [job, alive, owner]
+                {
+                if (alive->load())
+                    owner->ended (job);
+            });
+        }
+        catch (...)
+        {
+        }
+    };
+
+    try
+    {
+        worker.start (std::move (body));
+    }
+    catch (const std::exception&)
+    {
+        return false; // no thread could be made: the figure is asked for again at the next paint
+    }
+
+    running = std::move (job);
+    changed();
+    return true;
+}
+
+bool FigureDrawing::finishWithin (juce::uint64 key, int waitMs)
+{
+    if (running == nullptr || running->key != key)
+        return false;
+
+    auto job = running;
+    {
+        std::unique_lock<std::mutex> guard (job->lock);
+        if (! job->doneSignal.wait_for (guard, std::chrono::milliseconds (std::max (0, waitMs)),
+                                        [&job] { return job->done; }))
+            return false;
+    }
+
+    ended (job);
+    return true;
+}
+
+void FigureDrawing::ended (const std::shared_ptr<Job>& job)
+{
+    if (job != running)
+        return; // finished here already, or stopped and waited for
+
+    // The body has posted this as its last step: the thread ends at once.
+    worker.stop (platform::WorkerThread::waitForever);
+    running = nullptr;
+
+    if (! job->progress.isCancelled() && onDrawn != nullptr)
+        onDrawn (job->key, job->image);
+
+    if (pending != nullptr)
+        start (std::move (pending));
+    else
+        changed();
+}
+
+juce::uint64 FigureDrawing::getDrawingKey() const noexcept
+{
+    if (pending != nullptr)
+        return pending->key;
+    return running != nullptr ? running->key : 0;
+}
+
+float FigureDrawing::getProgress() const noexcept
+{
+    return running != nullptr && pending == nullptr ? running->progress.get() : 0.0f;
+}
+
+void FigureDrawing::cancel()
+{
+    const auto key = getDrawingKey();
+    if (key == 0)
+        return;
+
+    stop();
+    cancelledKey = key;
+}
+
+void FigureDrawing::drop()
+{
+    cancelledKey = 0;
+    stop();
+}
+
+void FigureDrawing::stop()
+{
+    const bool hadPending = pending != nullptr;
+    pending = nullptr;
+
+    if (running != nullptr)
+        running->progress.cancel();
+    else if (hadPending)
+        changed();
+}
+
+void FigureDrawing::stopReading()
+{
+    pending = nullptr;
+    if (running == nullptr)
+        return;
+
+    // A drawing looks at its stop request every few milliseconds: this wait is short.
+    running->progress.cancel();
+    worker.stop (platform::WorkerThread::waitForever);
+    running = nullptr;
+    changed();
+}
+
+bool FigureDrawing::shutDown (int waitMs)
+{
+    aliveToken->store (false);
+    pending = nullptr;
+    if (running != nullptr)
+        running->progress.cancel();
+    running = nullptr;
+    // A drawing still running after the bound shares what it reads and ends on its own.
+    return worker.stop (std::max (0, waitMs));
+}
+
+void FigureDrawing::changed()
+{
+    if (onStateChanged != nullptr)
+        onStateChanged();
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,0 +1,178 @@
+// The drawing of the workspace's figures on a worker, without a window: a figure asked for while another is drawn
+// waits for the end of the one that no longer shows, which never reaches the window; a quick drawing finishes
+// within the paint's wait; stopReading returns only once nothing reads any more; a cancel is remembered until
+// another figure is asked for; and the owner leaves in bounded time while a drawing ignores its stop request.
+
+#include "audio_doctor/workspace/state/FigureDrawing.h"
+#include "tests/common/PumpUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+juce::Image imageOf (juce::Colour colour)
+{
+    juce::Image image (juce::Image::RGB, 4, 4, true);
+    image.clear (image.getBounds(), colour);
+    return image;
+}
+
+/** A drawing that takes until it is asked to stop (and then ends within a millisecond or so), noting while it
+    runs. */
+FigureDrawing::Draw drawingUntilStopped (std::shared_ptr<std::atomic<bool>> reading)
+{
+    return [reading] (ProgressSpan progress)
+    {
+        reading->store (true);
+        for (int i = 0; ! progress.isCancelled(); ++i)
+        {
+            progress.set (std::min (0.9f, (float) i / 1000.0f));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        reading->store (false);
+        return juce::Image();
+        };
+}
+
+FigureDrawing::Draw quickDrawing (juce::Colour colour)
+{
+    return [colour] (ProgressSpan) { return imageOf (colour); };
+}
+
+struct Drawn
+{
+    std::vector<juce::uint64> keys;
+    void listen (FigureDrawing& drawing)
+    {
+        drawing.onDrawn = [this] (juce::uint64 key, const juce::Image& image)
+        {
+            if (image.isValid())
+                keys.push_back (key);
+        };
+    }
+};
+} // namespace
+
+TEST (FigureDrawing, AFigureAskedForWhileAnotherIsDrawnStartsWhenThatOneHasEndedAndOnlyItArrives)
+{
+    FigureDrawing drawing;
+    Drawn drawn;
+    drawn.listen (drawing);
+    auto reading = std::make_shared<std::atomic<bool>> (false);
+
+    EXPECT_TRUE (drawing.request (1, drawingUntilStopped (reading)));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return drawing.getProgress() > 0.0f; }, 10000));
+    EXPECT_TRUE (drawing.isDrawing (1));
+    EXPECT_FALSE (drawing.request (1, drawingUntilStopped (reading))); // the same figure is not started again
+
+    // Asked for without a wait: the first is asked to stop, the second waits for its end.
+    EXPECT_FALSE (drawing.request (2, quickDrawing (juce::Colours::red)));
+    EXPECT_TRUE (drawing.isDrawing (2));
+    EXPECT_FALSE (drawing.isDrawing (1));
+    EXPECT_EQ (drawing.getDrawingKey(), 2u);
+
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! drawing.isDrawing(); }, 10000));
+    EXPECT_EQ (drawn.keys, std::vector<juce::uint64> { 2 });
+    EXPECT_FALSE (reading->load());
+}
+
+TEST (FigureDrawing, AQuickFigureFinishesWithinThePaintsWaitAndIsHeardOfOnce)
+{
+    FigureDrawing drawing;
+    Drawn drawn;
+    drawn.listen (drawing);
+
+    ASSERT_TRUE (drawing.request (7, quickDrawing (juce::Colours::green)));
+    EXPECT_TRUE (drawing.finishWithin (7, 10000));
+    EXPECT_EQ (drawn.keys, std::vector<juce::uint64> { 7 });
+    EXPECT_FALSE (drawing.isDrawing());
+
+    // the end the worker posted finds it finished already
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (drawn.keys, std::vector<juce::uint64> { 7 });
+    EXPECT_FALSE (drawing.finishWithin (7, 10));
+}
+
+TEST (FigureDrawing, StopReadingReturnsOnceTheDrawingHasEndedAndNothingArrives)
+{
+    FigureDrawing drawing;
+    Drawn drawn;
+    drawn.listen (drawing);
+    auto reading = std::make_shared<std::atomic<bool>> (false);
+
+    ASSERT_TRUE (drawing.request (3, drawingUntilStopped (reading)));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return reading->load(); }, 10000));
+    EXPECT_FALSE (drawing.request (4, quickDrawing (juce::Colours::blue))); // waits for the end of 3
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    drawing.stopReading();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 250.0);
+    EXPECT_FALSE (reading->load());
+    EXPECT_FALSE (drawing.isDrawing()); // the figure asked for meanwhile is dropped too
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (drawn.keys.empty());
+}
+
+TEST (FigureDrawing, ACancelIsRememberedUntilAnotherFigureIsAskedFor)
+{
+    FigureDrawing drawing;
+    Drawn drawn;
+    drawn.listen (drawing);
+    auto reading = std::make_shared<std::atomic<bool>> (false);
+
+    ASSERT_TRUE (drawing.request (5, drawingUntilStopped (reading)));
+    drawing.cancel();
+    EXPECT_TRUE (drawing.wasCancelled (5));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! drawing.isDrawing(); }, 10000));
+    EXPECT_TRUE (drawing.wasCancelled (5));
+    EXPECT_TRUE (drawn.keys.empty());
+
+    // Dropped (the view no longer shows a figure), a drawing is not remembered as cancelled.
+    ASSERT_TRUE (drawing.request (6, drawingUntilStopped (reading)));
+    EXPECT_FALSE (drawing.wasCancelled (5));
+    drawing.drop();
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! drawing.isDrawing(); }, 10000));
+    EXPECT_FALSE (drawing.wasCancelled (6));
+
+    ASSERT_TRUE (drawing.request (5, quickDrawing (juce::Colours::white)));
+    EXPECT_TRUE (drawing.finishWithin (5, 10000));
+    EXPECT_EQ (drawn.keys, std::vector<juce::uint64> { 5 });
+}
+
+TEST (FigureDrawing, TheOwnerLeavesInBoundedTimeWhileADrawingIgnoresItsStop)
+{
+    auto started = std::make_shared<std::atomic<bool>> (false);
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+    bool heard = false;
+    {
+        FigureDrawing drawing;
+        drawing.onDrawn = [&heard] (juce::uint64, const juce::Image&) { heard = true; };
+        drawing.request (9,
+                         [started, ended] (ProgressSpan)
+                         {
+            started->store (true);
+            std::this_thread::sleep_for (std::chrono::milliseconds (600));
+            ended->store (true);
+            return imageOf (juce::Colours::black);
+        });
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return started->load(); }, 10000));
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (drawing.shutDown (50));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 250.0);
+        EXPECT_FALSE (drawing.request (10, quickDrawing (juce::Colours::red))); // nothing starts after the end
+    }
+
+    // The drawing let go ends on its own, and nothing of it reaches anyone.
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (10000));
+    EXPECT_TRUE (ended->load());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_FALSE (heard);
+}
