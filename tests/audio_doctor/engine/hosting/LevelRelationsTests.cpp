@@ -276,17 +276,15 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
             const double duration = std::max (length, halfSmallestTransform);
 
             // the DRY alone
-            {
-                Reading r;
-                r.name = dryName;
-                r.dryFile = dryFile;
-                r.length = length;
-                r.durationSamples = duration;
-                r.dryBands = dry.spectrumBandsDb;
-                r.dryCurveDb = curveMeanDb (dry, 4000.0, 10000.0);
-                r.white = kind == Kind::white;
-                readings.push_back (r);
-            }
+            Reading ofDry;
+            ofDry.name = dryName;
+            ofDry.dryFile = dryFile;
+            ofDry.length = length;
+            ofDry.durationSamples = duration;
+            ofDry.dryBands = dry.spectrumBandsDb;
+            ofDry.dryCurveDb = curveMeanDb (dry, 4000.0, 10000.0);
+            ofDry.white = kind == Kind::white;
+            readings.push_back (ofDry);
 
             // a burst that ends before the sustain window (50 ms after its onset) has no ratio: null in the manifest
             const bool sustainSilent = length <= 2400;
@@ -356,12 +354,9 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
                 if (plugin->lv2.isEmpty())
                     continue;
 
-                Reading r;
+                auto r = ofDry;
                 r.name = name;
-                r.dryFile = dryFile;
-                r.length = length;
-                r.durationSamples = duration;
-                r.dryBands = dry.spectrumBandsDb;
+                r.white = false;
                 r.wetBands = wet.spectrumBandsDb;
                 r.wetFile = "wet" + juce::String ((int) readings.size()) + ".wav";
                 r.renderFile = "render" + juce::String ((int) readings.size()) + ".f32";
