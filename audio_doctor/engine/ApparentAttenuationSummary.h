@@ -14,6 +14,8 @@ struct ApparentAttenuationSummary
     float maxExpansionDb = 0.0f;
     float peakReductionSeconds = 0.0f;
     float peakExpansionSeconds = 0.0f;
+    /** Why there is no point when there is none (empty when valid): a level is compared only where both sound. */
+    const char* reason = "";
 };
 
 } // namespace veldranix::audio_doctor

@@ -56,10 +56,12 @@ struct Asset
     std::array<juce::Image, 3> spectrograms; // blue, yellow, pink palettes
     juce::Point<int> spectrogramSize;        // columns x rows of the spectrograms, made or not; (0, 0): none
     SpatialHeatmap spatialHeatmap;
-    /** Set on a WET rendered from a short DRY (an impulse, a click: mono::isShortSound): its spectrum then reads its
-        whole energy per half of the smallest transform, as the DRY's does, whatever its own length or level shape,
+    /** The seconds of sound the spectrum reads its energy per (its power and band energies): 0 for the asset's own
+        duration (mono::spectrumDurationSamples). A WET compared with a DRY is read per the DRY's (spectrumSeconds),
         so that WET minus DRY is its energy ratio (readSpectrumOnDryScale). */
-    bool spectrumOnShortSoundScale = false;
+    double spectrumReadPerSeconds = 0.0;
+    /** The seconds the spectrum was read per (set by the analysis). */
+    double spectrumSeconds = 0.0;
 
     Asset() = default;
     Asset (const Asset&) = default;
@@ -77,7 +79,7 @@ struct Asset
     void analyse (ProgressSpan progress = {});
 
     /** Recomputes the spectrum, its band energies and its peaks alone (as analyse does), for a change of
-        spectrumOnShortSoundScale. */
+        spectrumReadPerSeconds. */
     void analyseSpectrum();
 
     /** While one lives on a thread, analyse on that thread makes no spectrogram or heatmap

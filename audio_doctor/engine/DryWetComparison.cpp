@@ -353,85 +353,123 @@ bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept
     return std::any_of (groupDelay.begin(), groupDelay.end(), [] (const CurvePoint& p) { return std::isfinite (p.y); });
 }
 
-std::vector<CurvePoint> apparentAttenuationSeries (const std::vector<CurvePoint>& reference,
-                                                   const std::vector<CurvePoint>& target, float floorDb)
-{
-    std::vector<CurvePoint> series;
-    if (reference.empty() || target.empty())
-        return series;
-
-    const float firstX = reference.front().x;
-    const float lastX = reference.back().x;
-    for (const auto& point : target)
-    {
-        const float t = point.x;
-        if (t < firstX || t > lastX)
-            continue;
-
-        auto it = std::lower_bound (reference.begin(), reference.end(), t,
-                                    [] (const CurvePoint& p, float value) { return p.x < value; });
-        if (it == reference.end())
-            it = reference.end() - 1;
-
-        float level;
-        if (it == reference.begin())
-        {
-            level = it->y;
-        }
-        else
-        {
-            const auto& before = *(it - 1);
-            const float span = it->x - before.x;
-            if (std::abs (span) <= std::numeric_limits<float>::epsilon())
-                level = it->y;
-            else
-                level = before.y + (it->y - before.y) * juce::jlimit (0.0f, 1.0f, (t - before.x) / span);
-        }
-
-        if (level <= floorDb && point.y <= floorDb)
-            continue;
-        series.push_back ({ t, point.y - level });
-    }
-    return series;
-}
-
 namespace
 {
-    /** The points of an asset's RMS envelope as windows reaching to extent samples would read them: a window cut
-        short by the asset's end counts the samples after it as silence up to extent. The envelope as it is when it
-        is not one the analysis made of the asset's audio (one point per window centre). */
-    std::vector<CurvePoint> envelopeSilentAfterEnd (const Asset& asset, std::int64_t extent)
+    /** The points of an apparent attenuation, and how many were left out because one of the two (or both) was
+        silent there. */
+    struct AttenuationPoints
     {
-        auto curve = asset.rmsEnvelope;
-        const std::int64_t length = asset.buffer.getNumSamples();
-        const auto count = static_cast<std::int64_t> (curve.size());
-        if (length <= 0 || extent <= length || count != std::min<std::int64_t> (length, 1200)
-            || ! (asset.sampleRate > 0.0))
-            return curve;
+        std::vector<CurvePoint> series;
+        int referenceSilent = 0, targetSilent = 0, bothSilent = 0;
 
-        const std::int64_t half = mono::rmsWindowSamples (asset.sampleRate, rmsEnvelopeWindowMs) / 2;
+        /** The point (t, delta) when both levels lie above the floor; otherwise it is counted as left out. */
+        void add (float t, double referenceDb, double targetDb, double deltaDb, float floorDb)
+        {
+            const bool referenceSounds = referenceDb > floorDb, targetSounds = targetDb > floorDb;
+            if (referenceSounds && targetSounds)
+                series.push_back ({ t, static_cast<float> (deltaDb) });
+            else if (referenceSounds)
+                ++targetSilent;
+            else if (targetSounds)
+                ++referenceSilent;
+            else
+                ++bothSilent;
+        }
+    };
+
+    AttenuationPoints curvePoints (const std::vector<CurvePoint>& reference, const std::vector<CurvePoint>& target,
+                                   float floorDb)
+    {
+        AttenuationPoints points;
+        if (reference.empty() || target.empty())
+            return points;
+
+        const float firstX = reference.front().x;
+        const float lastX = reference.back().x;
+        for (const auto& point : target)
+        {
+            const float t = point.x;
+            if (t < firstX || t > lastX)
+                continue;
+
+            auto it = std::lower_bound (reference.begin(), reference.end(), t,
+                                        [] (const CurvePoint& p, float value) { return p.x < value; });
+            if (it == reference.end())
+                it = reference.end() - 1;
+
+            float level;
+            if (it == reference.begin())
+            {
+                level = it->y;
+            }
+            else
+            {
+                const auto& before = *(it - 1);
+                const float span = it->x - before.x;
+                if (std::abs (span) <= std::numeric_limits<float>::epsilon())
+                    level = it->y;
+                else
+                    level = before.y + (it->y - before.y) * juce::jlimit (0.0f, 1.0f, (t - before.x) / span);
+            }
+            points.add (t, level, point.y, point.y - level, floorDb);
+        }
+        return points;
+    }
+
+    /** The points compared over the same samples: each window of the target's RMS envelope against the reference's
+        samples in it (silence after the reference's end). False when the target's envelope is not one the analysis
+        made of its audio (one point per window centre) or the two rates differ. */
+    bool windowPoints (const Asset& reference, const Asset& target, float floorDb, AttenuationPoints& points)
+    {
+        const std::int64_t length = target.buffer.getNumSamples();
+        const auto count = static_cast<std::int64_t> (target.rmsEnvelope.size());
+        const double rate = target.sampleRate;
+        if (length <= 0 || count != std::min<std::int64_t> (length, 1200) || ! (rate > 0.0)
+            || std::abs (reference.sampleRate - rate) > 0.5 || reference.buffer.getNumChannels() <= 0
+            || target.buffer.getNumChannels() <= 0)
+            return false;
+
+        const MonoSignal x (target.buffer), r (reference.buffer);
+        const std::int64_t referenceLength = r.size();
+        const std::int64_t half = mono::rmsWindowSamples (rate, rmsEnvelopeWindowMs) / 2;
+        const auto levelDb = [] (double energy, std::int64_t samples)
+        {
+            const double meanSquare = energy / static_cast<double> (std::max<std::int64_t> (samples, 1));
+            return meanSquare > 0.0 ? std::max (10.0 * std::log10 (meanSquare), -120.0) : -120.0;
+        };
         for (std::int64_t k = 0; k < count; ++k)
         {
             const std::int64_t c = mono::rmsPointCentre (k, length, count);
-            if (c + half <= length)
-                continue;
             const std::int64_t s = juce::jlimit<std::int64_t> (0, length, c - half);
-            const std::int64_t held = std::max<std::int64_t> (length - s, 1);
-            const std::int64_t window = std::max<std::int64_t> (std::min (extent, c + half) - s, held);
-            auto& y = curve[static_cast<size_t> (k)].y;
-            y = std::max (-120.0f, static_cast<float> (y + 10.0 * std::log10 ((double) held / (double) window)));
+            const std::int64_t e = c + half >= s + 1 ? std::min (length, c + half) : s + 1;
+            const double targetEnergy = mono::sumOfSquares (x, s, e);
+            const double referenceEnergy =
+                mono::sumOfSquares (r, std::min (s, referenceLength), std::min (e, referenceLength));
+            const double delta = targetEnergy > 0.0 && referenceEnergy > 0.0
+                                     ? 10.0 * std::log10 (targetEnergy / referenceEnergy)
+                                     : 0.0;
+            points.add (static_cast<float> (static_cast<double> (c) / rate), levelDb (referenceEnergy, e - s),
+                        levelDb (targetEnergy, e - s), delta, floorDb);
         }
-        return curve;
+        return true;
     }
 
-    ApparentAttenuationSummary summarise (const std::vector<CurvePoint>& series)
+    AttenuationPoints assetPoints (const Asset& reference, const Asset& target, float floorDb)
+    {
+        AttenuationPoints points;
+        if (! windowPoints (reference, target, floorDb, points))
+            points = curvePoints (reference.rmsEnvelope, target.rmsEnvelope, floorDb);
+        return points;
+    }
+
+    ApparentAttenuationSummary summarise (const AttenuationPoints& points)
     {
         ApparentAttenuationSummary summary;
 
         int count = 0;
         double sum = 0.0, sumAbs = 0.0;
         float maxReduction = 0.0f, maxExpansion = 0.0f, reductionTime = 0.0f, expansionTime = 0.0f;
-        for (const auto& p : series)
+        for (const auto& p : points.series)
         {
             const float d = p.y;
             if (! std::isfinite (d))
@@ -462,26 +500,38 @@ namespace
             summary.peakReductionSeconds = reductionTime;
             summary.peakExpansionSeconds = expansionTime;
         }
+        else if (points.referenceSilent > 0 && points.targetSilent > 0)
+            summary.reason = apparentAttenuationNeverTogether;
+        else if (points.referenceSilent > 0)
+            summary.reason = apparentAttenuationReferenceSilent;
+        else if (points.targetSilent > 0)
+            summary.reason = apparentAttenuationTargetSilent;
+        else
+            summary.reason = apparentAttenuationBothSilent;
         return summary;
     }
 } // namespace
 
+std::vector<CurvePoint> apparentAttenuationSeries (const std::vector<CurvePoint>& reference,
+                                                   const std::vector<CurvePoint>& target, float floorDb)
+{
+    return curvePoints (reference, target, floorDb).series;
+}
+
 ApparentAttenuationSummary summariseApparentAttenuation (const std::vector<CurvePoint>& reference,
                                                          const std::vector<CurvePoint>& target)
 {
-    return summarise (apparentAttenuationSeries (reference, target, apparentAttenuationFloorDb));
+    return summarise (curvePoints (reference, target, apparentAttenuationFloorDb));
 }
 
 std::vector<CurvePoint> apparentAttenuationSeries (const Asset& reference, const Asset& target, float floorDb)
 {
-    const std::int64_t extent = std::max (reference.buffer.getNumSamples(), target.buffer.getNumSamples());
-    return apparentAttenuationSeries (envelopeSilentAfterEnd (reference, extent),
-                                      envelopeSilentAfterEnd (target, extent), floorDb);
+    return assetPoints (reference, target, floorDb).series;
 }
 
 ApparentAttenuationSummary summariseApparentAttenuation (const Asset& reference, const Asset& target)
 {
-    return summarise (apparentAttenuationSeries (reference, target, apparentAttenuationFloorDb));
+    return summarise (assetPoints (reference, target, apparentAttenuationFloorDb));
 }
 
 juce::var apparentAttenuationToVar (const ApparentAttenuationSummary& summary)
@@ -497,6 +547,7 @@ juce::var apparentAttenuationToVar (const ApparentAttenuationSummary& summary)
     object->setProperty ("maxExpansionDb", static_cast<double> (summary.maxExpansionDb));
     object->setProperty ("peakReductionSeconds", static_cast<double> (summary.peakReductionSeconds));
     object->setProperty ("peakExpansionSeconds", static_cast<double> (summary.peakExpansionSeconds));
+    object->setProperty ("reason", juce::String (summary.reason));
     return juce::var (object);
 }
 

@@ -39,23 +39,36 @@ bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept;
 /** What a chart or a metric line says of a group-delay curve without a measured delay. */
 inline constexpr const char* groupDelayNotMeasuredText = "Delay not measurable: no delay of the DRY within -0.5..10 s";
 
-/** Points of the apparent attenuation where both levels lie at or below this are left out: silence in both. */
+/** A level of an RMS envelope at or below this is silence to the apparent attenuation: a point exists only where
+    both levels lie above it, for a ratio against silence is no attenuation. */
 inline constexpr float apparentAttenuationFloorDb = -78.0f;
 
-/** (seconds, target - reference dB) for the target points inside the reference's time range,
-    skipping points where both levels are at or below floorDb. */
+/** The reasons a summary gives when it has no point. */
+inline constexpr const char* apparentAttenuationReferenceSilent =
+    "the reference is silent wherever the target sounds: no level to compare with";
+inline constexpr const char* apparentAttenuationTargetSilent =
+    "the target is silent wherever the reference sounds: no level to compare";
+inline constexpr const char* apparentAttenuationBothSilent = "both are silent: no level to compare";
+inline constexpr const char* apparentAttenuationNeverTogether =
+    "the two never sound at the same time: no level to compare";
+
+/** (seconds, target - reference dB) for the target points inside the reference's time range, skipping points
+    where either level is at or below floorDb (a ratio against silence). */
 std::vector<CurvePoint> apparentAttenuationSeries (const std::vector<CurvePoint>& reference,
                                                    const std::vector<CurvePoint>& target, float floorDb);
 
 ApparentAttenuationSummary summariseApparentAttenuation (const std::vector<CurvePoint>& reference,
                                                          const std::vector<CurvePoint>& target);
 
-/** The apparent attenuation of a target (a WET) against its reference (the DRY it was rendered from), from their
-    RMS envelopes compared like with like: where the window of a point reaches past the end of one of the two
-    but not of the other, the shorter reads as silent after its end (as the longer is after its own), instead of as
-    the level of the part of its window it holds. Both start at 0 s, so the windows cut by the start agree. */
+/** The apparent attenuation of a target (a WET) against its reference (the DRY it was rendered from), compared like
+    with like: at each point of the target's RMS envelope, the energy of the target's window against the energy of
+    the reference over the same samples (silence after its end), so that a WET equal to its DRY times a gain reads
+    that gain at every point. A point exists only where both levels lie above floorDb. Where the target's envelope
+    is not one the analysis made of its audio, or the two rates differ, the two envelopes are compared as curves. */
 std::vector<CurvePoint> apparentAttenuationSeries (const Asset& reference, const Asset& target, float floorDb);
 
+/** The summary of apparentAttenuationSeries (floor apparentAttenuationFloorDb), with the reason when it has no
+    point. */
 ApparentAttenuationSummary summariseApparentAttenuation (const Asset& reference, const Asset& target);
 
 juce::var apparentAttenuationToVar (const ApparentAttenuationSummary& summary);

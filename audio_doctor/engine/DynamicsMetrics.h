@@ -13,8 +13,11 @@ struct DynamicsMetrics
     float rmsP10Db = -120.0f;
     float rmsP50Db = -120.0f;
     float rmsP90Db = -120.0f;
-    float transientToSustainDb = 0.0f;
-    bool sustainSilent = false; // the sustain window holds digital silence (or none): the ratio is no level
+    float transientToSustainDb = 0.0f; // 0 where there is no ratio (sustainSilent)
+    // The sustain window is empty or silent (more than 60 dB below the transient): a ratio against silence is no
+    // level, and transientToSustainReason says why there is none.
+    bool sustainSilent = false;
+    const char* transientToSustainReason = ""; // empty when the ratio was measured
     float onsetSeconds = 0.0f;
     float transientWindowStartSeconds = 0.0f;
     float transientWindowEndSeconds = 0.0f;

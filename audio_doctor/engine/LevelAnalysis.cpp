@@ -645,9 +645,17 @@ namespace mono
         m.rmsP50Db = percentile (0.5f);
         m.rmsP90Db = percentile (0.9f);
         m.rmsRangeDb = m.rmsP90Db - m.rmsP10Db;
+        // The ratio exists only where both windows sound: a sustain window that is empty (the audio ends within
+        // 50 ms of the onset) or silent (at most silenceAmplitude, or more than audibleRangeBelowPeak below the
+        // transient) has no level to compare with.
+        if (b1 <= b0)
+            m.transientToSustainReason = transientToSustainNoSustainWindow;
+        else if (! (sustainRms > static_cast<double> (silenceAmplitude))
+                 || sustainRms < transientRms * static_cast<double> (audibleRangeBelowPeak))
+            m.transientToSustainReason = transientToSustainSilentSustain;
+        m.sustainSilent = *m.transientToSustainReason != 0;
         m.transientToSustainDb =
-            static_cast<float> (20.0 * std::log10 ((transientRms + 1.0e-12) / (sustainRms + 1.0e-12)));
-        m.sustainSilent = ! (sustainRms > static_cast<double> (silenceAmplitude));
+            m.sustainSilent ? 0.0f : static_cast<float> (20.0 * std::log10 ((transientRms + 1.0e-12) / (sustainRms + 1.0e-12)));
         return m;
     }
 

@@ -89,8 +89,16 @@ ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t l
 ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
                                   std::int64_t onset, const std::vector<CurvePoint>& energyDecay);
 
+/** The dynamics metrics; the transient-to-sustain ratio only where both of its windows sound (otherwise 0, with
+    sustainSilent and the reason). */
 DynamicsMetrics dynamicsMetrics (const MonoSignal& x, double sampleRate, std::int64_t onset,
                                  const std::vector<CurvePoint>& rmsEnvelope);
+
+/** Why a transient-to-sustain ratio was not measured. */
+inline constexpr const char* transientToSustainNoSustainWindow =
+    "no sustain window: the audio ends within 50 ms of the onset";
+inline constexpr const char* transientToSustainSilentSustain =
+    "silent sustain: the sustain window lies more than 60 dB below the transient";
 
 /** Samples at or below this magnitude (-120 dBFS) are silence to the spectrum's average. */
 constexpr float silenceAmplitude = 1.0e-6f;
@@ -124,20 +132,23 @@ SoundingSpan withinAudibleRange (const MonoSignal& x);
 SoundingSpan audibleSpan (const MonoSignal& x);
 
 /** The averaged bins behind the spectrum (empty when the audio is shorter than the FFT), one rule for every
-    source whether loaded, generated or rendered: the mean magnitude and power per half frame of the audible span
-    (audibleSpan), so silence and inaudible tails neither lower the levels nor change the transform size; every
-    sample of the span counts alike, the last ones included; what the signal holds outside the span adds its
-    energy, not its duration. A sound shorter than half a frame counts as half a frame. */
+    source whether loaded, generated or rendered. The magnitudes, which steady tones read on, are the mean magnitude
+    per half frame of the audible span (audibleSpan), so silence and inaudible tails neither lower a tone's level nor
+    change the transform size; every sample of the span counts alike, the last ones included. The power, which the
+    curve's broadband bins and the band energies read, is the energy of all that sounds per the duration
+    spectrumDurationSamples gives: a steady sound reads one level at any length from half of the smallest transform
+    up, and every length below that its energy per that duration, so no length reads a step. */
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder);
 
-/** The same bins on the scale of a short sound (an impulse, a click) when asShortSound is set, whatever the
-    signal's own length and level shape: its whole energy per half of the smallest transform. A WET rendered from a
-    short DRY is read so, so that WET minus DRY is its energy ratio. */
-SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, bool asShortSound);
+/** The same bins with the energy read per perSamples samples instead of the signal's own duration (when
+    perSamples > 0): a WET read per the duration of the DRY it was rendered from reads, bin by bin and band by band,
+    its energy ratio to that DRY, whatever its own length or level shape (a reverberation's tail, a response that
+    builds up). */
+SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, double perSamples);
 
-/** Whether a signal is a short sound to the spectrum: its audible span (audibleSpan) no longer than half of the
-    smallest transform, so that averageSpectrumBins reads its whole energy per half of that transform. */
-bool isShortSound (const MonoSignal& x, int fftOrder);
+/** The samples a signal's spectrum reads its energy per: its audible span (audibleSpan), at least half of the
+    smallest transform. */
+double spectrumDurationSamples (const MonoSignal& x);
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 

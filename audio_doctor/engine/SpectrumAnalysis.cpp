@@ -171,19 +171,22 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
         if (isTonePeak (bins, k))
             tonePeaks.push_back (k);
 
-    // A steady tone's main lobe (its loudest bin and two either side) reads the tone's level; every other bin the
-    // level of a broadband sound, as the analysis of a long sound reads it.
-    std::vector<double> gain (static_cast<size_t> (half), bins.broadbandGain);
+    // A steady tone's main lobe (its loudest bin and two either side) reads the tone's level, its magnitude; every
+    // other bin the level of a broadband sound, as the analysis of a long sound reads it, from its energy.
+    std::vector<bool> inToneLobe (static_cast<size_t> (half), false);
     for (const int k : tonePeaks)
-        std::fill (gain.begin() + k - 2, gain.begin() + std::min (k + 3, half), 1.0);
+        std::fill (inToneLobe.begin() + k - 2, inToneLobe.begin() + std::min (k + 3, half), true);
 
+    const bool withPower = bins.power.size() == bins.magnitude.size();
     std::vector<float> level (static_cast<size_t> (half), -66.0f);
     std::vector<double> power (static_cast<size_t> (half), 0.0);
     for (int b = 1; b < half; ++b)
     {
-        const double m = bins.magnitude[static_cast<size_t> (b)] * gain[static_cast<size_t> (b)];
-        level[static_cast<size_t> (b)] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
-        power[static_cast<size_t> (b)] = m * m;
+        const auto i = static_cast<size_t> (b);
+        const double m = inToneLobe[i] || ! withPower ? bins.magnitude[i]
+                                                      : std::sqrt (bins.power[i] * bins.broadbandPowerGain);
+        level[i] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
+        power[i] = m * m;
     }
 
     const auto interpolated = [lastBin] (const auto& values, double position)
@@ -382,7 +385,7 @@ namespace mono
         /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound. */
         struct MagnitudeSums
         {
-            std::vector<double> all, whole, squares;
+            std::vector<double> all, whole;
             bool anyWhole = false;
         };
 
@@ -396,10 +399,6 @@ namespace mono
         peak 2) add up to 6, while the half-frame-apart frames of the average add up every sample's amplitude to 2.
         This factor makes a frame sum of energies read as the square of such a sum of magnitudes. */
         constexpr double quarterFrameEnergyWeight = 4.0 / 6.0;
-
-        /** The half-frame-apart frames' squared windows add up to 3 per sample on average: the power of such an energy
-            is this share of its square of a magnitude sum. */
-        constexpr double outsidePowerWeight = 3.0 / 4.0;
 
         std::int64_t ceilDiv (std::int64_t a, std::int64_t b) noexcept
         {
@@ -465,8 +464,7 @@ namespace mono
         {
             const int n = 1 << order;
             const int half = n / 2;
-            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0),
-                squares (static_cast<size_t> (half), 0.0);
+            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
             bool anyWhole = false;
             const auto insideSound = [&span, n] (std::int64_t start)
             { return start >= span.start && start + n <= span.end; };
@@ -482,8 +480,6 @@ namespace mono
                     anyWhole = anyWhole || wholeA || wholeB;
                 }
                 acc[static_cast<size_t> (bin)] += magnitudeA;
-                squares[static_cast<size_t> (bin)] +=
-                    static_cast<double> (magnitudeA) * magnitudeA + static_cast<double> (magnitudeB) * magnitudeB;
                 if (wholeA)
                     whole[static_cast<size_t> (bin)] += magnitudeA;
                 if (pair)
@@ -493,7 +489,7 @@ namespace mono
                         whole[static_cast<size_t> (bin)] += magnitudeB;
                 }
             });
-            return { std::move (acc), std::move (whole), std::move (squares), anyWhole };
+            return { std::move (acc), std::move (whole), anyWhole };
         }
 
         /** Per-bin energy of count frames a quarter frame apart from first on, as the square of a magnitude sum of the
@@ -533,98 +529,72 @@ namespace mono
             return order;
         }
 
-        /** The energy of a signal over all its sound, in frames a quarter frame apart of the largest transform that
-        fits the signal (fine enough for a narrow filter), placed so that a sound at spanStart lies at the centre of
-        one. Empty when the audio is shorter than the transform. */
-        SpectrumBins framedEnergy (const MonoSignal& x, double sampleRate, int fftOrder, std::int64_t spanStart)
+        /** The samples a sound of this audible span is read per: its length, at least half of the smallest
+        transform. */
+        double ownDurationSamples (const mono::SoundingSpan& span) noexcept
+        {
+            return static_cast<double> (std::max<std::int64_t> (span.end - span.start,
+                                                                (std::int64_t (1) << smallestOrder) / 2));
+        }
+
+        /** The energy of the signal in each bin of a transform of this order (SpectrumBins::power before its
+        division by the duration): |X[k]|^2 summed over frames a quarter frame apart over every sample that sounds
+        (mono::soundingSpan), whose squared Hann windows add up to the same weight at every sample, so that the sum
+        is the signal's energy in the bin whatever its length or level shape. The frames lie on a grid that puts
+        the start of the audible span at the centre of one, so that silence around a sound changes no bit. Those
+        over the audible span, and those before and after it, are summed apart: where there are very many, the
+        frames read stand for the rest of their own part, so that a sound is never represented by frames of a quiet
+        tail beside it. */
+        std::vector<double> energyPerBin (const MonoSignal& x, int order, const mono::SoundingSpan& span)
+        {
+            const int n = 1 << order;
+            const int quarter = n / 4;
+            const auto sound = mono::soundingSpan (x);
+            const std::int64_t grid = span.start - n / 2;
+            const auto firstFrameEndingAfter = [&] (std::int64_t sample) { return ceilDiv (sample - n - grid + 1, quarter); };
+            const auto firstFrameStartingAt = [&] (std::int64_t sample) { return ceilDiv (sample - grid, quarter); };
+            const std::int64_t first = std::min (firstFrameEndingAfter (sound.start), firstFrameEndingAfter (span.start));
+            const std::int64_t spanFirst = firstFrameEndingAfter (span.start);
+            const std::int64_t spanEnd = firstFrameStartingAt (span.end);
+            const std::int64_t end = std::max (firstFrameStartingAt (sound.end), spanEnd);
+
+            auto energy = sumFrameEnergies (x, grid + first * quarter, spanFirst - first, order);
+            const auto add = [&energy] (const std::vector<double>& more)
+            {
+                for (size_t k = 0; k < energy.size(); ++k)
+                    energy[k] += more[k];
+            };
+            add (sumFrameEnergies (x, grid + spanFirst * quarter, spanEnd - spanFirst, order));
+            add (sumFrameEnergies (x, grid + spanEnd * quarter, end - spanEnd, order));
+            // sumFrameEnergies weighs the frames by quarterFrameEnergyWeight
+            for (auto& e : energy)
+                e /= quarterFrameEnergyWeight;
+            return energy;
+        }
+
+        /** A sound no longer than half of the smallest transform (an impulse, a click): its magnitudes for the
+        peaks and the tones are the root of its energy per half of that transform, read, as its energy is, in the
+        transform of fftOrder (fine enough for a narrow filter's response) whatever the length of the file around
+        it (zeros beyond its ends), so that the silence after it (a render's tail) changes no bin. Empty, as every
+        spectrum, when the file is shorter than the transform its length allows. */
+        SpectrumBins shortSoundBins (const MonoSignal& x, double sampleRate, int fftOrder,
+                                     const mono::SoundingSpan& span)
         {
             SpectrumBins bins;
             const std::int64_t length = x.size();
-            const int order = orderForSound (fftOrder, length);
-            const int n = 1 << order;
-            if (sampleRate <= 0.0 || order < 2 || order > 24 || length < n)
+            const int order = fftOrder;
+            const int n = 1 << std::clamp (order, 0, 24);
+            if (sampleRate <= 0.0 || order < 2 || order > 24 || length < (std::int64_t (1) << orderForSound (fftOrder, length)))
                 return bins;
 
-            const auto sound = mono::soundingSpan (x);
-            const int quarter = n / 4;
-            const std::int64_t grid = spanStart - n / 2; // a one-sample input lies at the centre of a frame
-            const std::int64_t firstK = ceilDiv (sound.start - n - grid + 1, quarter);
-            const std::int64_t lastK = ceilDiv (sound.end - grid, quarter) - 1;
-
-            bins.magnitude = sumFrameEnergies (x, grid + firstK * quarter, lastK - firstK + 1, order);
+            bins.power = energyPerBin (x, order, span);
+            const double smallest = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, 0));
+            bins.magnitude.resize (bins.power.size());
+            for (size_t k = 1; k < bins.power.size(); ++k)
+                bins.magnitude[k] = std::sqrt (bins.power[k] * quarterFrameEnergyWeight) / smallest;
             bins.sampleRate = sampleRate;
             bins.fftSize = n;
             return bins;
-        }
-
-        /** A sound no longer than half of the smallest frame (an impulse, a click, and what a filter or a
-        reverberation makes of one): its whole energy (framedEnergy) per half of that frame, on the scale of the
-        average, so that a filter's output reads its gain and a reverberation its energy against such a sound. */
-        SpectrumBins impulsiveBins (const MonoSignal& x, double sampleRate, int fftOrder,
-                                    const mono::SoundingSpan& span)
-        {
-            auto bins = framedEnergy (x, sampleRate, fftOrder, span.start);
-            if (bins.empty())
-                return bins;
-            // A bin's energy is that of the sound in the bin's width, the same in the bins of any transform for
-            // a sound this short: the curve reads it per half of the smallest frame (its level does not depend on the
-            // transform), and its power counts each bin for its share of that frame's bins, so that the bands sum
-            // the same energy however many bins of the transform (fitted to the whole file) they hold. What a
-            // filter or a reverberation makes of such a sound is read per the same half frame however long it is.
-            const double n = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, 0));
-            const double binsPerFrameBin = static_cast<double> (bins.fftSize) / n;
-            bins.power.resize (bins.magnitude.size());
-            for (size_t k = 0; k < bins.magnitude.size(); ++k)
-            {
-                const double energy = k == 0 ? 0.0 : bins.magnitude[k];
-                bins.magnitude[k] = std::sqrt (energy) / n;
-                bins.power[k] = energy * outsidePowerWeight / (n * n * binsPerFrameBin);
-            }
-            return bins;
-        }
-
-        /** The broadband gain of an average over a span (SpectrumBins::broadbandGain): the frames' summed shares of
-        the window's sum that the span covers (what a steady tone's magnitude sums to) over their summed roots of the
-        shares of its squared sum (what a steady noise's sums to), times the root of the share of the transform of a
-        long sound (spectrumFftOrder) that this transform is. */
-        double broadbandGain (const mono::SoundingSpan& span, const SpectrumFrames& frames, int order)
-        {
-            const int n = 1 << order;
-            const auto window = hannWindow (n);
-            double sum = 0.0, squares = 0.0;
-            for (const auto w : window)
-            {
-                sum += w;
-                squares += static_cast<double> (w) * w;
-            }
-
-            double toneShares = 0.0, noiseShares = 0.0;
-            for (std::int64_t k = 0; k < frames.used; ++k)
-            {
-                const auto start = frames.startOf (k);
-                const auto from = static_cast<int> (juce::jlimit<std::int64_t> (0, n, span.start - start));
-                const auto to = static_cast<int> (juce::jlimit<std::int64_t> (from, n, span.end - start));
-                double covered = 0.0, coveredSquares = 0.0;
-                if (from == 0 && to == n)
-                {
-                    covered = sum;
-                    coveredSquares = squares;
-                }
-                else
-                {
-                    for (int i = from; i < to; ++i)
-                    {
-                        const double w = window[static_cast<size_t> (i)];
-                        covered += w;
-                        coveredSquares += w * w;
-                    }
-                }
-                toneShares += covered / sum;
-                noiseShares += std::sqrt (coveredSquares / squares);
-            }
-
-            const double transformShare = static_cast<double> (n) / static_cast<double> (1 << spectrumFftOrder);
-            return noiseShares > 0.0 ? toneShares / noiseShares * std::sqrt (std::min (transformShare, 1.0)) : 1.0;
         }
 
         /** The average over a span: frames every half frame from half a frame before its start on, while they start
@@ -673,56 +643,56 @@ namespace mono
             const double scale = static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound
                                  / static_cast<double> (n);
             const double energyScale = 1.0 / (hopsOfSound * static_cast<double> (n) * static_cast<double> (n));
-            const double powerScale =
-                energyScale * static_cast<double> (frames.count) / static_cast<double> (frames.used);
             auto& acc = sums.all;
-            auto& power = sums.squares;
             for (size_t k = 0; k < acc.size(); ++k)
             {
                 acc[k] *= scale;
-                power[k] *= powerScale;
                 if (outside[k] > 0.0)
-                {
                     acc[k] = std::sqrt (acc[k] * acc[k] + outside[k] * energyScale);
-                    power[k] += outside[k] * energyScale * outsidePowerWeight;
-                }
             }
             acc[0] = 0.0;
-            power[0] = 0.0;
 
             bins.magnitude = std::move (acc);
-            bins.power = std::move (power);
             if (sums.anyWhole)
                 bins.wholeFrameMagnitude = std::move (sums.whole);
             bins.sampleRate = sampleRate;
             bins.fftSize = n;
-            bins.broadbandGain = broadbandGain (span, frames, order);
             return bins;
         }
     } // namespace
 
-    namespace
-    {
-        bool spanIsShort (const SoundingSpan& span, int fftOrder) noexcept
-        {
-            return span.end - span.start <= (std::int64_t (1) << orderForSound (fftOrder, span.end - span.start)) / 2;
-        }
-    } // namespace
-
-    SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, bool asShortSound)
+    SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, double perSamples)
     {
         const auto span = audibleSpan (x);
-        if (asShortSound || spanIsShort (span, fftOrder))
-            return impulsiveBins (x, sampleRate, fftOrder, span);
-        return averageOverSpan (x, sampleRate, fftOrder, span);
+        const bool shortSound = span.end - span.start <= (std::int64_t (1) << smallestOrder) / 2;
+        auto bins = shortSound ? shortSoundBins (x, sampleRate, fftOrder, span)
+                               : averageOverSpan (x, sampleRate, fftOrder, span);
+        if (bins.empty())
+            return bins;
+
+        // The power of every bin is its energy per the duration: a steady sound reads its level at any length from
+        // half of the smallest transform up, a shorter one its energy per that duration, and a WET read per the
+        // duration of its DRY reads its energy ratio to it, bin by bin and band by band.
+        const int n = bins.fftSize;
+        bins.durationSamples = perSamples > 0.0 ? perSamples : ownDurationSamples (span);
+        if (! shortSound)
+            bins.power = energyPerBin (x, juce::roundToInt (std::log2 (static_cast<double> (n))), span);
+        const double scale = 1.0 / (4.0 * static_cast<double> (n) * bins.durationSamples);
+        for (auto& p : bins.power)
+            p *= scale;
+        bins.power[0] = 0.0;
+        const double transformShare =
+            std::min (static_cast<double> (n) / static_cast<double> (1 << spectrumFftOrder), 1.0);
+        bins.broadbandPowerGain = juce::MathConstants<double>::pi / 4.0 * transformShare;
+        return bins;
     }
 
     SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder)
     {
-        return averageSpectrumBins (x, sampleRate, fftOrder, false);
+        return averageSpectrumBins (x, sampleRate, fftOrder, 0.0);
     }
 
-    bool isShortSound (const MonoSignal& x, int fftOrder) { return spanIsShort (audibleSpan (x), fftOrder); }
+    double spectrumDurationSamples (const MonoSignal& x) { return ownDurationSamples (audibleSpan (x)); }
 
     std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
     {

@@ -14,15 +14,22 @@ struct SpectrumBins
     // The summed |X[k]| of the frames that lie wholly inside the sound (empty when none does): the Hann window's
     // own shape around a peak, which the frames cut by the start or end of the sound would blur.
     std::vector<double> wholeFrameMagnitude;
-    std::vector<double> power; // bin k: the frames' summed |X[k]|^2 per half frame of sound, over the FFT size squared
+    // bin k: the energy of the sound in the bin, |X[k]|^2 summed over frames a quarter frame apart that cover every
+    // sample of it alike (its quiet tails included), over 4 x the FFT size x the duration it is read per
+    // (durationSamples): a steady sound's mean |X[k]|^2 per frame over the FFT size squared, whatever its length.
+    std::vector<double> power;
     double sampleRate = 0.0;
     int fftSize = 0; // 0 when there is no spectrum
 
-    // What the magnitude of a bin that is not a steady tone's is multiplied by on the curve, so that a broadband
-    // (noise-like) sound reads the level it reads when it is long: the frames cut by the start and the end of a sound
-    // weigh its noise more than its tones (a frame that holds half of a noise holds 71 % of its magnitude, half of a
-    // tone's), and a smaller transform (a sound shorter than the analysis's) puts more of a noise into each bin.
-    double broadbandGain = 1.0;
+    // The samples the energy is read per: the sound's audible span, at least half of the smallest transform (a
+    // shorter sound reads its energy per that many samples), or the duration of the DRY a WET is compared with.
+    double durationSamples = 0.0;
+
+    // What the power of a bin that is not a steady tone's is multiplied by on the curve, so that a broadband
+    // (noise-like) sound reads the level a transform of spectrumFftOrder reads as its mean magnitude: the share of the
+    // transform of a long sound that this transform is, times pi / 4 (the square of a noise's mean magnitude over its
+    // mean square).
+    double broadbandPowerGain = 1.0;
 
     bool empty() const noexcept { return fftSize <= 0 || magnitude.empty(); }
 };

@@ -2,23 +2,29 @@
 
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/MonoSignal.h"
-#include "audio_doctor/engine/SpectrumAnalysis.h"
+
+#include <cmath>
 
 namespace veldranix::audio_doctor
 {
 
-bool isShortSoundForSpectrum (const Asset& asset)
+double spectrumSecondsOf (const Asset& asset)
 {
-    return asset.buffer.getNumChannels() > 0 && asset.buffer.getNumSamples() > 0
-           && mono::isShortSound (MonoSignal (asset.buffer), spectrumFftOrder);
+    if (asset.spectrumSeconds > 0.0)
+        return asset.spectrumSeconds;
+    if (asset.spectrumReadPerSeconds > 0.0)
+        return asset.spectrumReadPerSeconds;
+    if (! (asset.sampleRate > 0.0) || asset.buffer.getNumChannels() <= 0 || asset.buffer.getNumSamples() <= 0)
+        return 0.0;
+    return mono::spectrumDurationSamples (MonoSignal (asset.buffer)) / asset.sampleRate;
 }
 
 void readSpectrumOnDryScale (const Asset& dry, Asset& wet)
 {
-    const bool onShortSoundScale = isShortSoundForSpectrum (dry);
-    if (onShortSoundScale == wet.spectrumOnShortSoundScale)
+    const double seconds = spectrumSecondsOf (dry);
+    if (seconds == wet.spectrumReadPerSeconds)
         return;
-    wet.spectrumOnShortSoundScale = onShortSoundScale;
+    wet.spectrumReadPerSeconds = seconds;
     wet.analyseSpectrum();
 }
 

@@ -5,13 +5,14 @@
 namespace veldranix::audio_doctor
 {
 
-/** Whether an asset's audio is a short sound to its spectrum (an impulse, a click: mono::isShortSound). */
-bool isShortSoundForSpectrum (const Asset& asset);
+/** The seconds of sound an asset's spectrum reads its energy per (Asset::spectrumSeconds; measured when it has not
+    been analysed yet): what a WET rendered from it is read per. */
+double spectrumSecondsOf (const Asset& asset);
 
-/** Reads a WET's spectrum on the scale of the DRY it is compared with: where the DRY is a short sound the WET reads
-    its whole energy per half of the smallest transform as the DRY does, whatever its own length or level shape (a
-    reverberation's tail, a fully wet response that builds up), so that WET minus DRY is its energy ratio per bin and
-    per band; otherwise it reads its own audible span. Its spectrum is computed again only when that changes. */
+/** Reads a WET's spectrum per the duration of the DRY it is compared with (its energy per the DRY's seconds of
+    sound), whatever its own length or level shape (a reverberation's tail, a fully wet response that builds up), so
+    that WET minus DRY is its energy ratio per bin and per band at every length of the DRY. Its spectrum is computed
+    again only when that changes. */
 void readSpectrumOnDryScale (const Asset& dry, Asset& wet);
 
 } // namespace veldranix::audio_doctor

@@ -101,6 +101,18 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
     return jsonObjectInOrder (members, form == ManifestForm::job ? jobKeys : exportKeys);
 }
 
+namespace
+{
+    /** Whether the transient-to-sustain ratio was measured, and if not why: {"valid", "reason"} ("" when valid). */
+    juce::var transientToSustainToVar (const DynamicsMetrics& d)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("valid", d.valid && ! d.sustainSilent);
+        object->setProperty ("reason", juce::String (d.transientToSustainReason));
+        return juce::var (object);
+    }
+} // namespace
+
 juce::var dynamicsMetricsToVar (const DynamicsMetrics& d, ManifestForm form)
 {
     const std::vector<JsonMember> members {
@@ -110,7 +122,9 @@ juce::var dynamicsMetricsToVar (const DynamicsMetrics& d, ManifestForm form)
         { "rmsP10Db", number (d.rmsP10Db) },
         { "rmsP50Db", number (d.rmsP50Db) },
         { "rmsP90Db", number (d.rmsP90Db) },
-        { "transientToSustainDb", number (d.transientToSustainDb) },
+        // no ratio against silence: null, with the reason beside it
+        { "transientToSustainDb", d.sustainSilent ? juce::var() : number (d.transientToSustainDb) },
+        { "transientToSustainReading", transientToSustainToVar (d) },
         { "transientWindowStartSeconds", number (d.transientWindowStartSeconds) },
         { "transientWindowEndSeconds", number (d.transientWindowEndSeconds) },
         { "sustainWindowStartSeconds", number (d.sustainWindowStartSeconds) },
@@ -139,6 +153,7 @@ juce::var dynamicsMetricsToVar (const DynamicsMetrics& d, ManifestForm form)
         "actualTransientWindowEndSeconds",
         "actualSustainWindowStartSeconds",
         "actualSustainWindowEndSeconds",
+        "transientToSustainReading",
         "warning",
     };
     static const std::vector<const char*> jobKeys {
@@ -157,6 +172,7 @@ juce::var dynamicsMetricsToVar (const DynamicsMetrics& d, ManifestForm form)
         "actualTransientWindowEndSeconds",
         "actualSustainWindowStartSeconds",
         "actualSustainWindowEndSeconds",
+        "transientToSustainReading",
         "warning",
     };
     return jsonObjectInOrder (members, form == ManifestForm::job ? jobKeys : exportKeys);

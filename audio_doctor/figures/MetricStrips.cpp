@@ -88,17 +88,24 @@ const Asset* attenuationReference (const FigureSnapshot& snapshot) noexcept
 
 juce::String apparentAttenuationSummaryText (const Asset* reference, const Asset* target)
 {
-    if (reference == nullptr || target == nullptr)
+    // a source not analysed has no envelope to compare
+    if (reference == nullptr || target == nullptr || reference->rmsEnvelope.empty() || target->rmsEnvelope.empty())
         return {};
 
     const auto s = summariseApparentAttenuation (*reference, *target);
 
+    // no point where either is silent: a ratio against silence is no attenuation
     if (! s.valid)
-        return {};
+        return "apparent attenuation n/a (" + juce::String (s.reason) + ")";
 
-    return "apparent attenuation max " + formatFixed (s.maxReductionDb, 1) + " dB" + " at "
-           + formatFixed (s.peakReductionSeconds, 2) + " s" + " | mean delta " + (s.meanDeltaDb > 0.0f ? "+" : "")
-           + formatFixed (s.meanDeltaDb, 1) + " dB" + " | max lift " + formatFixed (s.maxExpansionDb, 1) + " dB";
+    // where no point lies below (above) the reference there is no reduction (lift), not one of 0 dB
+    const auto reduction = s.maxReductionDb > 0.0f ? "apparent attenuation max " + formatFixed (s.maxReductionDb, 1)
+                                                         + " dB at " + formatFixed (s.peakReductionSeconds, 2) + " s"
+                                                   : juce::String ("no apparent attenuation");
+    const auto lift =
+        s.maxExpansionDb > 0.0f ? "max lift " + formatFixed (s.maxExpansionDb, 1) + " dB" : juce::String ("no lift");
+    return reduction + " | mean delta " + (s.meanDeltaDb > 0.0f ? "+" : "") + formatFixed (s.meanDeltaDb, 1) + " dB | "
+           + lift;
 }
 
 juce::String groupDelayMetricsText (const GroupDelayMetrics& m)
@@ -157,7 +164,7 @@ juce::String sourceMetricDetailText (const Asset* asset, const juce::String& lab
         auto text = "RMS P10/P50/P90 " + formatFixed (d.rmsP10Db, 1) + " / " + formatFixed (d.rmsP50Db, 1) + " / "
                     + formatFixed (d.rmsP90Db, 1) + " dB" + " | range " + formatFixed (d.rmsRangeDb, 1) + " dB"
                     + " | transient/sustain "
-                    + (d.sustainSilent ? juce::String ("n/a (silent sustain)")
+                    + (d.sustainSilent ? "n/a (" + juce::String (d.transientToSustainReason) + ")"
                                        : formatFixed (d.transientToSustainDb, 1) + " dB");
 
         if (! isReference)

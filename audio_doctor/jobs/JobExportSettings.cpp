@@ -24,11 +24,11 @@ juce::var analysisSettingsToVar()
                                   "fftSize: ")
                         + spectrumScaleText
                         + " (subtract 48 for a sine's peak in dBFS); one rule for every source, loaded, "
-                          "generated or rendered alike: averaged over its audible span, from its first sample "
-                          "within 60 dB of its peak to its last 1024-sample block within 15 dB of its loudest, "
-                          "the energy outside that span (silence, inaudible tails, a decay's late part) added, not "
-                          "its duration; a sound no longer than half of the smallest frame (2048) reads its whole "
-                          "energy per half of that frame; the curve is smoothed in power and keeps each steady "
+                          "generated or rendered alike: a steady tone reads its mean magnitude over the audible span "
+                          "(from its first sample within 60 dB of its peak to its last 1024-sample block within 15 dB "
+                          "of its loudest); the broadband bins and the band energies read the source's whole energy "
+                          "per its duration (the audible span, at least 1024 samples), a WET per its DRY's, so that "
+                          "WET minus DRY is the energy ratio; the curve is smoothed in power and keeps each steady "
                           "tone's peak level; band energies (low 20-250 Hz, mid 250-2k, high 2k-20k) are the "
                           "power of the band on the same scale (a sine in the band reads its peak level)");
     o->setProperty ("spectrumPeaks", "local maxima over average spectrum, annotated against estimated harmonic series "
@@ -41,7 +41,9 @@ juce::var analysisSettingsToVar()
     o->setProperty ("energyDecay", "Schroeder-style reverse cumulative energy from onset, units=seconds/dB");
     o->setProperty ("dynamicsRms", "50ms RMS envelope, units=seconds/dBFS");
     o->setProperty ("apparentAttenuation", "target RMS envelope minus render-reference RMS envelope; negative delta "
-                                           "means apparent attenuation, not plugin-internal gain reduction");
+                                           "means apparent attenuation, not plugin-internal gain reduction; each "
+                                           "target window against the reference's same samples, only where both lie "
+                                           "above -78 dBFS");
     o->setProperty ("spectrogram",
                     "STFT, fftSize=4096 centred on 1024-sample frames, hopSize=256, window=kaiser (beta 11.5), "
                     "512 linear rows of 46.875 Hz at 48 kHz (largest of 4 bins), maxWidth=2048, "

@@ -401,7 +401,7 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     result.asset.sourcePath = dry.sourcePath;
     result.asset.sampleRate = sampleRate;
     result.asset.buffer = std::move (output);
-    result.asset.spectrumOnShortSoundScale = isShortSoundForSpectrum (dry);
+    result.asset.spectrumReadPerSeconds = spectrumSecondsOf (dry);
 }
 
 CreatedPluginInstance createPluginInstanceOnMessageThread (const PluginInstanceRequest& request, juce::String& error,

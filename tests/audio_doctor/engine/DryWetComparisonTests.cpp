@@ -289,14 +289,19 @@ TEST (ApparentAttenuation, SeriesAndSummary)
     EXPECT_TRUE (apparentAttenuationSeries ({}, target, -78.0f).empty());
     EXPECT_TRUE (apparentAttenuationSeries (reference, {}, -78.0f).empty());
 
-    // One side quiet, the other not: kept. Expansion is reported with its time.
+    EXPECT_STREQ (invalid.reason, apparentAttenuationBothSilent);
+    EXPECT_STREQ (summary.reason, "");
+
+    // One side quiet, the other not: no ratio against silence, the point is left out (it read a reduction of
+    // 100 dB). Expansion is reported with its time.
     const auto louder = envelope ({ { 0.25f, -120.0f }, { 0.75f, -10.0f }, { 1.25f, -10.0f } });
     const auto mixed = summariseApparentAttenuation (reference, louder);
-    EXPECT_EQ (mixed.pointCount, 3);
-    EXPECT_NEAR (mixed.maxReductionDb, 100.0f, 1.0e-4f);
-    EXPECT_EQ (mixed.peakReductionSeconds, 0.25f);
+    EXPECT_EQ (mixed.pointCount, 2);
+    EXPECT_EQ (mixed.maxReductionDb, 0.0f);
     EXPECT_NEAR (mixed.maxExpansionDb, 15.0f, 1.0e-4f); // reference at 1.25 s: -25 dB
     EXPECT_EQ (mixed.peakExpansionSeconds, 1.25f);
+    EXPECT_STREQ (summariseApparentAttenuation (reference, quiet).reason, apparentAttenuationTargetSilent);
+    EXPECT_STREQ (summariseApparentAttenuation (quiet, target).reason, apparentAttenuationReferenceSilent);
 
     // Bracketing points closer than the float epsilon: the later point's level.
     const auto step = envelope ({ { 0.0f, -30.0f }, { 1.0f, -30.0f }, { 1.0f, -10.0f }, { 2.0f, -10.0f } });
@@ -318,10 +323,10 @@ TEST (ApparentAttenuation, JsonObject)
     const auto& props = object->getProperties();
     const char* keys[] = {
         "valid",          "method",         "pointCount",           "meanDeltaDb",         "meanAbsDeltaDb",
-        "maxReductionDb", "maxExpansionDb", "peakReductionSeconds", "peakExpansionSeconds"
+        "maxReductionDb", "maxExpansionDb", "peakReductionSeconds", "peakExpansionSeconds", "reason"
     };
-    ASSERT_EQ (props.size(), 9);
-    for (int i = 0; i < 9; ++i)
+    ASSERT_EQ (props.size(), 10);
+    for (int i = 0; i < 10; ++i)
         EXPECT_EQ (props.getName (i).toString(), keys[i]);
     EXPECT_EQ (json["method"].toString(),
                "target RMS envelope minus render-reference RMS envelope; negative delta means "

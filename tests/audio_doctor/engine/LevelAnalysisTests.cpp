@@ -228,7 +228,10 @@ TEST (LevelAnalysis, OnsetAndDynamics)
     EXPECT_EQ (dyn.warning,
                "Sustain window shorter than 50 ms; transient/sustain ratio uses the actual available window.");
     EXPECT_EQ (dyn.actualSustainWindowStartSeconds, dyn.actualSustainWindowEndSeconds);
-    EXPECT_GT (dyn.transientToSustainDb, 200.0f); // set by the 1e-12 guard
+    // no ratio against an empty window (it read more than 200 dB, set by the 1e-12 guard)
+    EXPECT_TRUE (dyn.sustainSilent);
+    EXPECT_EQ (dyn.transientToSustainDb, 0.0f);
+    EXPECT_STREQ (dyn.transientToSustainReason, "no sustain window: the audio ends within 50 ms of the onset");
     EXPECT_NEAR (dyn.onsetSeconds, 200.0f / 48000.0f, 1.0e-6f);
     EXPECT_NEAR (dyn.sustainWindowEndSeconds, (200.0f + 24000.0f) / 48000.0f, 1.0e-6f);
 

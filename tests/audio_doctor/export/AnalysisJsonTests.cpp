@@ -427,7 +427,7 @@ TEST (SourceAnalysisObject, SelectionEditReverbAndDynamicsVariants)
         keys ({ "valid", "onsetSeconds", "rmsRangeDb", "rmsP10Db", "rmsP50Db", "rmsP90Db", "transientToSustainDb",
                 "transientWindowStartSeconds", "transientWindowEndSeconds", "sustainWindowStartSeconds",
                 "sustainWindowEndSeconds", "actualTransientWindowStartSeconds", "actualTransientWindowEndSeconds",
-                "actualSustainWindowStartSeconds", "actualSustainWindowEndSeconds" });
+                "actualSustainWindowStartSeconds", "actualSustainWindowEndSeconds", "transientToSustainReading" });
     EXPECT_EQ (keysOf (assetAnalysisToVar (&asset)["dynamics"]), dynamicsKeys);
 
     asset.dynamics.warning = "Sustain window shortened.";

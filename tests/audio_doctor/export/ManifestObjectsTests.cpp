@@ -115,12 +115,12 @@ TEST (ManifestObjects, DynamicsInBothManifests)
                                     "transientWindowStartSeconds,transientWindowEndSeconds,sustainWindowStartSeconds,"
                                     "sustainWindowEndSeconds,actualTransientWindowStartSeconds,"
                                     "actualTransientWindowEndSeconds,actualSustainWindowStartSeconds,"
-                                    "actualSustainWindowEndSeconds";
+                                    "actualSustainWindowEndSeconds,transientToSustainReading";
     const juce::String jobKeys = "valid,rmsRangeDb,rmsP10Db,rmsP50Db,rmsP90Db,transientToSustainDb,onsetSeconds,"
                                  "transientWindowStartSeconds,transientWindowEndSeconds,sustainWindowStartSeconds,"
                                  "sustainWindowEndSeconds,actualTransientWindowStartSeconds,"
                                  "actualTransientWindowEndSeconds,actualSustainWindowStartSeconds,"
-                                 "actualSustainWindowEndSeconds";
+                                 "actualSustainWindowEndSeconds,transientToSustainReading";
 
     // The warning is written only when there is one, last in both forms.
     for (const juce::String& warning : { juce::String(), juce::String ("Sustain window shortened to the file.") })

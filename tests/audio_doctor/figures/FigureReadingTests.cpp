@@ -342,9 +342,9 @@ namespace
     }
 } // namespace
 
-// A delta of +94.4 dB and -99.8 dB (a source silent where the reference plays and playing where it is silent) is
-// drawn at those values: the axis reaches beyond both, and the curve stands where the axis says +94.4, not pinned
-// along the plot's edge.
+// A delta of +54.4 dB and -59.8 dB (a source far below the reference where it plays and far above it where it is
+// quiet, both above the silence no delta is read against) is drawn at those values: the axis reaches beyond both,
+// and the curve stands where the axis says +54.4, not pinned along the plot's edge.
 TEST (FigureAxes, DuckingDeltaAxisTakesTheDataRange)
 {
     std::vector<CurvePoint> reference, target;
@@ -352,8 +352,8 @@ TEST (FigureAxes, DuckingDeltaAxisTakesTheDataRange)
     for (int i = 0; i <= 200; ++i)
     {
         const auto t = (float) i * 0.01f;
-        reference.push_back ({ t, t < 1.0f ? -10.0f : -110.0f });
-        target.push_back ({ t, t < 1.0f ? -109.8f : -15.6f });
+        reference.push_back ({ t, t < 1.0f ? -10.0f : -70.0f });
+        target.push_back ({ t, t < 1.0f ? -69.8f : -15.6f });
     }
 
     const auto dry = envelopeAsset (reference), wet = envelopeAsset (target);
@@ -376,8 +376,8 @@ TEST (FigureAxes, DuckingDeltaAxisTakesTheDataRange)
         bottom = juce::jmin (bottom, t.first);
     }
 
-    EXPECT_GE (top, 94.4f);
-    EXPECT_LE (bottom, -99.8f);
+    EXPECT_GE (top, 54.4f);
+    EXPECT_LE (bottom, -59.8f);
 
     const auto colour = FigurePalette::forStyle (FigureStyle::light).series[1];
     const auto area = plot.toNearestInt();
@@ -388,7 +388,7 @@ TEST (FigureAxes, DuckingDeltaAxisTakesTheDataRange)
             highest = y;
 
     ASSERT_GE (highest, 0);
-    EXPECT_NEAR ((float) highest + 2.0f, yOfValue (ticks, 94.4f), 4.0f);
+    EXPECT_NEAR ((float) highest + 2.0f, yOfValue (ticks, 54.4f), 4.0f);
 }
 
 // Numbers read as a reader expects them: no minus zero, three significant digits for frequencies, round ticks.

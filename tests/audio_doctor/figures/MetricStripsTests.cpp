@@ -170,11 +170,11 @@ TEST (MetricStrips, ApparentAttenuationSummarySigns)
     }
 
     EXPECT_EQ (apparentAttenuationSummaryText (&ref, &quiet).toStdString(),
-               "apparent attenuation max 6.0 dB at 0.00 s | mean delta -6.0 dB | max lift 0.0 dB");
+               "apparent attenuation max 6.0 dB at 0.00 s | mean delta -6.0 dB | no lift");
     EXPECT_EQ (apparentAttenuationSummaryText (&ref, &louder).toStdString(),
-               "apparent attenuation max 0.0 dB at 0.00 s | mean delta +2.5 dB | max lift 2.5 dB");
+               "no apparent attenuation | mean delta +2.5 dB | max lift 2.5 dB");
     EXPECT_EQ (apparentAttenuationSummaryText (&ref, &same).toStdString(),
-               "apparent attenuation max 0.0 dB at 0.00 s | mean delta 0.0 dB | max lift 0.0 dB");
+               "no apparent attenuation | mean delta 0.0 dB | no lift");
     EXPECT_TRUE (apparentAttenuationSummaryText (&ref, nullptr).isEmpty());
     const Asset empty;
     EXPECT_TRUE (apparentAttenuationSummaryText (&ref, &empty).isEmpty());
