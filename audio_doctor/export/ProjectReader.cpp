@@ -122,8 +122,7 @@ namespace
     int entrySlot (const juce::var& entry)
     {
         const auto token = jsonHas (entry, "slot") ? jsonValue (entry, "slot") : jsonValue (entry, "label");
-        return entry.isObject() && ! entry.isArray() && token.isString() ? projectSlotForToken (token.toString())
-                                                                           : -1;
+        return entry.isObject() && ! entry.isArray() && token.isString() ? projectSlotForToken (token.toString()) : -1;
     }
 
     /** What an entry left out is called in its message: its saved name, else its file's name; bounded. */

@@ -1,5 +1,6 @@
 // The painting of the Audio Doctor workspace: the window body, its panels and the analysis area.
 
+#include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/workspace/state/AnalysisAreaLayout.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
@@ -138,7 +139,7 @@ void AudioDoctorContent::paintFigure (juce::Graphics& g, juce::Rectangle<float> 
 void AudioDoctorContent::paintFigurePlaceholder (juce::Graphics& g, juce::Rectangle<float> area, bool cancelled)
 {
     const auto& palette = themePalette();
-    const auto title = AudioDoctorWorkspaceState::analysisTitle (state.viewId);
+    const auto title = figureDisplayTitle (state.getViewToken()); // as the figure's own title names it
     const auto line = cancelled ? juce::String ("Drawing cancelled. Choose the view again to draw it.")
                                 : "Drawing the figure ... "
                                       + juce::String (juce::roundToInt (100.0f * figureDrawing.getProgress())) + " %";

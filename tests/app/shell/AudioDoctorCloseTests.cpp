@@ -1,5 +1,5 @@
-// Closing the program's Audio Doctor window closes every window its workspace opened: a plug-in's editor does not
-// stay on the screen behind it, with a render of that plug-in running and without one. The close is asked for as a
+// Closing the program's Audio Doctor window closes every window its workspace opened: a plug-in's editor and the
+// workspace's dialogs do not stay on the screen behind it, with a render of that plug-in running and without one. The close is asked for as a
 // window manager asks (WM_DELETE_WINDOW), and what stays mapped is asked of the X server.
 #include <gtest/gtest.h>
 
@@ -77,7 +77,25 @@ TEST (AudioDoctorClose, ClosingTheWindowClosesThePluginEditorItOpenedWithAndWith
             20000))
             << "the workspace and the plug-in's editor never showed";
 
-        if (rendering)
+        if (! rendering)
+        {
+            // The workspace's dialogs go with it too.
+            content->showBusRoutingWindow();
+            content->openGenerateWindow();
+            ASSERT_NE (content->getBusRoutingWindow(), nullptr);
+            ASSERT_NE (content->getGenerateWindow(), nullptr);
+            const auto routingId = nativeOf (*content->getBusRoutingWindow()),
+                       generateId = nativeOf (*content->getGenerateWindow());
+            ASSERT_TRUE (veldranix::test::pumpUntil (
+                [&]
+                {
+                const auto shown = mappedWindows();
+                return shown.count (routingId) > 0 && shown.count (generateId) > 0;
+                },
+                20000))
+                << "the dialogs never showed";
+        }
+        else
         {
             // The plug-in holds the render's first block for five seconds: the close comes while the render is in it.
             content->renderPluginSlot (0);
@@ -86,11 +104,12 @@ TEST (AudioDoctorClose, ClosingTheWindowClosesThePluginEditorItOpenedWithAndWith
 
         const auto asked = juce::Time::getMillisecondCounterHiRes();
         xprobe::requestClose (doctorId);
-        const auto closed =
-            veldranix::test::pumpUntil ([&] { return newlyShown (shownBefore).isEmpty(); }, 20000);
+        const auto closed = veldranix::test::pumpUntil ([&] { return newlyShown (shownBefore).isEmpty(); }, 20000);
         const auto closeMs = juce::Time::getMillisecondCounterHiRes() - asked;
         EXPECT_TRUE (closed) << "still shown 20 s after the close: " << newlyShown (shownBefore);
         EXPECT_EQ (content->getPluginEditorWindow (0), nullptr);
+        EXPECT_EQ (content->getBusRoutingWindow(), nullptr);
+        EXPECT_EQ (content->getGenerateWindow(), nullptr);
         EXPECT_FALSE (doctor->isVisible());
         if (rendering)
         {

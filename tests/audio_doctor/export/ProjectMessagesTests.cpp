@@ -130,8 +130,8 @@ TEST (ProjectMessages, EntriesOfTheWrongTypeAreLeftOutAndNamed)
         return 0;
     }();
     ASSERT_GT (dryEntryNumber, 0);
-    const auto dryLeftOut = "Audio file entry " + juce::String (dryEntryNumber) + " (kick.wav) names no source slot: "
-                            + "left out";
+    const auto dryLeftOut =
+        "Audio file entry " + juce::String (dryEntryNumber) + " (kick.wav) names no source slot: left out";
     const juce::String pluginLeftOut = "Plugin A entry is not an object: left out, and WET A with it";
 
     using Change = std::function<void (juce::var&)>;

@@ -90,9 +90,9 @@ TEST (DisabledButtonsWindow, DuringASaveOrAnExportTheButtonsAreDimmedAsDuringARe
 
     std::vector<juce::TextButton*> buttons;
     for (auto* child : content.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->isVisible() && button->getButtonText().isNotEmpty()
-            && button->getComponentID() != "cancelWorkButton")
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->isVisible()
+                                                                    && button->getButtonText().isNotEmpty()
+                                                                    && button->getComponentID() != "cancelWorkButton")
             buttons.push_back (button);
     ASSERT_GE (buttons.size(), 5u);
 
@@ -133,9 +133,13 @@ TEST (DisabledButtonsWindow, DuringASaveOrAnExportTheButtonsAreDimmedAsDuringARe
             EXPECT_GE (contrast, 3.0f);
             // Every button lit at rest is dimmed as a render dims it (and as much where a render dims it too).
             if (atRest.at (id) >= 4.5f)
+            {
                 EXPECT_LT (contrast, 0.6f * atRest.at (id));
+            }
             if (rendering.at (id) < 0.6f * atRest.at (id))
+            {
                 EXPECT_NEAR (contrast, rendering.at (id), 0.1f * rendering.at (id));
+            }
         }
     }
 }
