@@ -217,17 +217,19 @@ void Asset::analyse (ProgressSpan progress)
                 break;
             case 3:
             {
-                // The decay curve and the reverb's energies each read the whole file.
+                // The decay and the reverb's energies each read the whole file.
                 ReverbEnergies energies;
+                DecayReading decay;
                 WorkPool::forEachOnActive (2,
                                            [&] (int part)
                                            {
                     if (part == 0)
-                        energyDecay = mono::energyDecayCurve (x, sampleRate, onset);
+                        decay = mono::readDecay (x, sampleRate, onset);
                     else
                         energies = mono::reverbEnergies (x, buffer, sampleRate, onset, &products);
                 });
-                reverbSpace = mono::reverbMetrics (energies, x.size(), sampleRate, onset, energyDecay);
+                reverbSpace = mono::reverbMetrics (energies, x.size(), sampleRate, onset, decay);
+                energyDecay = std::move (decay.curve);
                 break;
             }
             case 4:

@@ -314,38 +314,21 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
     return curve;
 }
 
-void withholdDecayTimesWhileDrySounds (const Asset& dry, Asset& wet)
+void readDecayAsResponseTo (const Asset& dry, Asset& wet)
 {
     auto& r = wet.reverbSpace;
-    if (! r.valid || ! (dry.sampleRate > 0.0) || dry.buffer.getNumChannels() <= 0 || ! (wet.sampleRate > 0.0))
+    if (! r.valid || ! dry.reverbSpace.valid || ! (wet.sampleRate > 0.0) || wet.buffer.getNumChannels() <= 0)
         return;
 
-    const double stopSeconds =
-        static_cast<double> (mono::withinAudibleRange (MonoSignal (dry.buffer)).end) / dry.sampleRate;
+    // The DRY's own analysis read the method its excitation calls for; a WET read by another is read again.
+    const auto method = dry.reverbSpace.decayMethod;
+    if (r.decayMethod == method)
+        return;
     const MonoSignal x (wet.buffer);
     const auto onset = mono::onsetSample (x, 36.0f);
-    const double fitStartSeconds =
-        static_cast<double> (onset) / wet.sampleRate + mono::decayCurveCrossingSeconds (wet.energyDecay, -5.0f);
-
-    // The WET's own decay, from its onset, where its fit begins after the DRY has stopped (measured again: the times
-    // may have been taken against another DRY before).
-    if (fitStartSeconds >= stopSeconds)
-    {
-        mono::fitDecayTimes (wet.energyDecay, mono::blockPowers (x, wet.sampleRate, onset), wet.sampleRate, r, false);
-        return;
-    }
-
-    // Otherwise the DRY still sounds where that fit begins (noise, or any sound longer than the space's early
-    // decay): the decay is the WET's level after the DRY stops, as ISO 3382's interrupted-noise method reads it (a
-    // backward integral of it would integrate the space's response twice, and lengthen a decay whose late part
-    // falls slower). Without a decay after the stop (the DRY sounds to the WET's end) the source sounds through the
-    // fit range.
-    const auto stop = static_cast<std::int64_t> (std::llround (stopSeconds * wet.sampleRate));
-    const auto power = mono::blockPowers (x, wet.sampleRate, stop);
-    mono::fitDecayTimes (mono::levelDecayCurve (power), power, wet.sampleRate, r, true);
-    for (auto* problem : { &r.rt20Problem, &r.rt30Problem })
-        if (*problem == DecayFitProblem::tooFewPoints)
-            *problem = DecayFitProblem::drySounds;
+    auto decay = mono::readDecay (x, wet.sampleRate, onset, method);
+    applyDecayReading (decay, r, static_cast<double> (x.size() - onset) / wet.sampleRate);
+    wet.energyDecay = std::move (decay.curve);
 }
 
 bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept

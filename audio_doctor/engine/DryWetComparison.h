@@ -25,13 +25,12 @@ inline constexpr float groupDelayNotMeasured = std::numeric_limits<float>::quiet
 std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& reference,
                                            const juce::AudioBuffer<float>& target, double sampleRate);
 
-/** Takes the decay times of a WET only from where the DRY it was rendered from has stopped sounding
-    (withinAudibleRange's end): a decay time is the space's own only after its source has stopped. Where the fit of the
-    WET's own decay curve (from its onset) begins after that, its times stand; otherwise they are fitted to the decay
-    after the DRY stops (as ISO 3382's interrupted-noise method reads it), and where the WET has no decay after the
-    DRY stops they are 0 with the problem DecayFitProblem::drySounds. The RT60 estimate follows. The times are
-    measured again each time, so the WET's times follow the DRY it is compared with. */
-void withholdDecayTimesWhileDrySounds (const Asset& dry, Asset& wet);
+/** Reads the decay of a WET by the method of the excitation it was rendered from: its DRY's (ISO 3382 reads the
+    response to an impulse by its integral and the response to an interrupted noise by its level after the stop).
+    The WET's decay is its own, from its own onset or its own stop against its own total energy or steady state, so
+    a WET equal to its DRY times a gain reads the DRY's decay. Its decay curve and times are read again when its
+    own analysis took the other method; the RT60 estimate and tail end follow. */
+void readDecayAsResponseTo (const Asset& dry, Asset& wet);
 
 /** Whether a group-delay curve holds at least one measured delay. */
 bool groupDelayWasMeasured (const std::vector<CurvePoint>& groupDelay) noexcept;

@@ -1,5 +1,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 
+#include "audio_doctor/engine/DecayReading.h"
+
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
 
@@ -163,7 +165,8 @@ namespace mono
         return curve;
     }
 
-    std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset)
+    std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset,
+                                              double floorPower)
     {
         std::vector<CurvePoint> curve;
         const std::int64_t length = x.size();
@@ -195,7 +198,7 @@ namespace mono
                 const std::int64_t first = std::max<std::int64_t> (target, k - MonoSignal::blockSize + 1);
                 const int blockLength = static_cast<int> (k - first + 1);
                 const float* s = x.samplesAt (first, blockLength, scratch.data());
-                sum = squaresAddedBackwards (sum, s, blockLength);
+                sum = squaresAddedBackwards (sum, s, blockLength) - floorPower * blockLength;
                 k = first - 1;
             }
             energies[static_cast<size_t> (i)] = sum;
@@ -300,22 +303,6 @@ namespace mono
         return p;
     }
 
-    std::vector<double> blockPowers (const MonoSignal& x, double sampleRate, std::int64_t from)
-    {
-        std::vector<double> power;
-        const std::int64_t length = x.size();
-        if (from < 0 || from >= length || ! (sampleRate > 0.0))
-            return power;
-        const auto block = std::max<std::int64_t> (1, std::llround (ReverbEnergies::blockSeconds * sampleRate));
-        power.reserve (static_cast<size_t> ((length - from + block - 1) / block));
-        for (std::int64_t s = from; s < length; s += block)
-        {
-            const auto end = std::min (length, s + block);
-            power.push_back (sumOfSquares (x, s, end) / static_cast<double> (end - s));
-        }
-        return power;
-    }
-
     ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
                                    std::int64_t onset, const ChannelProducts* products)
     {
@@ -340,8 +327,6 @@ namespace mono
                 e.direct = sumOfSquares (x, o, o + directEnd);
                 e.early = sumOfSquares (x, o + directEnd, o + earlyEnd);
                 e.late = sumOfSquares (x, o + earlyEnd, length);
-
-                e.blockPower = blockPowers (x, sampleRate, o);
                 return;
             }
             e.products = channelProducts (buffer);
@@ -349,193 +334,8 @@ namespace mono
         return e;
     }
 
-    double decayCurveCrossingSeconds (const std::vector<CurvePoint>& energyDecay, float db)
-    {
-        for (const auto& p : energyDecay)
-            if (p.y <= db)
-                return p.x - energyDecay.front().x;
-        return -1.0;
-    }
-
-    /** Whether the decay curve's fit from -5 dB down to lowerDb reads a free decay that stays clear of where it ends
-        (ISO 3382: at least 10 dB above the noise floor). The level over time is blockPower, from the decay curve's
-        first point on.
-        - A decay that meets a noise floor: the floor (the mean level of the last tenth of the signal) lies less than
-          |lowerDb| + 5 dB under the level of the fit's first quarter (its lower end less than 10 dB above the
-          floor); or the level falls at least 10 dB from its loudest block to the floor, and the fit's first quarter
-          lies within 3 dB of the floor (the fit lies on it), the level at the fit's lower end less than 10 dB above
-          it, or the floor holds more than a tenth of the energy after the fit's lower end.
-        - A decay that ends (falls to digital silence, or the file ends): the level falls at least 10 dB from its
-          loudest block to where it ends (its last blocks above silence), and the level at the fit's lower end lies
-          less than 10 dB above that. The decay curve of a cut decay bends down before the cut.
-        - A source that still sounds: the level falls over the fit range by less than half as much as the decay curve
-          does (the mean level of its last quarter against that of its first), or not all through it, only after a
-          part of it: from each of its segments to the next (eight, of two blocks at least) by less than a quarter of
-          the decay curve's fall over a segment. A source that sounds into the fit range and stops there keeps the
-          level of its first segments. Not asked where the source is known to have stopped before the curve begins:
-          a single decay of noise rises and falls by a few dB about its mean course.
-        A fit on the floor and a decay that ends are told before a source that sounds: their levels stop falling
-        within the fit range too. */
-    DecayFitProblem decayFitProblem (const std::vector<double>& blockPower, double sampleRate,
-                                     const std::vector<CurvePoint>& energyDecay, float lowerDb, bool sourceStopped)
-    {
-        const double upper = decayCurveCrossingSeconds (energyDecay, -5.0f);
-        const double lower = decayCurveCrossingSeconds (energyDecay, lowerDb);
-        const auto blocks = static_cast<std::int64_t> (blockPower.size());
-        if (upper < 0.0 || lower <= upper || blocks == 0 || sampleRate <= 0.0)
-            return DecayFitProblem::none;
-
-        const auto blockAt = [blocks] (double seconds)
-        {
-            return juce::jlimit<std::int64_t> (0, blocks - 1,
-                                               (std::int64_t) std::floor (seconds / ReverbEnergies::blockSeconds));
-        };
-        const auto meanDb = [&blockPower, blocks] (std::int64_t first, std::int64_t last)
-        {
-            first = juce::jlimit<std::int64_t> (0, blocks - 1, first);
-            last = juce::jlimit<std::int64_t> (first, blocks - 1, last);
-            double sum = 0.0;
-            for (auto i = first; i <= last; ++i)
-                sum += blockPower[static_cast<size_t> (i)];
-            return 10.0 * std::log10 (sum / static_cast<double> (last - first + 1) + 1.0e-30);
-        };
-
-        const double quarter = 0.25 * (lower - upper);
-        const auto firstLevel = meanDb (blockAt (upper), blockAt (upper + quarter));
-        const auto lastLevel = meanDb (blockAt (lower - quarter), blockAt (lower));
-        const double fall = -5.0 - lowerDb;
-        const double loudestLevel =
-            10.0 * std::log10 (*std::max_element (blockPower.begin(), blockPower.end()) + 1.0e-30);
-        constexpr double leastFallToEnd = 10.0, leastClearance = 10.0;
-
-        // A level that fell to the floor before the fit begins, or less than 10 dB under the fit's lower end.
-        const auto floorLevel = meanDb (blocks - std::max<std::int64_t> (1, blocks / 10), blocks - 1);
-        const bool fellToFloor = loudestLevel - floorLevel >= leastFallToEnd;
-        const auto lowerEndLevel = meanDb (blockAt (lower) - 1, blockAt (lower) + 1);
-        if (fellToFloor && (firstLevel - floorLevel < 3.0 || lowerEndLevel - floorLevel < leastClearance))
-            return DecayFitProblem::noiseFloor;
-
-        // The last block above silence may hold the cut: the level where the decay ends is that of the two before.
-        constexpr double silencePower = static_cast<double> (silenceAmplitude) * static_cast<double> (silenceAmplitude);
-        auto lastSounding = blocks - 1;
-        while (lastSounding > 0 && ! (blockPower[static_cast<size_t> (lastSounding)] > silencePower))
-            --lastSounding;
-        const auto endLevel = meanDb (lastSounding - 2, lastSounding - 1);
-        if (loudestLevel - endLevel >= leastFallToEnd && lowerEndLevel - endLevel < leastClearance)
-            return DecayFitProblem::decayEnds;
-
-        if (! sourceStopped && firstLevel - lastLevel < 0.5 * fall)
-            return DecayFitProblem::sourceSounds;
-
-        if (firstLevel - floorLevel < -lowerDb + 5.0)
-            return DecayFitProblem::noiseFloor;
-        if (fellToFloor)
-        {
-            // The decay curve integrates the floor up to the file's end too: past the fit's lower end the floor may
-            // hold so much of what remains that the curve bends up (a floor 45 dB under the start of a decay 3 s
-            // long lengthens its T20 by a tenth). It may hold a tenth at most (0.46 dB).
-            double remaining = 0.0;
-            for (auto i = blockAt (lower); i < blocks; ++i)
-                remaining += blockPower[static_cast<size_t> (i)];
-            const double floorPower = std::pow (10.0, floorLevel / 10.0);
-            if (floorPower * static_cast<double> (blocks - blockAt (lower)) > 0.1 * remaining)
-                return DecayFitProblem::noiseFloor;
-        }
-
-        if (sourceStopped)
-            return DecayFitProblem::none;
-        const auto first = blockAt (upper), last = blockAt (lower);
-        const auto segments = std::clamp<std::int64_t> ((last - first + 1) / 2, 1, 8);
-        if (segments >= 2)
-        {
-            const auto segmentStart = [&] (std::int64_t k) { return first + k * (last - first + 1) / segments; };
-            const double leastFall = 0.25 * fall / static_cast<double> (segments);
-            double previous = meanDb (segmentStart (0), segmentStart (1) - 1);
-            for (std::int64_t k = 1; k < segments; ++k)
-            {
-                const double level = meanDb (segmentStart (k), segmentStart (k + 1) - 1);
-                if (previous - level < leastFall)
-                    return DecayFitProblem::sourceSounds;
-                previous = level;
-            }
-        }
-        return DecayFitProblem::none;
-    }
-
-    std::vector<CurvePoint> levelDecayCurve (const std::vector<double>& blockPower)
-    {
-        // Two blocks (10 ms) a point: a shorter level of noise scatters more than the fit range can hold.
-        std::vector<double> power;
-        for (size_t i = 0; i + 1 < blockPower.size(); i += 2)
-            power.push_back (0.5 * (blockPower[i] + blockPower[i + 1]));
-        std::vector<CurvePoint> curve;
-        if (power.size() <= 2)
-            return curve;
-        const double reference = 0.5 * (power[0] + power[1]); // 20 ms
-        if (! (reference > 0.0))
-            return curve;
-        curve.reserve (power.size());
-        for (size_t i = 0; i < power.size(); ++i)
-            curve.push_back ({ static_cast<float> (static_cast<double> (2 * i) * ReverbEnergies::blockSeconds),
-                               static_cast<float> (
-                                   juce::jlimit (-120.0, 20.0, 10.0 * std::log10 (power[i] / reference + 1.0e-30))) });
-        return curve;
-    }
-
-    namespace
-    {
-        /** The decay time for dropDb of a least-squares line through every point of a level curve from its first
-            point at -5 dB or below to its first at lowerDb or below (ISO 3382's evaluation range of a decay that
-            rises and falls about its course); 0 with fewer than four points or no fall. */
-        float levelDecayTime (const std::vector<CurvePoint>& level, float lowerDb, float dropDb)
-        {
-            const auto upper =
-                std::find_if (level.begin(), level.end(), [] (const CurvePoint& p) { return p.y <= -5.0f; });
-            const auto lower =
-                std::find_if (upper, level.end(), [lowerDb] (const CurvePoint& p) { return p.y <= lowerDb; });
-            if (lower == level.end())
-                return 0.0f;
-            double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-            for (auto p = upper; p <= lower; ++p)
-            {
-                const double x = p->x, y = p->y;
-                n += 1.0;
-                sx += x;
-                sy += y;
-                sxx += x * x;
-                sxy += x * y;
-            }
-            const double den = n * sxx - sx * sx;
-            if (n <= 3.0 || std::abs (den) <= 1.0e-9)
-                return 0.0f;
-            const double slope = (n * sxy - sy * sx) / den;
-            return slope < -0.001 ? static_cast<float> (-static_cast<double> (dropDb) / slope) : 0.0f;
-        }
-    } // namespace
-
-    void fitDecayTimes (const std::vector<CurvePoint>& energyDecay, const std::vector<double>& blockPower,
-                        double sampleRate, ReverbSpaceMetrics& m, bool sourceStopped)
-    {
-        // a time that is not measured is never a valid fit: it has a reason
-        m.rt20Seconds = sourceStopped ? levelDecayTime (energyDecay, -25.0f, 20.0f)
-                                      : estimateDecayTime (energyDecay, -5.0f, -25.0f, 20.0f);
-        m.rt30Seconds = sourceStopped ? levelDecayTime (energyDecay, -35.0f, 30.0f)
-                                      : estimateDecayTime (energyDecay, -5.0f, -35.0f, 30.0f);
-        m.rt20Problem = m.rt20Seconds > 0.0f
-                            ? decayFitProblem (blockPower, sampleRate, energyDecay, -25.0f, sourceStopped)
-                            : DecayFitProblem::tooFewPoints;
-        m.rt30Problem = m.rt30Seconds > 0.0f
-                            ? decayFitProblem (blockPower, sampleRate, energyDecay, -35.0f, sourceStopped)
-                            : DecayFitProblem::tooFewPoints;
-        if (m.rt20Problem != DecayFitProblem::none)
-            m.rt20Seconds = 0.0f;
-        if (m.rt30Problem != DecayFitProblem::none)
-            m.rt30Seconds = 0.0f;
-        m.rt60Seconds = estimatedRt60Seconds (m);
-    }
-
     ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t length, double sampleRate,
-                                      std::int64_t onset, const std::vector<CurvePoint>& energyDecay)
+                                      std::int64_t onset, const DecayReading& decay)
     {
         ReverbSpaceMetrics m;
         if (length <= 0 || sampleRate <= 0.0)
@@ -560,17 +360,7 @@ namespace mono
         m.drrDb = static_cast<float> (10.0 * std::log10 ((ed + 1.0e-18) / (ee + el + 1.0e-18)));
         m.earlyLateDb = static_cast<float> (10.0 * std::log10 ((ed + ee + 1.0e-18) / (el + 1.0e-18)));
 
-        m.tailEndSeconds = static_cast<float> (static_cast<double> (length - o) / sampleRate);
-        for (const auto& p : energyDecay)
-        {
-            if (p.y <= -60.0f)
-            {
-                m.tailEndSeconds = p.x;
-                break;
-            }
-        }
-
-        fitDecayTimes (energyDecay, energies.blockPower, sampleRate, m, false);
+        applyDecayReading (decay, m, static_cast<double> (length - o) / sampleRate);
 
         if (const auto& p = energies.products; p.stereo)
         {
@@ -582,9 +372,10 @@ namespace mono
     }
 
     ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                                      std::int64_t onset, const std::vector<CurvePoint>& energyDecay)
+                                      std::int64_t onset)
     {
-        return reverbMetrics (reverbEnergies (x, buffer, sampleRate, onset), x.size(), sampleRate, onset, energyDecay);
+        return reverbMetrics (reverbEnergies (x, buffer, sampleRate, onset), x.size(), sampleRate, onset,
+                              readDecay (x, sampleRate, onset));
     }
 
     DynamicsMetrics dynamicsMetrics (const MonoSignal& x, double sampleRate, std::int64_t onset,
@@ -818,7 +609,7 @@ int findOnsetSample (const juce::AudioBuffer<float>& buffer, float dbBelowPeak)
 std::vector<CurvePoint> computeEnergyDecayCurve (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     const MonoSignal x (buffer);
-    return mono::energyDecayCurve (x, sampleRate, mono::onsetSample (x, 36.0f));
+    return mono::readDecay (x, sampleRate, mono::onsetSample (x, 36.0f)).curve;
 }
 
 std::vector<CurvePoint> computeRmsEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate, double windowMs)
@@ -833,11 +624,10 @@ double sumOfSquares (const juce::AudioBuffer<float>& buffer, int start, int end)
     return mono::sumOfSquares (MonoSignal (buffer.getReadPointer (0), buffer.getNumSamples()), start, end);
 }
 
-ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
-                                         const std::vector<CurvePoint>& energyDecay)
+ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     const MonoSignal x (buffer);
-    return mono::reverbMetrics (x, buffer, sampleRate, mono::onsetSample (x, 36.0f), energyDecay);
+    return mono::reverbMetrics (x, buffer, sampleRate, mono::onsetSample (x, 36.0f));
 }
 
 float estimateDecayTime (const std::vector<CurvePoint>& energyDecay, float upperDb, float lowerDb, float dropDb)

@@ -38,7 +38,9 @@ std::vector<CurvePoint> computePeakEnvelope (const juce::AudioBuffer<float>& buf
 /** First sample of the mono mix reaching the peak lowered by dbBelowPeak dB (0 when none). */
 int findOnsetSample (const juce::AudioBuffer<float>& buffer, float dbBelowPeak);
 
-/** Schroeder backward-integrated energy from the onset: at most 1200 points (s after onset, dB). */
+/** The decay curve of the buffer (DecayReading): for an impulse-like signal the Schroeder backward-integrated energy
+    from the onset, for an interrupted noise its level against the steady state; at most 1200 points (s after onset,
+    dB). */
 std::vector<CurvePoint> computeEnergyDecayCurve (const juce::AudioBuffer<float>& buffer, double sampleRate);
 
 /** The window of every source's RMS envelope (Asset::rmsEnvelope), in milliseconds. */
@@ -50,8 +52,8 @@ std::vector<CurvePoint> computeRmsEnvelope (const juce::AudioBuffer<float>& buff
 /** Sum of squares of channel 0 over [start, end), both clamped to the buffer. */
 double sumOfSquares (const juce::AudioBuffer<float>& buffer, int start, int end);
 
-ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate,
-                                         const std::vector<CurvePoint>& energyDecay);
+/** The reverb metrics, with the decay times fitted to the buffer's decay curve (computeEnergyDecayCurve). */
+ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer, double sampleRate);
 
 /** Decay time for dropDb from a least-squares line through the points between lowerDb and upperDb. */
 float estimateDecayTime (const std::vector<CurvePoint>& energyDecay, float upperDb, float lowerDb, float dropDb);

@@ -8,6 +8,7 @@
 
 #include "audio_doctor/engine/ChannelProducts.h"
 #include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/engine/DecayReading.h"
 #include "audio_doctor/engine/DynamicsMetrics.h"
 #include "audio_doctor/engine/MonoSignal.h"
 #include "audio_doctor/engine/ReverbEnergies.h"
@@ -36,7 +37,10 @@ std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak);
 
 std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate);
 
-std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset);
+/** The Schroeder backward integral from the onset against its value there, of the samples' energy less floorPower
+    per sample (the energy of a steady noise floor, taken out). */
+std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset,
+                                          double floorPower = 0.0);
 
 std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, double windowMs);
 
@@ -59,35 +63,13 @@ ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer);
 ReverbEnergies reverbEnergies (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
                                std::int64_t onset, const ChannelProducts* products = nullptr);
 
-/** The mean power per sample in consecutive blocks of ReverbEnergies::blockSeconds from sample from to the end
-    (empty when from lies outside the signal). */
-std::vector<double> blockPowers (const MonoSignal& x, double sampleRate, std::int64_t from);
-
-/** Seconds after the first point of an energy decay curve at which it first reaches db or below; -1 when it never
-    does. */
-double decayCurveCrossingSeconds (const std::vector<CurvePoint>& energyDecay, float db);
-
-/** The level of each pair of blocks of blockPower (10 ms; blockPowers from where a source stops) against that of its
-    first 20 ms, in dB (-120 to +20) at the pair's start in seconds: the decay of an interrupted noise, which is itself (on average)
-    the backward integral of the space's impulse response. Empty with no more than 20 ms or silence there. */
-std::vector<CurvePoint> levelDecayCurve (const std::vector<double>& blockPower);
-
-/** The decay times (RT20, RT30, the RT60 estimate) of m fitted to a decay curve, each with why it was not
-    measured; blockPower is the level over time from the curve's first point on (blockPowers). Without sourceStopped
-    the curve is an energy decay curve (the backward integral from an onset) and the fit a line through its points
-    from -5 dB to the fit's lower end. With sourceStopped it is the level decay after the source has stopped
-    (levelDecayCurve), fitted as ISO 3382 fits an interrupted noise's decay: a line through every point from the
-    first at -5 dB to the first at the lower end; the fit is not asked whether the source still sounds in it, only
-    whether it stays clear of a noise floor and of where the decay ends. */
-void fitDecayTimes (const std::vector<CurvePoint>& energyDecay, const std::vector<double>& blockPower,
-                    double sampleRate, ReverbSpaceMetrics& m, bool sourceStopped);
-
 /** The reverb metrics of a signal of length samples from its energies and its decay curve. */
 ReverbSpaceMetrics reverbMetrics (const ReverbEnergies& energies, std::int64_t length, double sampleRate,
-                                  std::int64_t onset, const std::vector<CurvePoint>& energyDecay);
+                                  std::int64_t onset, const DecayReading& decay);
 
+/** The same with the energies and the decay read from the signal. */
 ReverbSpaceMetrics reverbMetrics (const MonoSignal& x, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                                  std::int64_t onset, const std::vector<CurvePoint>& energyDecay);
+                                  std::int64_t onset);
 
 /** The dynamics metrics; the transient-to-sustain ratio only where both of its windows sound (otherwise 0, with
     sustainSilent and the reason). */

@@ -14,11 +14,6 @@ struct ReverbEnergies
 {
     double direct = 0.0, early = 0.0, late = 0.0;
 
-    /** The mono mix's energy per sample in consecutive blocks of blockSeconds from the onset to the end: the
-        level over time that tells a free decay from a source that still sounds. */
-    static constexpr double blockSeconds = 0.005;
-    std::vector<double> blockPower;
-
     ChannelProducts products;
 };
 

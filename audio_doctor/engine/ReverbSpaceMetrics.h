@@ -20,9 +20,34 @@ enum class DecayFitProblem
     sourceSounds, // the level does not fall all through the fit range: the source still sounds in it
     noiseFloor,   // the noise floor (or the end of the file) lies less than 10 dB below the fit range
     decayEnds,    // the decay ends (falls to digital silence, or the file ends) less than 10 dB below the fit range
-    drySounds,    // a WET's fit range begins before the DRY it was rendered from has stopped
     tooFewPoints, // the decay curve has fewer than four points in the fit range: no decay there (an impulse, silence)
+    fallsAtOnce,  // the decay curve falls past all but 15 dB of the fit range at once (a direct sound far above its decay)
 };
+
+/** How a decay was read, as ISO 3382 reads the two excitations:
+    - integratedImpulse: the excitation is an impulse (or the signal an impulse response, or a sound that decays from
+      its onset): the decay curve is the backward integral of the signal's energy from its onset (Schroeder),
+      referenced to its total energy, with the energy of a steady noise floor taken out of every sample.
+    - interruptedNoise: the excitation sounds at a steady level and stops: the decay curve is the signal's level
+      (blocks of 10 ms or more) referenced to the steady state before the stop; the decay starts at the stop. */
+enum class DecayMethod
+{
+    integratedImpulse,
+    interruptedNoise,
+};
+
+/** The method's name as the manifests give it. */
+inline const char* decayMethodName (DecayMethod m) noexcept
+{
+    return m == DecayMethod::interruptedNoise ? "interrupted_noise" : "integrated_impulse";
+}
+
+/** What the decay curve of a method is referenced to, as the manifests say it. */
+inline const char* decayReferenceText (DecayMethod m) noexcept
+{
+    return m == DecayMethod::interruptedNoise ? "level against the steady state before the stop"
+                                              : "backward-integrated energy against the total energy from the onset";
+}
 
 /** The reason a decay time is missing, as the metric rows and the manifests say it; empty for none. */
 inline const char* decayFitProblemText (DecayFitProblem p) noexcept
@@ -30,7 +55,6 @@ inline const char* decayFitProblemText (DecayFitProblem p) noexcept
     switch (p)
     {
         case DecayFitProblem::sourceSounds:
-        case DecayFitProblem::drySounds: // a WET's source is its DRY
             return "no free decay: the source sounds through the fit range";
         case DecayFitProblem::noiseFloor:
             return "the decay meets the noise floor less than 10 dB below the fit range";
@@ -38,6 +62,8 @@ inline const char* decayFitProblemText (DecayFitProblem p) noexcept
             return "the decay ends less than 10 dB below the fit range";
         case DecayFitProblem::tooFewPoints:
             return "no decay to fit";
+        case DecayFitProblem::fallsAtOnce:
+            return "the decay falls past the fit range at once: less than 15 dB of it is decay";
         case DecayFitProblem::none:
             break;
     }
@@ -61,6 +87,12 @@ struct ReverbSpaceMetrics
     float rt60Seconds = 0.0f;
     DecayFitProblem rt20Problem = DecayFitProblem::none; // why rt20Seconds is 0 (none when it was measured)
     DecayFitProblem rt30Problem = DecayFitProblem::none;
+    // How the decay was read, where it starts and the stretches of the decay curve (x of Asset::energyDecay, seconds
+    // after the onset) whose least-squares slopes the times are; a stretch of a time not measured is 0 to 0.
+    DecayMethod decayMethod = DecayMethod::integratedImpulse;
+    float decayStartSeconds = 0.0f;
+    float rt20FitStartSeconds = 0.0f, rt20FitEndSeconds = 0.0f;
+    float rt30FitStartSeconds = 0.0f, rt30FitEndSeconds = 0.0f;
     float stereoCorrelation = 0.0f;
     float sideToMidDb = 0.0f;
 };

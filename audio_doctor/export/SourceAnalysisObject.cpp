@@ -50,13 +50,16 @@ namespace
 
 namespace
 {
-    /** Whether a decay time's fit was trusted, and if not why: {"valid", "reason"} ("" when valid). A time that is 0
-        with a valid fit had no decay curve to fit. */
-    juce::var decayFitToVar (DecayFitProblem problem)
+    /** Whether a decay time's fit was trusted, and if not why: {"valid", "reason"} ("" when valid), then the stretch
+        of the decay curve (seconds after the onset, as the "energyDecay" curve and its CSV give them) whose
+        least-squares slope the time is: {"fromSeconds", "toSeconds"}, both 0 when the time was not measured. */
+    juce::var decayFitToVar (DecayFitProblem problem, float fromSeconds, float toSeconds)
     {
         auto* object = new juce::DynamicObject();
         object->setProperty ("valid", problem == DecayFitProblem::none);
         object->setProperty ("reason", juce::String (decayFitProblemText (problem)));
+        object->setProperty ("fromSeconds", number (fromSeconds));
+        object->setProperty ("toSeconds", number (toSeconds));
         return juce::var (object);
     }
 } // namespace
@@ -77,8 +80,11 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
         { "rt60Seconds", number (r.rt60Seconds) },
         { "rt60Estimated", r.rt60Seconds > 0.0f },
         { "rt60DerivedFrom", rt60DerivedFrom (r) },
-        { "rt20Fit", decayFitToVar (r.rt20Problem) },
-        { "rt30Fit", decayFitToVar (r.rt30Problem) },
+        { "rt20Fit", decayFitToVar (r.rt20Problem, r.rt20FitStartSeconds, r.rt20FitEndSeconds) },
+        { "rt30Fit", decayFitToVar (r.rt30Problem, r.rt30FitStartSeconds, r.rt30FitEndSeconds) },
+        { "decayMethod", decayMethodName (r.decayMethod) },
+        { "decayReference", decayReferenceText (r.decayMethod) },
+        { "decayStartSeconds", number (r.decayStartSeconds) },
         { "directWindowMs", reverbDirectWindowMs },
         { "earlyWindowMs", reverbEarlyWindowEndMs },
         { "stereoCorrelation", number (r.stereoCorrelation) },
@@ -91,12 +97,14 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
         "valid",          "onsetSeconds",  "tailEndSeconds",    "directEnergyDb", "earlyEnergyDb",
         "lateEnergyDb",   "drrDb",         "earlyLateDb",       "rt20Seconds",    "rt30Seconds",
         "rt60Seconds",    "rt60Estimated", "rt60DerivedFrom",   "rt20Fit",        "rt30Fit",
-        "directWindowMs", "earlyWindowMs", "stereoCorrelation", "sideToMidDb"
+        "decayMethod",    "decayReference", "decayStartSeconds", "directWindowMs", "earlyWindowMs",
+        "stereoCorrelation", "sideToMidDb"
     };
     static const std::vector<const char*> jobKeys {
         "valid",           "tailEndSeconds", "rt20Seconds",       "rt30Seconds",  "rt60Seconds",    "rt60Estimated",
-        "rt60DerivedFrom", "rt20Fit",        "rt30Fit",           "onsetSeconds", "directWindowMs", "earlyWindowMs",
-        "drrDb",           "earlyLateDb",    "stereoCorrelation", "sideToMidDb"
+        "rt60DerivedFrom", "rt20Fit",        "rt30Fit",           "decayMethod",  "decayReference", "decayStartSeconds",
+        "onsetSeconds",    "directWindowMs", "earlyWindowMs",     "drrDb",        "earlyLateDb",    "stereoCorrelation",
+        "sideToMidDb"
     };
     return jsonObjectInOrder (members, form == ManifestForm::job ? jobKeys : exportKeys);
 }

@@ -38,7 +38,12 @@ juce::var analysisSettingsToVar()
     o->setProperty ("envelope", "peak envelope, units=seconds/dBFS");
     o->setProperty ("groupDelay", "cross-spectrum Wet*conj(Dry), unwrapped phase derivative, units=Hz/ms; summary "
                                   "metrics ignore bins more than 45 dB below the selected spectrum peak");
-    o->setProperty ("energyDecay", "Schroeder-style reverse cumulative energy from onset, units=seconds/dB");
+    o->setProperty ("energyDecay",
+                    "Schroeder-style reverse cumulative energy from onset, units=seconds/dB (a steady noise floor's "
+                    "energy taken out); for a source whose excitation is an interrupted noise (reverbSpace."
+                    "decayMethod \"interrupted_noise\") the level of 10 ms blocks against the steady state before "
+                    "the stop (reverbSpace.decayStartSeconds), as ISO 3382 reads it; each decay time is the "
+                    "least-squares slope of this curve over reverbSpace.rt20Fit/rt30Fit fromSeconds..toSeconds");
     o->setProperty ("dynamicsRms", "50ms RMS envelope, units=seconds/dBFS");
     o->setProperty ("apparentAttenuation", "target RMS envelope minus render-reference RMS envelope; negative delta "
                                            "means apparent attenuation, not plugin-internal gain reduction; each "

@@ -210,7 +210,7 @@ void AudioDoctorJobRunner::computeWetComparisons()
 
         readSpectrumOnDryScale (*reference, *wet);
         wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, reference->sampleRate);
-        withholdDecayTimesWhileDrySounds (*reference, *wet);
+        readDecayAsResponseTo (*reference, *wet);
     }
 }
 

@@ -428,7 +428,7 @@ void AudioDoctorWorkspaceState::refreshWetComparisons()
 
         readSpectrumOnDryScale (*reference, *wet);
         wet->groupDelay = wetGroupDelay (*reference, *wet);
-        withholdDecayTimesWhileDrySounds (*reference, *wet);
+        readDecayAsResponseTo (*reference, *wet);
     }
 }
 

@@ -43,7 +43,7 @@ namespace
     {
         applyRenderOutputGain (result, job.outputGainDb, ProgressSpan (job.progress.get(), 0.9f, 0.95f));
         result.asset.groupDelay = AudioDoctorWorkspaceState::wetGroupDelay (*job.reference, result.asset);
-        withholdDecayTimesWhileDrySounds (*job.reference, result.asset);
+        readDecayAsResponseTo (*job.reference, result.asset);
         if (job.progress != nullptr && job.progress->isCancelled())
         {
             result = OfflineRenderResult();

@@ -1,7 +1,7 @@
 // Decay times by the two methods measuring users use, against decays whose T60 is known by construction: the
-// interrupted-noise method (noise bursts convolved by numpy with exponential decays, the decay read from the moment
-// the DRY stops) and decays that end early (cut to digital silence, or meeting a noise floor), whose fits are valid
-// only where they stay 10 dB clear of where the decay ends.
+// interrupted-noise method (noise bursts convolved by numpy with exponential decays, the decay read from the WET's own
+// stop against its steady state) and decays that end early (cut to digital silence, or meeting a noise floor), whose
+// fits are valid only where they stay 10 dB clear of where the decay ends or of the floor.
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
@@ -34,8 +34,9 @@ const char* validity (float seconds, DecayFitProblem problem)
 // ISO 3382's interrupted-noise method: white and pink noise bursts of 0.2, 0.5 and 2 s, then silence, convolved
 // (numpy) with noise under an exponential envelope of T60 0.3, 1 and 3 s. The decay after the burst stops is that
 // exponential, so T20 and T30 read the known T60: within 4 % for white noise, 8 % for pink (20 Hz up; its energy lies
-// low, in fewer independent bands, so that one decay of it scatters more about its mean course). Where the DRY sounds to the end of the WET (steady
-// noise, a sweep through the whole file) there is no free decay: n/a with the reason.
+// low, in fewer independent bands, so that one decay of it scatters more about its mean course). Where the source
+// sounds to the end of the WET (steady noise, a sweep through the whole file) there is no free decay: n/a with the
+// reason.
 TEST (DecayTimes, InterruptedNoiseReadsTheKnownDecay)
 {
     engine_test::ScratchFolder scratch;
@@ -82,7 +83,7 @@ for name, dry in (('steady white noise', 0.1 * rng.standard_normal(3 * fs)), ('s
         SCOPED_TRACE (name);
         const auto dry = rawAsset (scratch.file (name + ".dry.f32"));
         auto wet = rawAsset (scratch.file (name + ".wet.f32"));
-        withholdDecayTimesWhileDrySounds (dry, wet);
+        readDecayAsResponseTo (dry, wet);
         const auto& r = wet.reverbSpace;
         std::printf ("%-28s T20 %.3f s (%s) | T30 %.3f s (%s)\n", name.toRawUTF8(), isoT20Seconds (r),
                      validity (r.rt20Seconds, r.rt20Problem), isoT30Seconds (r),
@@ -90,12 +91,13 @@ for name, dry in (('steady white noise', 0.1 * rng.standard_normal(3 * fs)), ('s
 
         if (name.startsWith ("steady") || name.startsWith ("sweep"))
         {
-            EXPECT_EQ (r.rt20Problem, DecayFitProblem::drySounds);
-            EXPECT_EQ (r.rt30Problem, DecayFitProblem::drySounds);
+            EXPECT_EQ (r.rt20Problem, DecayFitProblem::sourceSounds);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::sourceSounds);
             EXPECT_EQ (r.rt60Seconds, 0.0f);
             continue;
         }
         const auto t60 = name.fromLastOccurrenceOf ("T60 ", false, false).getDoubleValue();
+        EXPECT_EQ (r.decayMethod, DecayMethod::interruptedNoise);
         EXPECT_EQ (r.rt20Problem, DecayFitProblem::none);
         EXPECT_EQ (r.rt30Problem, DecayFitProblem::none);
         const double tolerance = (name.startsWith ("white") ? 0.04 : 0.08) * t60;
@@ -106,11 +108,11 @@ for name, dry in (('steady white noise', 0.1 * rng.standard_normal(3 * fs)), ('s
 }
 
 // A decay that ends early: noise under an exponential envelope of T60 1.00 s (from 0 dB at 0.1 s), cut to digital
-// silence where it has fallen 15 to 70 dB, or over a steady noise floor 25 or 45 dB under its start. A fit is valid
-// only where its lower end lies at least 10 dB above where the decay ends (the Schroeder integral of a cut decay bends
-// down before the cut: T20 read 0.90 s cut at -25 dB) and where the floor holds at most a tenth of the energy after
-// it (the integral of a floor bends the curve up: T20 read 1.10 s over the floor at -45 dB); a valid fit reads 1.00 s
-// within 1.5 %. A decay cut to silence says so; one that meets a floor names the floor.
+// silence where it has fallen 15 to 70 dB, or over a steady noise floor 25, 40 or 55 dB under its start. A fit is
+// valid only where its lower end lies at least 10 dB above where the decay ends (the Schroeder integral of a cut decay
+// bends down before the cut: T20 read 0.90 s cut at -25 dB) and above the floor, whose energy is taken out of the
+// integral (it would bend the curve up: T20 read 1.10 s over the floor at -45 dB); a valid fit reads 1.00 s within
+// 1.5 %. A decay cut to silence says so; one that meets a floor names the floor.
 TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
 {
     struct Case
@@ -126,7 +128,8 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
         { "cut at -15 dB", 15.0, 0.0, ends, ends },        { "cut at -25 dB", 25.0, 0.0, ends, ends },
         { "cut at -30 dB", 30.0, 0.0, ends, ends },        { "cut at -40 dB", 40.0, 0.0, none, ends },
         { "cut at -70 dB", 70.0, 0.0, none, none },        { "noise floor -25 dB", 0.0, 25.0, floor, floor },
-        { "noise floor -45 dB", 0.0, 45.0, floor, floor }, { "uncut", 0.0, 0.0, none, none },
+        { "noise floor -40 dB", 0.0, 40.0, none, floor },  { "noise floor -55 dB", 0.0, 55.0, none, none },
+        { "uncut", 0.0, 0.0, none, none },
     };
     for (const auto& c : cases)
     {

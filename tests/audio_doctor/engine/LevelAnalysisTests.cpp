@@ -113,7 +113,14 @@ TEST (LevelAnalysis, CurvesOfVeryShortAudio)
         const auto expected = static_cast<size_t> (std::min (length, 1200));
         EXPECT_EQ (computePeakEnvelope (buffer, 48000.0).size(), expected);
         EXPECT_EQ (computeRmsEnvelope (buffer, 48000.0, 50.0).size(), expected);
-        EXPECT_EQ (computeEnergyDecayCurve (buffer, 48000.0).size(), expected);
+        // steady noise of 40 ms or more is an interrupted noise's excitation, whose curve is a level of 10 ms blocks
+        EXPECT_EQ (computeEnergyDecayCurve (buffer, 48000.0).size(),
+                   length >= 1920 ? static_cast<size_t> ((length + 479) / 480) : expected);
+        // a decay from its onset is an impulse response's: its backward integral has a point per sample up to 1200
+        auto decaying = buffer;
+        for (int i = 0; i < length; ++i)
+            decaying.applyGain (i, 1, std::pow (10.0f, -3.0f * (float) i / 480.0f));
+        EXPECT_EQ (computeEnergyDecayCurve (decaying, 48000.0).size(), expected);
     }
 }
 
@@ -137,14 +144,26 @@ TEST (LevelAnalysis, LongAudioKeepsCurvePositionsInRange)
     EXPECT_EQ (peak.back().y, 0.0f);
     EXPECT_EQ (peak[1198].y, -120.0f);
 
+    // an impulse response (a 1 s exponential decay, then silence): the backward integral's points reach the end
     juce::AudioBuffer<float> decaying (1, length);
     for (int i = 0; i < length; ++i)
-        decaying.setSample (0, i, i < 48000 ? 1.0f : 0.0f);
+        decaying.setSample (0, i, i < 48000 ? std::pow (10.0f, -3.0f * (float) i / 48000.0f) : 0.0f);
     const auto decay = computeEnergyDecayCurve (decaying, 48000.0);
     ASSERT_EQ (decay.size(), 1200u);
     EXPECT_NEAR (decay.back().x, (length - 1) / 48000.0, 1.0e-3);
     for (size_t i = 1; i < decay.size(); ++i)
         ASSERT_GT (decay[i].x, decay[i - 1].x);
+
+    // a steady sound that stops (1 s, then silence): an interrupted noise, whose level blocks lengthen to keep 1200
+    // points at most, the last block reaching the end
+    juce::AudioBuffer<float> stopping (1, length);
+    for (int i = 0; i < length; ++i)
+        stopping.setSample (0, i, i < 48000 ? 1.0f : 0.0f);
+    const auto level = computeEnergyDecayCurve (stopping, 48000.0);
+    ASSERT_EQ (level.size(), 1200u);
+    EXPECT_NEAR (level.back().x, 120.0 * 1199.0 / 1200.0, 1.0e-3);
+    for (size_t i = 1; i < level.size(); ++i)
+        ASSERT_GT (level[i].x, level[i - 1].x);
 }
 
 TEST (LevelAnalysis, ReverbTimesOfExponentialDecays)
@@ -180,8 +199,7 @@ TEST (LevelAnalysis, ReverbEdgeCases)
     for (int i = 0; i < 48000; ++i)
         steady.setSample (0, i, 0.5f);
     steady.setSample (0, 100, 1.0f);
-    const auto decay = computeEnergyDecayCurve (steady, 48000.0);
-    const auto metrics = computeReverbMetrics (steady, 48000.0, decay);
+    const auto metrics = computeReverbMetrics (steady, 48000.0);
     const int onset = findOnsetSample (steady, 36.0f);
     EXPECT_NEAR (metrics.tailEndSeconds, (48000 - onset) / 48000.0, 1.0e-6);
     EXPECT_EQ (metrics.stereoCorrelation, 0.0f); // one channel
@@ -192,7 +210,7 @@ TEST (LevelAnalysis, ReverbEdgeCases)
     juce::AudioBuffer<float> twin (2, 4800);
     twin.copyFrom (0, 0, mono, 0, 0, 4800);
     twin.copyFrom (1, 0, mono, 0, 0, 4800);
-    const auto twinMetrics = computeReverbMetrics (twin, 48000.0, computeEnergyDecayCurve (twin, 48000.0));
+    const auto twinMetrics = computeReverbMetrics (twin, 48000.0);
     EXPECT_NEAR (twinMetrics.stereoCorrelation, 1.0f, 1.0e-6f);
     EXPECT_LT (twinMetrics.sideToMidDb, -150.0f);
 

@@ -222,8 +222,8 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
                                        mono::sumOfSquares (samples, range.first, range.second)))
                     << name << " sum of squares " << range.first << ".." << range.second;
 
-            const auto r1 = mono::reverbMetrics (view, buffer, rate, onset, decay);
-            const auto r2 = mono::reverbMetrics (samples, buffer, rate, onset, decay);
+            const auto r1 = mono::reverbMetrics (view, buffer, rate, onset);
+            const auto r2 = mono::reverbMetrics (samples, buffer, rate, onset);
             EXPECT_EQ (r1.valid, r2.valid) << name;
             for (auto field :
                  { &ReverbSpaceMetrics::onsetSeconds, &ReverbSpaceMetrics::tailEndSeconds,

@@ -55,11 +55,13 @@ TEST (ManifestObjects, ReverbInBothManifests)
 
     EXPECT_EQ (keyList (exported), "valid,onsetSeconds,tailEndSeconds,directEnergyDb,earlyEnergyDb,lateEnergyDb,drrDb,"
                                    "earlyLateDb,rt20Seconds,rt30Seconds,rt60Seconds,rt60Estimated,rt60DerivedFrom,"
-                                   "rt20Fit,rt30Fit,directWindowMs,earlyWindowMs,stereoCorrelation,sideToMidDb");
+                                   "rt20Fit,rt30Fit,decayMethod,decayReference,decayStartSeconds,directWindowMs,"
+                                   "earlyWindowMs,stereoCorrelation,sideToMidDb");
     EXPECT_EQ (
         keyList (job),
         "valid,tailEndSeconds,rt20Seconds,rt30Seconds,rt60Seconds,rt60Estimated,rt60DerivedFrom,"
-        "rt20Fit,rt30Fit,onsetSeconds,directWindowMs,earlyWindowMs,drrDb,earlyLateDb,stereoCorrelation,sideToMidDb");
+        "rt20Fit,rt30Fit,decayMethod,decayReference,decayStartSeconds,onsetSeconds,directWindowMs,earlyWindowMs,drrDb,"
+        "earlyLateDb,stereoCorrelation,sideToMidDb");
     expectSharedValuesEqual (exported, job);
 
     // The windows the analysis uses, stated as whole milliseconds.

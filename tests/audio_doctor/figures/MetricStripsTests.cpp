@@ -90,8 +90,8 @@ TEST (MetricStrips, ReverbDetailLine)
                "EDC tail 1.23 s | T20/T30 n/a (no free decay: the source sounds through the fit range) | est. RT60 n/a"
                " | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");
 
-    // a WET whose DRY still sounds at the start of one fit range: its source sounds there, said once for both
-    r.rt20Problem = DecayFitProblem::drySounds;
+    // the same reason for both fit ranges is said once
+    r.rt20Problem = DecayFitProblem::sourceSounds;
     EXPECT_EQ (reverbMetricDetailText (a).toStdString(),
                "EDC tail 1.23 s | T20/T30 n/a (no free decay: the source sounds through the fit range) | est. RT60 n/a"
                " | DRR 3.2 dB | Early/Late -1.0 dB | Corr 0.88 | S/M -12.0 dB");

@@ -408,7 +408,8 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
     EXPECT_EQ (
         keysOf (dryA["reverbSpace"]),
         (juce::StringArray { "valid", "tailEndSeconds", "rt20Seconds", "rt30Seconds", "rt60Seconds", "rt60Estimated",
-                             "rt60DerivedFrom", "rt20Fit", "rt30Fit", "onsetSeconds", "directWindowMs", "earlyWindowMs",
+                             "rt60DerivedFrom", "rt20Fit", "rt30Fit", "decayMethod", "decayReference",
+                             "decayStartSeconds", "onsetSeconds", "directWindowMs", "earlyWindowMs",
                              "drrDb", "earlyLateDb", "stereoCorrelation", "sideToMidDb" }));
     const auto dynamicsKeys = keysOf (dryA["dynamics"]);
     EXPECT_EQ (dynamicsKeys.indexOf ("onsetSeconds"), dynamicsKeys.indexOf ("transientToSustainDb") + 1);

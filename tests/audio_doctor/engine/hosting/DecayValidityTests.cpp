@@ -1,5 +1,6 @@
-// Decay times only where a free decay shows: sources that do not decay (noise, noise through a reverb, a generated
-// event) get none and say why; impulse responses (sox, zam-plugins' ZamVerb) keep theirs.
+// Decay times only where a free decay shows: sources that never stop (noise to the file's end, noise through a reverb
+// without a tail) get none and say why; a noise that stops within the file reads its decay as an interrupted noise,
+// impulse responses (sox, zam-plugins' ZamVerb) read theirs as integrated impulse responses.
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/engine/hosting/HostedPlugin.h"
@@ -48,8 +49,8 @@ TEST (DecayValidity, SourcesThatDoNotDecayHaveNoDecayTime)
 {
     engine_test::ScratchFolder scratch;
     const auto pink = loadSox (scratch, "pink.wav", { "synth", "10", "pinknoise", "vol", "0.5" });
-    const auto pinkVerb =
-        renderZamVerb (loadSox (scratch, "pink4.wav", { "synth", "4", "pinknoise", "vol", "0.5" }), 2.0);
+    const auto pink4 = loadSox (scratch, "pink4.wav", { "synth", "4", "pinknoise", "vol", "0.5" });
+    const auto pinkVerb = renderZamVerb (pink4, 0.0);
 
     GeneratedSignalSpec spec;
     spec.type = "cst_event";
@@ -73,12 +74,22 @@ TEST (DecayValidity, SourcesThatDoNotDecayHaveNoDecayTime)
         EXPECT_NE (r.rt30Problem, DecayFitProblem::none) << c.name;
     }
     EXPECT_EQ (pink.reverbSpace.rt30Problem, DecayFitProblem::sourceSounds);
+    EXPECT_EQ (pinkVerb.reverbSpace.rt30Problem, DecayFitProblem::sourceSounds);
+
+    // The same noise with a tail of 2 s stops within the file: its decay is read from the stop.
+    const auto pinkVerbTail = renderZamVerb (pink4, 2.0);
+    print ("pink noise, ZamVerb, 2 s tail", pinkVerbTail.reverbSpace);
+    EXPECT_EQ (pinkVerbTail.reverbSpace.decayMethod, DecayMethod::interruptedNoise);
+    EXPECT_NEAR (pinkVerbTail.reverbSpace.decayStartSeconds, 4.0, 0.05);
+    EXPECT_EQ (pinkVerbTail.reverbSpace.rt30Problem, DecayFitProblem::none);
+    EXPECT_GT (pinkVerbTail.reverbSpace.rt30Seconds, 0.0f);
 }
 
-// An impulse response keeps its decay times: ZamVerb's response to an impulse, and a sox exponential decay of noise
-// (T60 0.8 s) over 12 s of noise 110 dB under its start. The same over 1.5 s of noise only 45 dB under its start has
-// none: T30's fit ends less than 10 dB above the floor, and the floor holds a sixth of the energy after T20's fit
-// (which read 0.90 s).
+// An impulse response keeps its decay times: ZamVerb's response to an impulse (at its defaults, half wet: the direct
+// sound stands 12 dB above the reverberation, so T20's range holds only 8 dB of decay and only T30 is read), and an
+// exponential decay of noise (T60 0.8 s) over 12 s of noise 110 dB under its start. Over 1.5 s of noise only 40 dB under its start, T20's fit
+// ends 15 dB above the floor, whose energy is taken out of the integral: it reads 0.8 s; T30's fit would end 5 dB
+// above the floor: none.
 TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
 {
     engine_test::ScratchFolder scratch;
@@ -86,19 +97,20 @@ TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
     print ("ZamVerb impulse response", verb.reverbSpace);
     EXPECT_GT (isoT30Seconds (verb.reverbSpace), 0.5f);
     EXPECT_EQ (verb.reverbSpace.rt30Problem, DecayFitProblem::none);
-    EXPECT_EQ (verb.reverbSpace.rt20Problem, DecayFitProblem::none);
+    EXPECT_EQ (verb.reverbSpace.rt20Problem, DecayFitProblem::fallsAtOnce);
 
     // 60 dB in 0.8 s: fade to -60 dB is an exponential envelope of 7.5 dB per 0.1 s.
-    for (const auto& c : { std::pair<const char*, double> { "floor -110 dB", 0.0 }, { "floor -45 dB", 1.0 } })
+    for (const auto& c : { std::pair<const char*, double> { "floor -110 dB", 0.0 }, { "floor -40 dB", 1.0 } })
     {
         juce::AudioBuffer<float> samples (1, c.second > 0.0 ? 72000 : 48000 * 12);
-        juce::Random random (7);
+        juce::Random random (7), floorRandom (8);
         for (int i = 0; i < samples.getNumSamples(); ++i)
         {
             const double t = i / 48000.0;
             const double decay = std::pow (10.0, -60.0 * t / 0.8 / 20.0);
-            const double floor = c.second > 0.0 ? std::pow (10.0, -45.0 / 20.0) : std::pow (10.0, -110.0 / 20.0);
-            samples.setSample (0, i, (float) ((random.nextFloat() * 2.0f - 1.0f) * 0.5 * (decay + floor)));
+            const double floor = c.second > 0.0 ? std::pow (10.0, -40.0 / 20.0) : std::pow (10.0, -110.0 / 20.0);
+            samples.setSample (0, i, (float) ((random.nextFloat() * 2.0f - 1.0f) * 0.5 * decay
+                                              + (floorRandom.nextFloat() * 2.0f - 1.0f) * 0.5 * floor));
         }
         Asset ir;
         ir.sampleRate = 48000.0;
@@ -107,9 +119,9 @@ TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
         print (c.first, ir.reverbSpace);
         if (c.second > 0.0)
         {
-            EXPECT_EQ (ir.reverbSpace.rt20Problem, DecayFitProblem::noiseFloor);
+            EXPECT_EQ (ir.reverbSpace.rt20Problem, DecayFitProblem::none);
+            EXPECT_NEAR (isoT20Seconds (ir.reverbSpace), 0.8, 0.04) << c.first;
             EXPECT_EQ (ir.reverbSpace.rt30Problem, DecayFitProblem::noiseFloor);
-            EXPECT_EQ (ir.reverbSpace.rt20Seconds, 0.0f);
             EXPECT_EQ (ir.reverbSpace.rt30Seconds, 0.0f);
         }
         else

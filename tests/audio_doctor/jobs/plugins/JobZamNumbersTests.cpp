@@ -1,6 +1,7 @@
 // Numbers of WETs rendered by jobs through real plug-ins (zam-plugins' ZamVerb and ZamComp, and the in-tree gain)
-// against numpy's reading of the same audio: decay times only from where the DRY has stopped,
-// and an apparent attenuation that compares like with like at the start and the end of the DRY.
+// against numpy's reading of the same audio: decay times by the method of the DRY's excitation, each the slope of the
+// exported decay curve, and an apparent attenuation that compares like with like at the start and the end of the DRY.
+#include "audio_doctor/engine/DecayReading.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/jobs/JobPluginObjects.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
@@ -72,9 +73,9 @@ print('%.4f %.4f' % (iso(-25), iso(-35)))
 }
 
 /** numpy's ISO 3382 interrupted-noise T20 and T30 of a WET (its mono mix) after its DRY stops (the DRY's last sample
-    within 60 dB of its peak): the level of 10 ms blocks from the stop on, against that of the first two, a
-    least-squares line through every block from the first at -5 dB to the first at -25 and at -35 dB, extrapolated to
-    a fall of 60 dB. */
+    within 60 dB of its peak): the level of 10 ms blocks from the stop on, against the steady state (the mean of the
+    200 ms before the stop), a least-squares line through every block from the first at -5 dB to the first at -25 and
+    at -35 dB (each found on a mean over three blocks), extrapolated to a fall of 60 dB. */
 std::pair<double, double> numpyDecayTimesAfterStop (const juce::File& folder, const juce::AudioBuffer<float>& dry,
                                                     const juce::AudioBuffer<float>& wet)
 {
@@ -87,11 +88,12 @@ import sys, numpy as np
 d = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
 x = np.fromfile(sys.argv[2], dtype=np.float32).astype(np.float64)
 stop = np.nonzero(np.abs(d) >= np.max(np.abs(d)) * 1e-3)[0][-1] + 1
-y = x[stop:]; block = 480
+y = x[stop:]; block = 480; steady = np.mean(x[stop - 9600:stop] ** 2)
 p = np.mean(y[:len(y) // block * block].reshape(-1, block) ** 2, axis=1)
-level = 10 * np.log10(p / np.mean(p[:2]) + 1e-30); t = np.arange(len(level)) * block / 48000.0
+level = 10 * np.log10(p / steady + 1e-30); t = np.arange(len(level)) * block / 48000.0
+mean = np.array([10 * np.log10(np.mean(p[max(0, k - 1):k + 2]) / steady + 1e-30) for k in range(len(p))])
 def iso(lower):
-    first = np.argmax(level <= -5); last = np.argmax(level <= lower)
+    first = np.argmax(mean <= -5); last = first + np.argmax(mean[first:] <= lower)
     return -60.0 / np.polyfit(t[first:last + 1], level[first:last + 1], 1)[0]
 print('%.4f %.4f' % (iso(-25), iso(-35)))
 )PY",
@@ -108,14 +110,15 @@ juce::String zamVerb (double room, double wet)
 }
 } // namespace
 
-// A decay time is the space's own only after the DRY has stopped. ZamVerb's response to an impulse and to a 50 ms
-// burst of noise (sox), whose fits begin after the DRY stops, keep the times of their own decay curves: numpy's T20
-// and T30 of the same WETs within 0.05 s. Where the DRY sounds on into that fit (bursts of noise of 0.2 to 2 s, the
-// generated CST event) the decay is read from the moment the DRY stops, as ISO 3382's interrupted-noise method reads
-// it: within 8 % of numpy's level regression after the stop on the same WET (one decay of noise scatters about its
-// course). Where the DRY sounds to the WET's end (pink noise and a sweep rendered without a tail) there is no free
-// decay: T20, T30 and the RT60 estimate are n/a with the reason.
-TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
+// A WET's decay is read by the method of its DRY's excitation. ZamVerb's response to an impulse reads its Schroeder
+// decay: numpy's T20 and T30 of the same WET within 0.05 s. The responses to noise that stops (bursts of 0.05 to 2 s,
+// the generated CST event) are read as ISO 3382's interrupted-noise method reads them, from the stop against the
+// steady state before it: within 8 % of numpy's level regression after the DRY stops on the same WET (one decay of
+// noise scatters about its course). Where the source sounds to the WET's end (pink noise and a sweep rendered without
+// a tail) there is no free decay: T20, T30 and the RT60 estimate are n/a with the reason. Every valid time is the
+// least-squares slope of the exported energy-decay CSV over the stretch the manifest states, and the manifest names
+// the method.
+TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
 {
     if (! zamInstalled())
         GTEST_SKIP() << "zam-plugins are not installed";
@@ -154,7 +157,7 @@ TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
         { "pink 2 s + 4 s, Room 0.5, wet", fileSource (pink), zamVerb (0.5, 1.0), 4.0, Truth::afterStop },
         { "pink 2 s + 4 s, Room 1.0, wet", fileSource (pink), zamVerb (1.0, 1.0), 4.0, Truth::afterStop },
         { "impulse", fileSource (impulse), zamVerb (0.5, 1.0), 3.0, Truth::ownDecay },
-        { "noise burst", fileSource (burst), zamVerb (0.5, 1.0), 3.0, Truth::ownDecay },
+        { "noise burst", fileSource (burst), zamVerb (0.5, 1.0), 3.0, Truth::afterStop },
         { "pink noise without a tail", fileSource (pink), zamVerb (0.5, 1.0), 0.0, Truth::none },
         { "sweep without a tail", R"({"generateSignal": {"type": "sweep", "seconds": 2}})", zamVerb (0.5, 1.0), 0.0,
           Truth::none },
@@ -190,8 +193,8 @@ TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
             EXPECT_EQ (r.rt20Seconds, 0.0f);
             EXPECT_EQ (r.rt30Seconds, 0.0f);
             EXPECT_EQ (r.rt60Seconds, 0.0f);
-            EXPECT_EQ (r.rt20Problem, DecayFitProblem::drySounds);
-            EXPECT_EQ (r.rt30Problem, DecayFitProblem::drySounds);
+            EXPECT_EQ (r.rt20Problem, DecayFitProblem::sourceSounds);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::sourceSounds);
             EXPECT_FALSE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
             EXPECT_TRUE (reverb["rt30Fit"]["reason"].toString().isNotEmpty());
             EXPECT_FALSE ((bool) reverb["rt60Estimated"]);
@@ -204,6 +207,26 @@ TEST (JobZamNumbers, DecayTimesOnlyWhereTheDryHasStopped)
         EXPECT_NEAR (isoT20Seconds (r), t20, tolerance20);
         EXPECT_NEAR (isoT30Seconds (r), t30, tolerance30);
         EXPECT_TRUE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
+        EXPECT_EQ (reverb["decayMethod"].toString(),
+                   c.truth == Truth::ownDecay ? "integrated_impulse" : "interrupted_noise");
+
+        // each time is the slope of the exported curve over the stated stretch
+        const auto csv = fixture.outDir ("decay").findChildFiles (juce::File::findFiles, true,
+                                                                  "*wetA*energy_decay_seconds_db.csv");
+        ASSERT_EQ (csv.size(), 1) << "WET's energy decay CSV";
+        std::vector<CurvePoint> curve;
+        const auto lines = juce::StringArray::fromLines (csv[0].loadFileAsString().trim());
+        EXPECT_EQ (lines[0], "seconds,dB");
+        for (int i = 1; i < lines.size(); ++i)
+            curve.push_back ({ lines[i].upToFirstOccurrenceOf (",", false, false).getFloatValue(),
+                               lines[i].fromFirstOccurrenceOf (",", false, false).getFloatValue() });
+        for (const auto& [key, fit, drop] : { std::tuple { "rt20Seconds", "rt20Fit", 20.0 },
+                                              std::tuple { "rt30Seconds", "rt30Fit", 30.0 } })
+        {
+            const auto slope = decayCurveSlope (curve, (double) reverb[fit]["fromSeconds"] - 1.0e-6,
+                                                (double) reverb[fit]["toSeconds"] + 1.0e-6);
+            EXPECT_NEAR ((double) reverb[key], -drop / slope, 2.0e-3 * (double) reverb[key]) << key;
+        }
     }
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+// The decay of a signal as ISO 3382 reads it, by the method its excitation calls for: the decay curve that the
+// figures draw and the exports write, and the decay times fitted to that same curve. Every step reads levels
+// against the signal's own (its peak, its total energy, its steady state), so a signal and the same signal times a
+// gain read alike.
+
+#include "audio_doctor/engine/CurvePoint.h"
+#include "audio_doctor/engine/MonoSignal.h"
+#include "audio_doctor/engine/ReverbSpaceMetrics.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace veldranix::audio_doctor
+{
+
+/** A decay curve with the times fitted to it. */
+struct DecayReading
+{
+    DecayMethod method = DecayMethod::integratedImpulse;
+    std::vector<CurvePoint> curve; // (s after the onset, dB): at most 1200 points
+    float startSeconds = 0.0f;     // where the decay starts on the curve's axis: 0, or the stop
+    float rt20Seconds = 0.0f, rt30Seconds = 0.0f;
+    DecayFitProblem rt20Problem = DecayFitProblem::none, rt30Problem = DecayFitProblem::none;
+    float rt20FitStartSeconds = 0.0f, rt20FitEndSeconds = 0.0f;
+    float rt30FitStartSeconds = 0.0f, rt30FitEndSeconds = 0.0f;
+};
+
+namespace mono
+{
+    /** The method a signal's own excitation calls for: interrupted noise when, from its onset, its level holds for
+        40 ms or more within 3 dB of its loudest (a 50 ms mean) without falling (the later half of that stretch no
+        more than 0.75 dB under the earlier), else the integrated impulse response. */
+    DecayMethod excitationMethod (const MonoSignal& x, double sampleRate, std::int64_t onset);
+
+    /** The decay of the signal from its onset by the given method. */
+    DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method);
+
+    /** The decay by the method the signal's own excitation calls for. */
+    inline DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset)
+    {
+        return readDecay (x, sampleRate, onset, excitationMethod (x, sampleRate, onset));
+    }
+} // namespace mono
+
+/** Copies the times, their problems and fit stretches, the method and the start into m, with the RT60 estimate
+    and the tail's end (the first point of the curve at -60 dB or below, else the curve's last). */
+void applyDecayReading (const DecayReading& reading, ReverbSpaceMetrics& m, double secondsAfterOnsetToEnd);
+
+/** Least-squares slope (dB per second) of the curve's points whose x lies in [fromSeconds, toSeconds]; 0 with fewer
+    than two points. The decay time of a fall of d dB is -d over this slope. */
+double decayCurveSlope (const std::vector<CurvePoint>& curve, double fromSeconds, double toSeconds);
+
+} // namespace veldranix::audio_doctor
