@@ -251,9 +251,8 @@ void Asset::analyseSpectrum() { analyseSpectrum (MonoSignal (buffer)); }
 
 void Asset::analyseSpectrum (const MonoSignal& x)
 {
-    const double perSamples = spectrumReadPerSeconds > 0.0 && sampleRate > 0.0
-                                  ? spectrumReadPerSeconds * sampleRate
-                                  : mono::spectrumDurationSamples (x);
+    const double perSamples = spectrumReadPerSeconds > 0.0 && sampleRate > 0.0 ? spectrumReadPerSeconds * sampleRate
+                                                                               : mono::spectrumDurationSamples (x);
     spectrumSeconds = sampleRate > 0.0 ? perSamples / sampleRate : 0.0;
     const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, spectrumFftOrder, perSamples);
     spectrum = spectrumCurve (spectrumBins);

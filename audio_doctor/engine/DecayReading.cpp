@@ -60,10 +60,11 @@ namespace
         const double loudest = *std::max_element (mean.begin(), mean.end());
         const double threshold = loudest * std::pow (10.0, -0.3);
         LoudStretch s;
-        s.first = std::find_if (mean.begin(), mean.end(), [threshold] (double v) { return v >= threshold; })
-                  - mean.begin();
-        s.last = n - 1 - (std::find_if (mean.rbegin(), mean.rend(), [threshold] (double v) { return v >= threshold; })
-                          - mean.rbegin());
+        s.first =
+            std::find_if (mean.begin(), mean.end(), [threshold] (double v) { return v >= threshold; }) - mean.begin();
+        s.last = n - 1
+                 - (std::find_if (mean.rbegin(), mean.rend(), [threshold] (double v) { return v >= threshold; })
+                    - mean.rbegin());
         return s;
     }
 
@@ -135,11 +136,12 @@ namespace
     Fit fitIntegratedImpulse (const std::vector<CurvePoint>& curve, const std::vector<double>& p5, double floorPower,
                               double blockSeconds, float lowerDb, float dropDb)
     {
-        const auto first = std::find_if (curve.begin(), curve.end(), [] (const CurvePoint& p) { return p.y <= fitUpperDb; });
+        const auto first =
+            std::find_if (curve.begin(), curve.end(), [] (const CurvePoint& p) { return p.y <= fitUpperDb; });
         const auto below = std::find_if (first, curve.end(), [lowerDb] (const CurvePoint& p) { return p.y < lowerDb; });
         if (first == curve.end() || std::distance (first, below) < 4)
             return failed (below == curve.end() && first != curve.end() ? DecayFitProblem::decayEnds
-                                                                         : DecayFitProblem::tooFewPoints);
+                                                                        : DecayFitProblem::tooFewPoints);
         const auto last = below - 1;
 
         // the level where the fit ends (20 ms about it) against the floor, or against where the decay ends
@@ -225,7 +227,9 @@ DecayMethod mono::excitationMethod (const MonoSignal& x, double sampleRate, std:
     if (! (sampleRate > 0.0))
         return DecayMethod::integratedImpulse;
     const auto p = blockPower (x, onset, samplesOf (0.01, sampleRate));
-    if (p.size() < 4)
+    // Silence holds no level, steady or otherwise: it is read as an impulse response, whose curve and reasons say
+    // there is no decay.
+    if (p.size() < 4 || *std::max_element (p.begin(), p.end()) <= 0.0)
         return DecayMethod::integratedImpulse;
     const auto loud = loudStretch (p);
     const auto blocks = loud.last - loud.first + 1;
@@ -235,7 +239,7 @@ DecayMethod mono::excitationMethod (const MonoSignal& x, double sampleRate, std:
     const double earlier = meanOf (p, loud.first, loud.first + half - 1);
     const double later = meanOf (p, loud.last - half + 1, loud.last);
     return decibels (earlier / std::max (later, 1.0e-300)) < 0.75 ? DecayMethod::interruptedNoise
-                                                                    : DecayMethod::integratedImpulse;
+                                                                  : DecayMethod::integratedImpulse;
 }
 
 DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method)

@@ -428,9 +428,8 @@ namespace
             const double targetEnergy = mono::sumOfSquares (x, s, e);
             const double referenceEnergy =
                 mono::sumOfSquares (r, std::min (s, referenceLength), std::min (e, referenceLength));
-            const double delta = targetEnergy > 0.0 && referenceEnergy > 0.0
-                                     ? 10.0 * std::log10 (targetEnergy / referenceEnergy)
-                                     : 0.0;
+            const double delta =
+                targetEnergy > 0.0 && referenceEnergy > 0.0 ? 10.0 * std::log10 (targetEnergy / referenceEnergy) : 0.0;
             points.add (static_cast<float> (static_cast<double> (c) / rate), levelDb (referenceEnergy, e - s),
                         levelDb (targetEnergy, e - s), delta, floorDb);
         }

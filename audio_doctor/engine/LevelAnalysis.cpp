@@ -446,7 +446,9 @@ namespace mono
             m.transientToSustainReason = transientToSustainSilentSustain;
         m.sustainSilent = *m.transientToSustainReason != 0;
         m.transientToSustainDb =
-            m.sustainSilent ? 0.0f : static_cast<float> (20.0 * std::log10 ((transientRms + 1.0e-12) / (sustainRms + 1.0e-12)));
+            m.sustainSilent
+                ? 0.0f
+                : static_cast<float> (20.0 * std::log10 ((transientRms + 1.0e-12) / (sustainRms + 1.0e-12)));
         return m;
     }
 

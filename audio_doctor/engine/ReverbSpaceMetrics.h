@@ -21,7 +21,7 @@ enum class DecayFitProblem
     noiseFloor,   // the noise floor (or the end of the file) lies less than 10 dB below the fit range
     decayEnds,    // the decay ends (falls to digital silence, or the file ends) less than 10 dB below the fit range
     tooFewPoints, // the decay curve has fewer than four points in the fit range: no decay there (an impulse, silence)
-    fallsAtOnce,  // the decay curve falls past all but 15 dB of the fit range at once (a direct sound far above its decay)
+    fallsAtOnce, // the decay curve falls past all but 15 dB of the fit range at once (a direct sound far above its decay)
 };
 
 /** How a decay was read, as ISO 3382 reads the two excitations:

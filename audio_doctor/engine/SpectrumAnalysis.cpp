@@ -183,8 +183,8 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
     for (int b = 1; b < half; ++b)
     {
         const auto i = static_cast<size_t> (b);
-        const double m = inToneLobe[i] || ! withPower ? bins.magnitude[i]
-                                                      : std::sqrt (bins.power[i] * bins.broadbandPowerGain);
+        const double m =
+            inToneLobe[i] || ! withPower ? bins.magnitude[i] : std::sqrt (bins.power[i] * bins.broadbandPowerGain);
         level[i] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
         power[i] = m * m;
     }
@@ -533,8 +533,8 @@ namespace mono
         transform. */
         double ownDurationSamples (const mono::SoundingSpan& span) noexcept
         {
-            return static_cast<double> (std::max<std::int64_t> (span.end - span.start,
-                                                                (std::int64_t (1) << smallestOrder) / 2));
+            return static_cast<double> (
+                std::max<std::int64_t> (span.end - span.start, (std::int64_t (1) << smallestOrder) / 2));
         }
 
         /** The energy of the signal in each bin of a transform of this order (SpectrumBins::power before its
@@ -551,9 +551,11 @@ namespace mono
             const int quarter = n / 4;
             const auto sound = mono::soundingSpan (x);
             const std::int64_t grid = span.start - n / 2;
-            const auto firstFrameEndingAfter = [&] (std::int64_t sample) { return ceilDiv (sample - n - grid + 1, quarter); };
+            const auto firstFrameEndingAfter = [&] (std::int64_t sample)
+            { return ceilDiv (sample - n - grid + 1, quarter); };
             const auto firstFrameStartingAt = [&] (std::int64_t sample) { return ceilDiv (sample - grid, quarter); };
-            const std::int64_t first = std::min (firstFrameEndingAfter (sound.start), firstFrameEndingAfter (span.start));
+            const std::int64_t first =
+                std::min (firstFrameEndingAfter (sound.start), firstFrameEndingAfter (span.start));
             const std::int64_t spanFirst = firstFrameEndingAfter (span.start);
             const std::int64_t spanEnd = firstFrameStartingAt (span.end);
             const std::int64_t end = std::max (firstFrameStartingAt (sound.end), spanEnd);
@@ -584,7 +586,8 @@ namespace mono
             const std::int64_t length = x.size();
             const int order = fftOrder;
             const int n = 1 << std::clamp (order, 0, 24);
-            if (sampleRate <= 0.0 || order < 2 || order > 24 || length < (std::int64_t (1) << orderForSound (fftOrder, length)))
+            if (sampleRate <= 0.0 || order < 2 || order > 24
+                || length < (std::int64_t (1) << orderForSound (fftOrder, length)))
                 return bins;
 
             bins.power = energyPerBin (x, order, span);

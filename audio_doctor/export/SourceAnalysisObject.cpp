@@ -93,18 +93,19 @@ juce::var reverbMetricsToVar (const ReverbSpaceMetrics& r, ManifestForm form)
 
     // The export gives every member, onset and window energies first; the job's form has no window
     // energies and gives the decay times first.
-    static const std::vector<const char*> exportKeys {
-        "valid",          "onsetSeconds",  "tailEndSeconds",    "directEnergyDb", "earlyEnergyDb",
-        "lateEnergyDb",   "drrDb",         "earlyLateDb",       "rt20Seconds",    "rt30Seconds",
-        "rt60Seconds",    "rt60Estimated", "rt60DerivedFrom",   "rt20Fit",        "rt30Fit",
-        "decayMethod",    "decayReference", "decayStartSeconds", "directWindowMs", "earlyWindowMs",
-        "stereoCorrelation", "sideToMidDb"
-    };
+    static const std::vector<const char*> exportKeys { "valid",           "onsetSeconds",   "tailEndSeconds",
+                                                       "directEnergyDb",  "earlyEnergyDb",  "lateEnergyDb",
+                                                       "drrDb",           "earlyLateDb",    "rt20Seconds",
+                                                       "rt30Seconds",     "rt60Seconds",    "rt60Estimated",
+                                                       "rt60DerivedFrom", "rt20Fit",        "rt30Fit",
+                                                       "decayMethod",     "decayReference", "decayStartSeconds",
+                                                       "directWindowMs",  "earlyWindowMs",  "stereoCorrelation",
+                                                       "sideToMidDb" };
     static const std::vector<const char*> jobKeys {
-        "valid",           "tailEndSeconds", "rt20Seconds",       "rt30Seconds",  "rt60Seconds",    "rt60Estimated",
-        "rt60DerivedFrom", "rt20Fit",        "rt30Fit",           "decayMethod",  "decayReference", "decayStartSeconds",
-        "onsetSeconds",    "directWindowMs", "earlyWindowMs",     "drrDb",        "earlyLateDb",    "stereoCorrelation",
-        "sideToMidDb"
+        "valid",          "tailEndSeconds",    "rt20Seconds",       "rt30Seconds",    "rt60Seconds",
+        "rt60Estimated",  "rt60DerivedFrom",   "rt20Fit",           "rt30Fit",        "decayMethod",
+        "decayReference", "decayStartSeconds", "onsetSeconds",      "directWindowMs", "earlyWindowMs",
+        "drrDb",          "earlyLateDb",       "stereoCorrelation", "sideToMidDb"
     };
     return jsonObjectInOrder (members, form == ManifestForm::job ? jobKeys : exportKeys);
 }

@@ -124,7 +124,7 @@ public:
 
     XRect area;
     int grabs = 0;
-    std::atomic<int> grabsMade { 0 }; ///< the grabs so far, readable while it runs
+    std::atomic<int> grabsMade { 0 };     ///< the grabs so far, readable while it runs
     std::vector<int> blackPerGrab;        ///< in the order of the grabs
     std::vector<unsigned char> worstGrab; ///< RGB rows of the grab with the most black pixels
 

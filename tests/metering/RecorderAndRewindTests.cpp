@@ -260,8 +260,8 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
     for (int seconds = 1; seconds <= 3; ++seconds)
     {
         const auto asked = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (ring->saveLastSeconds (seconds, name,
-                                            [&results] (const AudioHistoryBuffer::SaveResult& r) { results.push_back (r); }));
+        ASSERT_TRUE (ring->saveLastSeconds (
+            seconds, name, [&results] (const AudioHistoryBuffer::SaveResult& r) { results.push_back (r); }));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 250.0) << "the save waited for the one before";
     }
     EXPECT_TRUE (ring->isExporting());

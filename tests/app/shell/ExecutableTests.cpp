@@ -546,8 +546,8 @@ TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesTheP
     EXPECT_FALSE (program.errors().contains ("Sanitizer") || program.errors().contains ("runtime error"))
         << program.errors();
     EXPECT_FALSE (noted ("unblocked")) << "the plug-in came back before the end: the block did not outlast it";
-    EXPECT_FALSE (noted ("module ended during a block"))
-        << "the plug-in's module was torn down under the render:\n" << notes.loadFileAsString();
+    EXPECT_FALSE (noted ("module ended during a block")) << "the plug-in's module was torn down under the render:\n"
+                                                         << notes.loadFileAsString();
     // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
     EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
     EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);

@@ -125,10 +125,14 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
     constexpr auto ends = DecayFitProblem::decayEnds;
     constexpr auto floor = DecayFitProblem::noiseFloor;
     const Case cases[] = {
-        { "cut at -15 dB", 15.0, 0.0, ends, ends },        { "cut at -25 dB", 25.0, 0.0, ends, ends },
-        { "cut at -30 dB", 30.0, 0.0, ends, ends },        { "cut at -40 dB", 40.0, 0.0, none, ends },
-        { "cut at -70 dB", 70.0, 0.0, none, none },        { "noise floor -25 dB", 0.0, 25.0, floor, floor },
-        { "noise floor -40 dB", 0.0, 40.0, none, floor },  { "noise floor -55 dB", 0.0, 55.0, none, none },
+        { "cut at -15 dB", 15.0, 0.0, ends, ends },
+        { "cut at -25 dB", 25.0, 0.0, ends, ends },
+        { "cut at -30 dB", 30.0, 0.0, ends, ends },
+        { "cut at -40 dB", 40.0, 0.0, none, ends },
+        { "cut at -70 dB", 70.0, 0.0, none, none },
+        { "noise floor -25 dB", 0.0, 25.0, floor, floor },
+        { "noise floor -40 dB", 0.0, 40.0, none, floor },
+        { "noise floor -55 dB", 0.0, 55.0, none, none },
         { "uncut", 0.0, 0.0, none, none },
     };
     for (const auto& c : cases)

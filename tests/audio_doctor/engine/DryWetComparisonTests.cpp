@@ -322,7 +322,7 @@ TEST (ApparentAttenuation, JsonObject)
     ASSERT_NE (object, nullptr);
     const auto& props = object->getProperties();
     const char* keys[] = {
-        "valid",          "method",         "pointCount",           "meanDeltaDb",         "meanAbsDeltaDb",
+        "valid",          "method",         "pointCount",           "meanDeltaDb",          "meanAbsDeltaDb",
         "maxReductionDb", "maxExpansionDb", "peakReductionSeconds", "peakExpansionSeconds", "reason"
     };
     ASSERT_EQ (props.size(), 10);

@@ -291,12 +291,14 @@ TEST (SourceAnalysisObject, GeneratedSignal)
     EXPECT_EQ ((double) value["selectionEndSeconds"], asset.stats.durationSeconds);
     EXPECT_EQ (JsonTextWriter::toText (value["editMetadata"]), "{\"valid\": false}");
 
-    EXPECT_EQ (
-        keysOf (value["reverbSpace"]),
-        keys ({ "valid", "onsetSeconds", "tailEndSeconds", "directEnergyDb", "earlyEnergyDb", "lateEnergyDb", "drrDb",
-                "earlyLateDb", "rt20Seconds", "rt30Seconds", "rt60Seconds", "rt60Estimated", "rt60DerivedFrom",
-                "rt20Fit", "rt30Fit", "decayMethod", "decayReference", "decayStartSeconds", "directWindowMs",
-                "earlyWindowMs", "stereoCorrelation", "sideToMidDb" }));
+    EXPECT_EQ (keysOf (value["reverbSpace"]), keys ({ "valid",           "onsetSeconds",   "tailEndSeconds",
+                                                      "directEnergyDb",  "earlyEnergyDb",  "lateEnergyDb",
+                                                      "drrDb",           "earlyLateDb",    "rt20Seconds",
+                                                      "rt30Seconds",     "rt60Seconds",    "rt60Estimated",
+                                                      "rt60DerivedFrom", "rt20Fit",        "rt30Fit",
+                                                      "decayMethod",     "decayReference", "decayStartSeconds",
+                                                      "directWindowMs",  "earlyWindowMs",  "stereoCorrelation",
+                                                      "sideToMidDb" }));
     EXPECT_EQ ((int) value["reverbSpace"]["directWindowMs"], 20);
     EXPECT_EQ ((int) value["reverbSpace"]["earlyWindowMs"], 80);
     EXPECT_EQ (keysOf (value["curves"]), keys ({ "spectrum", "envelope", "groupDelay", "energyDecay", "dynamicsRms" }));

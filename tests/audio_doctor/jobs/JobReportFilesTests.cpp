@@ -405,12 +405,11 @@ TEST_F (JobReportFiles, ManifestParsesWithItsKeysInOrder)
                                                    "stageMarkers",
                                                    "analysisSummary",
                                                    "editMetadata" }));
-    EXPECT_EQ (
-        keysOf (dryA["reverbSpace"]),
-        (juce::StringArray { "valid", "tailEndSeconds", "rt20Seconds", "rt30Seconds", "rt60Seconds", "rt60Estimated",
-                             "rt60DerivedFrom", "rt20Fit", "rt30Fit", "decayMethod", "decayReference",
-                             "decayStartSeconds", "onsetSeconds", "directWindowMs", "earlyWindowMs",
-                             "drrDb", "earlyLateDb", "stereoCorrelation", "sideToMidDb" }));
+    EXPECT_EQ (keysOf (dryA["reverbSpace"]),
+               (juce::StringArray { "valid", "tailEndSeconds", "rt20Seconds", "rt30Seconds", "rt60Seconds",
+                                    "rt60Estimated", "rt60DerivedFrom", "rt20Fit", "rt30Fit", "decayMethod",
+                                    "decayReference", "decayStartSeconds", "onsetSeconds", "directWindowMs",
+                                    "earlyWindowMs", "drrDb", "earlyLateDb", "stereoCorrelation", "sideToMidDb" }));
     const auto dynamicsKeys = keysOf (dryA["dynamics"]);
     EXPECT_EQ (dynamicsKeys.indexOf ("onsetSeconds"), dynamicsKeys.indexOf ("transientToSustainDb") + 1);
     EXPECT_EQ (dynamicsKeys[0], "valid");

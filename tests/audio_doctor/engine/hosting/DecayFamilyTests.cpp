@@ -130,12 +130,18 @@ const char* reasonName (DecayFitProblem p)
 {
     switch (p)
     {
-        case DecayFitProblem::none: return "-";
-        case DecayFitProblem::noiseFloor: return "floor";
-        case DecayFitProblem::decayEnds: return "ends";
-        case DecayFitProblem::sourceSounds: return "sounds";
-        case DecayFitProblem::tooFewPoints: return "few";
-        case DecayFitProblem::fallsAtOnce: return "falls";
+        case DecayFitProblem::none:
+            return "-";
+        case DecayFitProblem::noiseFloor:
+            return "floor";
+        case DecayFitProblem::decayEnds:
+            return "ends";
+        case DecayFitProblem::sourceSounds:
+            return "sounds";
+        case DecayFitProblem::tooFewPoints:
+            return "few";
+        case DecayFitProblem::fallsAtOnce:
+            return "falls";
     }
     return "?";
 }
@@ -155,18 +161,36 @@ const std::vector<Plugin>& plugins()
         { "identity", nullptr, {}, {}, true },
         { "gain -6 dB", nullptr, {}, {}, true },
         { "ZamEQ2 defaults", "ZamEQ2", {}, {}, false },
-        { "ZamVerb room 3, 30 %", "ZamVerb", { { "Room", 0.5f }, { "Wet / Dry", 0.3f } }, { "room:3", "wetdry:30" },
+        { "ZamVerb room 3, 30 %",
+          "ZamVerb",
+          { { "Room", 0.5f }, { "Wet / Dry", 0.3f } },
+          { "room:3", "wetdry:30" },
           false },
-        { "ZamVerb room 3, 60 %", "ZamVerb", { { "Room", 0.5f }, { "Wet / Dry", 0.6f } }, { "room:3", "wetdry:60" }, true },
-        { "ZamVerb room 3, 100 %", "ZamVerb", { { "Room", 0.5f }, { "Wet / Dry", 1.0f } }, { "room:3", "wetdry:100" },
+        { "ZamVerb room 3, 60 %",
+          "ZamVerb",
+          { { "Room", 0.5f }, { "Wet / Dry", 0.6f } },
+          { "room:3", "wetdry:60" },
+          true },
+        { "ZamVerb room 3, 100 %",
+          "ZamVerb",
+          { { "Room", 0.5f }, { "Wet / Dry", 1.0f } },
+          { "room:3", "wetdry:100" },
           false },
-        { "ZamVerb room 0, 100 %", "ZamVerb", { { "Room", 0.0f }, { "Wet / Dry", 1.0f } }, { "room:0", "wetdry:100" },
+        { "ZamVerb room 0, 100 %",
+          "ZamVerb",
+          { { "Room", 0.0f }, { "Wet / Dry", 1.0f } },
+          { "room:0", "wetdry:100" },
           false },
-        { "ZamVerb room 6, 100 %", "ZamVerb", { { "Room", 1.0f }, { "Wet / Dry", 1.0f } }, { "room:6", "wetdry:100" },
+        { "ZamVerb room 6, 100 %",
+          "ZamVerb",
+          { { "Room", 1.0f }, { "Wet / Dry", 1.0f } },
+          { "room:6", "wetdry:100" },
           false },
-        { "ZamDelay 100 ms, feedback 0.5", "ZamDelay",
+        { "ZamDelay 100 ms, feedback 0.5",
+          "ZamDelay",
           { { "Time", 99.0f / 7999.0f }, { "Feedback", 0.5f }, { "LPF", 1.0f }, { "Dry/Wet", 0.5f } },
-          { "time:100", "feedb:0.5", "lpf:20000", "drywet:0.5" }, false },
+          { "time:100", "feedb:0.5", "lpf:20000", "drywet:0.5" },
+          false },
     };
     return list;
 }
@@ -256,15 +280,17 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
                 auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
                     [&]
                     {
-                        const Asset::ImagelessScope noImagesOnTheWorker;
-                        return renderPluginOffline (slot.getDescription(), dry, &state, 0.0);
-                    });
+                    const Asset::ImagelessScope noImagesOnTheWorker;
+                    return renderPluginOffline (slot.getDescription(), dry, &state, 0.0);
+                });
                 ASSERT_TRUE (result.error.isEmpty()) << result.error;
                 wet = std::move (result.asset);
 
                 reading.truthFile = scratch.file (dryName + " " + plugin.name + ".wav");
-                juce::StringArray command { "lv2file", "-i", dryFile.getFullPathName(), "-o",
-                                            reading.truthFile.getFullPathName(), "--ignore-clipping" };
+                juce::StringArray command {
+                    "lv2file",          "-i", dryFile.getFullPathName(), "-o", reading.truthFile.getFullPathName(),
+                    "--ignore-clipping"
+                };
                 for (const auto& p : plugin.lv2)
                     command.addArray ({ "-p", p });
                 command.add (juce::String ("urn:zamaudio:") + plugin.bundle);
@@ -302,8 +328,9 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
               << scratch.file (reading.dry + ".wav").getFullPathName() << "\n";
     const auto inputFile = scratch.file ("truth.txt");
     ASSERT_TRUE (inputFile.replaceWithText (input));
-    const auto truthText = engine_test::runPython (
-        juce::String ("import sys; sys.stdin = open(sys.argv[1])\n") + truthScript, { inputFile.getFullPathName() }, ok);
+    const auto truthText =
+        engine_test::runPython (juce::String ("import sys; sys.stdin = open(sys.argv[1])\n") + truthScript,
+                                { inputFile.getFullPathName() }, ok);
     ASSERT_TRUE (ok) << truthText;
     const auto truthLines = juce::StringArray::fromLines (truthText.trim());
     ASSERT_EQ (truthLines.size(), (int) readings.size()) << truthText;
@@ -330,10 +357,10 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
             DecayFitProblem problem;
             double truth;
             juce::String reason;
-        } times[] = { { isoT20Seconds (r), r.rt20FitStartSeconds, r.rt20FitEndSeconds, 20.0f, r.rt20Problem, truth20,
-                        truth[2] },
-                      { isoT30Seconds (r), r.rt30FitStartSeconds, r.rt30FitEndSeconds, 30.0f, r.rt30Problem, truth30,
-                        truth[3] } };
+        } times[] = {
+            { isoT20Seconds (r), r.rt20FitStartSeconds, r.rt20FitEndSeconds, 20.0f, r.rt20Problem, truth20, truth[2] },
+            { isoT30Seconds (r), r.rt30FitStartSeconds, r.rt30FitEndSeconds, 30.0f, r.rt30Problem, truth30, truth[3] }
+        };
         for (const auto& t : times)
         {
             EXPECT_EQ (juce::String (reasonName (t.problem)), t.reason);
@@ -371,8 +398,9 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
         SCOPED_TRACE (reading.dry + " against the impulse through " + reading.plugin);
         const auto& a = impulseResponses[reading.plugin]->r;
         const auto& b = reading.r;
-        for (const auto& [x, y, px, py] : { std::tuple { isoT20Seconds (a), isoT20Seconds (b), a.rt20Problem, b.rt20Problem },
-                                            std::tuple { isoT30Seconds (a), isoT30Seconds (b), a.rt30Problem, b.rt30Problem } })
+        for (const auto& [x, y, px, py] :
+             { std::tuple { isoT20Seconds (a), isoT20Seconds (b), a.rt20Problem, b.rt20Problem },
+               std::tuple { isoT30Seconds (a), isoT30Seconds (b), a.rt30Problem, b.rt30Problem } })
         {
             EXPECT_EQ (juce::String (reasonName (px)), juce::String (reasonName (py)));
             if (px == DecayFitProblem::none && py == DecayFitProblem::none)

@@ -109,8 +109,9 @@ TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
             const double t = i / 48000.0;
             const double decay = std::pow (10.0, -60.0 * t / 0.8 / 20.0);
             const double floor = c.second > 0.0 ? std::pow (10.0, -40.0 / 20.0) : std::pow (10.0, -110.0 / 20.0);
-            samples.setSample (0, i, (float) ((random.nextFloat() * 2.0f - 1.0f) * 0.5 * decay
-                                              + (floorRandom.nextFloat() * 2.0f - 1.0f) * 0.5 * floor));
+            samples.setSample (0, i,
+                               (float) ((random.nextFloat() * 2.0f - 1.0f) * 0.5 * decay
+                                        + (floorRandom.nextFloat() * 2.0f - 1.0f) * 0.5 * floor));
         }
         Asset ir;
         ir.sampleRate = 48000.0;

@@ -59,9 +59,15 @@ juce::AudioBuffer<float> burst (Kind kind, int length)
         double v = 0.0;
         switch (kind)
         {
-            case Kind::white: v = 0.5 * white; break;
-            case Kind::pink: v = 0.1 * pink.process (white); break;
-            case Kind::sine: v = 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate + 0.5); break;
+            case Kind::white:
+                v = 0.5 * white;
+                break;
+            case Kind::pink:
+                v = 0.1 * pink.process (white);
+                break;
+            case Kind::sine:
+                v = 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate + 0.5);
+                break;
         }
         for (int ch = 0; ch < 2; ++ch)
             buffer.setSample (ch, silenceAround + i, static_cast<float> (v));
@@ -114,9 +120,9 @@ OfflineRenderResult render (const LoadedPlugin& plugin, const Asset& dry)
     return runOnWorkerWhilePumping<OfflineRenderResult> (
         [&]
         {
-            const Asset::ImagelessScope noImages; // on the thread that analyses the WET
-            return renderPluginOffline (plugin.slot->getDescription(), dry, &plugin.state, 1.0);
-        });
+        const Asset::ImagelessScope noImages; // on the thread that analyses the WET
+        return renderPluginOffline (plugin.slot->getDescription(), dry, &plugin.state, 1.0);
+    });
 }
 
 /** Writes a buffer's first channel as raw floats (name + ".f32", what numpy reads) and, with sox, as a 32-bit float
@@ -206,9 +212,13 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
     const std::vector<Plugin> plugins {
         { "identity", testGainBundle(), { { "Gain", 0.5f } }, {}, 0.0 },
         { "gain -6 dB", testGainBundle(), { { "Gain", 18.0f / 48.0f } }, {}, -6.0 },
-        { "ZamEQ2 bell +1 dB", zamBundle ("ZamEQ2"), { { "Boost/Cut 1", 51.0f / 70.0f } },
+        { "ZamEQ2 bell +1 dB",
+          zamBundle ("ZamEQ2"),
+          { { "Boost/Cut 1", 51.0f / 70.0f } },
           { "-p", "boost1:1", "urn:zamaudio:ZamEQ2" } },
-        { "ZamComp -30 dB", zamBundle ("ZamComp"), { { "Threshold", 50.0f / 80.0f } },
+        { "ZamComp -30 dB",
+          zamBundle ("ZamComp"),
+          { { "Threshold", 50.0f / 80.0f } },
           { "-c", "1:lv2_audio_in_1", "-c", "1:lv2_sidechain_in", "-p", "thr:-30", "urn:zamaudio:ZamComp" } },
         verb ("ZamVerb 30 %", 0.3f),
         verb ("ZamVerb 60 %", 0.6f),
@@ -237,8 +247,9 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
         for (const auto& p : plugins)
         {
             const juce::String name (p.name);
-            const bool everyMix = kind == Kind::white && (length == 1008 || length == 1056 || length == 1200
-                                                          || length == 2400 || length == 48000);
+            const bool everyMix =
+                kind == Kind::white
+                && (length == 1008 || length == 1056 || length == 1200 || length == 2400 || length == 48000);
             if (name.contains ("ZamVerb") && ! name.contains ("60") && ! everyMix)
                 continue;
             if (length > 100000 && name.contains ("Comp"))
@@ -289,9 +300,9 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
             // a burst that ends before the sustain window (50 ms after its onset) has no ratio: null in the manifest
             const bool sustainSilent = length <= 2400;
             const auto json = dynamicsMetricsToVar (dry.dynamics, ManifestForm::job);
-            sustain.add (sustainSilent && ! json["transientToSustainDb"].isVoid() ? (double) json["transientToSustainDb"]
-                                                                                 : 0.0,
-                         dryName);
+            sustain.add (
+                sustainSilent && ! json["transientToSustainDb"].isVoid() ? (double) json["transientToSustainDb"] : 0.0,
+                dryName);
             if (sustainSilent)
             {
                 EXPECT_TRUE (dry.dynamics.sustainSilent);
@@ -307,7 +318,8 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
                 auto result = render (loaded[plugin], dry);
                 ASSERT_TRUE (result.error.isEmpty()) << result.error;
                 if (std::getenv ("LEVEL_RELATIONS_TIMES") != nullptr)
-                    std::printf ("  %-20s %.2f s\n", plugin->name, (juce::Time::getMillisecondCounterHiRes() - renderStarted) / 1000.0);
+                    std::printf ("  %-20s %.2f s\n", plugin->name,
+                                 (juce::Time::getMillisecondCounterHiRes() - renderStarted) / 1000.0);
                 auto& wet = result.asset;
                 readSpectrumOnDryScale (dry, wet);
 
@@ -332,7 +344,7 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
                     double seriesWorst = 0.0;
                     for (const auto& p : series)
                         seriesWorst = std::abs (p.y - plugin->gainDb) > std::abs (seriesWorst) ? p.y - plugin->gainDb
-                                                                                                  : seriesWorst;
+                                                                                               : seriesWorst;
                     invariance.add (seriesWorst, name + " apparent attenuation");
                     const auto summary = summariseApparentAttenuation (dry, wet);
                     EXPECT_TRUE (summary.valid);
@@ -370,12 +382,18 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
                 // both channels, as the render plays them (ZamComp's connections name its one channel)
                 const int channels = plugin->lv2.contains ("-c") ? 1 : 2;
                 ASSERT_TRUE (writeWav (scratch, input, padded, channels));
-                juce::StringArray arguments { "/usr/bin/lv2file", "-i", scratch.file (input).getFullPathName(),
-                                              "-o", scratch.file (r.wetFile).getFullPathName(), "--ignore-clipping" };
+                juce::StringArray arguments { "/usr/bin/lv2file",
+                                              "-i",
+                                              scratch.file (input).getFullPathName(),
+                                              "-o",
+                                              scratch.file (r.wetFile).getFullPathName(),
+                                              "--ignore-clipping" };
                 arguments.addArray (plugin->lv2);
                 // its output's channels mixed as the analysis mixes them, as raw floats for numpy
-                const juce::StringArray mono { "sox", scratch.file (r.wetFile).getFullPathName(), "-t", "f32", "-c",
-                                               "1", scratch.file (r.wetFile + ".f32").getFullPathName() };
+                const juce::StringArray mono {
+                    "sox", scratch.file (r.wetFile).getFullPathName(),         "-t", "f32", "-c",
+                    "1",   scratch.file (r.wetFile + ".f32").getFullPathName()
+                };
                 lv2Runs.push_back (std::async (std::launch::async,
                                                [arguments, mono]
                                                {

@@ -219,8 +219,8 @@ TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
                    c.truth == Truth::ownDecay ? "integrated_impulse" : "interrupted_noise");
 
         // each time is the slope of the exported curve over the stated stretch
-        const auto csv = fixture.outDir ("decay").findChildFiles (juce::File::findFiles, true,
-                                                                  "*wetA*energy_decay_seconds_db.csv");
+        const auto csv =
+            fixture.outDir ("decay").findChildFiles (juce::File::findFiles, true, "*wetA*energy_decay_seconds_db.csv");
         ASSERT_EQ (csv.size(), 1) << "WET's energy decay CSV";
         std::vector<CurvePoint> curve;
         const auto lines = juce::StringArray::fromLines (csv[0].loadFileAsString().trim());
@@ -228,8 +228,8 @@ TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
         for (int i = 1; i < lines.size(); ++i)
             curve.push_back ({ lines[i].upToFirstOccurrenceOf (",", false, false).getFloatValue(),
                                lines[i].fromFirstOccurrenceOf (",", false, false).getFloatValue() });
-        for (const auto& [key, fit, drop] : { std::tuple { "rt20Seconds", "rt20Fit", 20.0 },
-                                              std::tuple { "rt30Seconds", "rt30Fit", 30.0 } })
+        for (const auto& [key, fit, drop] :
+             { std::tuple { "rt20Seconds", "rt20Fit", 20.0 }, std::tuple { "rt30Seconds", "rt30Fit", 30.0 } })
         {
             const auto slope = decayCurveSlope (curve, (double) reverb[fit]["fromSeconds"] - 1.0e-6,
                                                 (double) reverb[fit]["toSeconds"] + 1.0e-6);
@@ -325,7 +325,8 @@ print('%.4f' % (10 * np.log10(np.mean(w[24000:72000] ** 2) / np.mean(d[24000:720
         std::printf ("%-12s max %.3f dB at %.3f s; truth %.3f dB\n", c.name, (double) attenuation["maxReductionDb"],
                      (double) attenuation["peakReductionSeconds"], truth);
         EXPECT_NEAR ((double) attenuation["maxReductionDb"], -truth, 0.1);
-        EXPECT_GT ((double) attenuation["peakReductionSeconds"], 0.1); // after the compressor's attack
+        if (! c.gain) // a gain reads the same at every point; the compressor's most comes after its attack
+            EXPECT_GT ((double) attenuation["peakReductionSeconds"], 0.1);
 
         const auto series =
             readDeltaCsv (fixture.outDir ("attenuation")

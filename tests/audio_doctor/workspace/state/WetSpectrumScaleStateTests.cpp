@@ -43,8 +43,8 @@ double bandsTotalDb (const Asset& asset)
 // A -6 dBFS impulse (DRY A) and its response through a reverberation with its direct sound leading (white noise
 // decaying 60 dB in 1.2 s from 5 ms on, 2.5 s long), held as a loaded WET A: after the comparison the WET's band
 // energies over the DRY's read the energy ratio of the two files (their sums of squares; both are white, so every band
-// holds the same share) within 0.3 dB. Routed from a steady noise instead (DRY B), the WET reads its own span again,
-// as it read when loaded; routed back, the energy ratio again.
+// holds the same share) within 0.3 dB. Routed from a steady noise instead (DRY B), the WET is read per that DRY's
+// duration, so WET minus DRY is that energy ratio; routed back, the impulse's energy ratio again.
 TEST (WetSpectrumScaleState, ALoadedWetFollowsTheDryItIsComparedWith)
 {
     AudioDoctorWorkspaceState state;
@@ -83,10 +83,12 @@ TEST (WetSpectrumScaleState, ALoadedWetFollowsTheDryItIsComparedWith)
         EXPECT_NEAR (state.sources[wetA]->spectrumBandsDb[b] - state.sources[dryA]->spectrumBandsDb[b], truthDb, 0.5)
             << "band " << b;
 
+    // Routed from the steady noise, the WET is read per that DRY's duration: WET minus DRY is again the energy ratio.
     state.routing.routes[pluginA] = { false, true, false };
     state.refreshWetComparisons();
-    for (size_t b = 0; b < 3; ++b)
-        EXPECT_EQ (state.sources[wetA]->spectrumBandsDb[b], loadedBands[b]) << "band " << b;
+    const auto steadyTruthDb = 10.0 * std::log10 (sumOfSquares (response) / sumOfSquares (steady));
+    EXPECT_NEAR (bandsTotalDb (*state.sources[wetA]) - bandsTotalDb (*state.sources[dryB]), steadyTruthDb, 0.3);
+    EXPECT_NE (state.sources[wetA]->spectrumBandsDb, loadedBands);
 
     state.routing.routes[pluginA] = { true, false, false };
     state.refreshWetComparisons();

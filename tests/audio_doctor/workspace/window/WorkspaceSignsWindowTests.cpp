@@ -43,7 +43,8 @@ bool heldByTheDisplay (juce::Component& window)
     auto* peer = window.getPeer();
     if (peer == nullptr)
         return false;
-    const auto held = xprobe::describeWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle()).bounds;
+    const auto held =
+        xprobe::describeWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle()).bounds;
     return juce::Rectangle<int> (held.x, held.y, held.w, held.h) == window.getScreenBounds();
 }
 
@@ -223,8 +224,9 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
         EXPECT_FALSE (mouse.isDragging());
         EXPECT_FALSE (mouse.getCurrentModifiers().isAnyMouseButtonDown());
         const auto* under = mouse.getComponentUnderMouse();
-        EXPECT_EQ (under, &target) << (under != nullptr ? under->getName() + " in " + under->getTopLevelComponent()->getName()
-                                                        : juce::String ("nothing"))
+        EXPECT_EQ (under, &target) << (under != nullptr
+                                           ? under->getName() + " in " + under->getTopLevelComponent()->getName()
+                                           : juce::String ("nothing"))
                                    << " under the pointer at " << mouse.getScreenPosition().toString() << "; editor at "
                                    << editorWindow->getScreenBounds().toString();
         EXPECT_TRUE (target.isMouseOver (true));
