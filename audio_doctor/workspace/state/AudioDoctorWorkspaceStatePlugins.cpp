@@ -17,7 +17,7 @@ namespace
         to.unload();
         to.description = from.description;
         to.instance = std::move (from.instance);
-        to.savedState = from.savedState;
+        to.savedState = std::move (from.savedState);
         to.changedParameters = std::move (from.changedParameters);
         to.parkedParameters = std::move (from.parkedParameters);
         to.processorValues = std::move (from.processorValues);
