@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/DecayReading.h"
 
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/LineFit.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
 
 #include <algorithm>
@@ -204,22 +205,11 @@ namespace
 
 double decayCurveSlope (const std::vector<CurvePoint>& curve, double fromSeconds, double toSeconds)
 {
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    LineFit fit;
     for (const auto& p : curve)
-    {
-        if (p.x < fromSeconds || p.x > toSeconds)
-            continue;
-        const double x = p.x, y = p.y;
-        n += 1.0;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double den = n * sxx - sx * sx;
-    if (n < 2.0 || std::abs (den) <= 1.0e-12)
-        return 0.0;
-    return (n * sxy - sy * sx) / den;
+        if (p.x >= fromSeconds && p.x <= toSeconds)
+            fit.add (p.x, p.y);
+    return fit.slope (1.0e-12);
 }
 
 DecayMethod mono::excitationMethod (const MonoSignal& x, double sampleRate, std::int64_t onset)

@@ -1,6 +1,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 
 #include "audio_doctor/engine/DecayReading.h"
+#include "audio_doctor/engine/LineFit.h"
 
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
@@ -634,25 +635,13 @@ ReverbSpaceMetrics computeReverbMetrics (const juce::AudioBuffer<float>& buffer,
 
 float estimateDecayTime (const std::vector<CurvePoint>& energyDecay, float upperDb, float lowerDb, float dropDb)
 {
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    LineFit fit;
     for (const auto& p : energyDecay)
-    {
         if (p.y >= lowerDb && p.y <= upperDb)
-        {
-            const double x = p.x, y = p.y;
-            n += 1.0;
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            sxy += x * y;
-        }
-    }
-    if (n <= 3.0)
+            fit.add (p.x, p.y);
+    if (fit.count() <= 3.0)
         return 0.0f;
-    const double den = n * sxx - sx * sx;
-    if (std::abs (den) <= 1.0e-9)
-        return 0.0f;
-    const double slope = (n * sxy - sy * sx) / den;
+    const double slope = fit.slope (1.0e-9);
     if (slope < -0.001)
         return static_cast<float> (-static_cast<double> (dropDb) / slope);
     return 0.0f;
