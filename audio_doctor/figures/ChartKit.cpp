@@ -280,12 +280,17 @@ namespace
         const auto left = titleBox.getX() + FigureText::width (title, titleHeight, true) + 16.0f;
         const juce::Rectangle<float> row (left, titleBox.getY(), juce::jmax (0.0f, titleBox.getRight() - left),
                                           titleBox.getHeight());
+        // the name whole where it fits, else "time ..." for the unit the tick labels carry, else what it says beyond
+        // the unit alone, set smaller as far as the row needs
         constexpr float noteHeight = 19.0f;
-        const auto note = FigureText::width (xName, noteHeight, false) <= row.getWidth()
-                              ? xName
-                              : "time " + xName.substring (unit.length()).trim();
-        const auto height = FigureText::heightToFit (note, noteHeight, row.getWidth(), false,
-                                                     look.print ? FigureText::minimumHeight() : 12.0f);
+        const auto smallest = look.print ? FigureText::minimumHeight() : 12.0f;
+        const auto rest = xName.substring (unit.length()).trim();
+        auto note = FigureText::width (xName, noteHeight, false) <= row.getWidth() ? xName : "time " + rest;
+
+        if (FigureText::width (note, smallest, false) > row.getWidth())
+            note = rest;
+
+        const auto height = FigureText::heightToFit (note, noteHeight, row.getWidth(), false, smallest);
 
         g.setColour (look.palette().secondaryText);
         FigureText::draw (g, note, row, height, false, juce::Justification::centredRight);

@@ -65,9 +65,9 @@ namespace
                                       (float) countDisplaySources (snapshot) * rowHeight);
         const auto room = area.getHeight() - 4.0f - (noteHeight > 0.0f ? noteHeight + 4.0f : 0.0f);
         const auto strip = printStripLayout (snapshot, area.getWidth(), room, detailMode, reverb, rows + 2.0f);
-        // a compact chart keeps half the width: its title row carries the name of its time axis
-        auto layout =
-            ComboLayout::computeForPrint (area, strip.height, noteHeight, strip.compactChart ? 0.5f : sideShare);
+        // a compact chart keeps 44 % of the width at least: its title row carries the name of its time axis
+        auto layout = ComboLayout::computeForPrint (area, strip.height, noteHeight,
+                                                    strip.compactChart ? juce::jmax (sideShare, 0.44f) : sideShare);
         layout.compactViews = strip.compactChart;
         return layout;
     }
@@ -133,23 +133,35 @@ namespace
     }
 
     // For print, and in a window too small to stack them under the chart, the spectrograms stand beside the chart, in a
-    // panel of their own: stacked over the height of the chart's plot, on the chart's time scale (a moment stands at
-    // the same share of the width in both), with log frequency axes as every other spectrogram, and the time axis
-    // below them.
+    // panel of their own, on the chart's time scale (a moment stands at the same share of the width in both), with log
+    // frequency axes as every other spectrogram, and the time axis below them. Titled, they stand over the height of
+    // the chart's plot; untitled (their names head them), they take the panel's whole height down to their time axis.
     void drawSideSpectrogramView (juce::Graphics& g, juce::Rectangle<float> view, juce::Rectangle<float> chartPlot,
-                                  const FigureSnapshot& snapshot, const FigureLook& look, float spanSeconds)
+                                  const FigureSnapshot& snapshot, const FigureLook& look, float spanSeconds,
+                                  bool titled = true)
     {
         const auto& palette = look.palette();
         g.setColour (palette.panelFill);
         g.fillRoundedRectangle (view, 12.0f);
         g.setColour (palette.panelOutline);
         g.drawRoundedRectangle (view, 12.0f, 1.2f);
-        drawChartTitle (g, view, "Spectrograms", look);
+
+        auto rows = chartPlot.getVerticalRange();
+
+        if (titled)
+        {
+            drawChartTitle (g, view, "Spectrograms", look);
+        }
+        else
+        {
+            // below the pictures: the tick labels, and the axis's name where the charts name theirs
+            const auto below = spectrogramTimeTicksHeight + (chartsAreCompact() ? 0.0f : 26.0f) + 8.0f;
+            rows = { view.getY() + 12.0f, juce::jmax (view.getY() + 12.0f, view.getBottom() - below) };
+        }
 
         const auto labels = spectrogramLabelColumnWidth();
-        const juce::Rectangle<float> panels (view.getX() + 16.0f + labels, chartPlot.getY(),
-                                             juce::jmax (0.0f, view.getWidth() - 32.0f - labels),
-                                             chartPlot.getHeight());
+        const juce::Rectangle<float> panels (view.getX() + 16.0f + labels, rows.getStart(),
+                                             juce::jmax (0.0f, view.getWidth() - 32.0f - labels), rows.getLength());
         drawKeyedSpectrogramPanels (g, panels, snapshot, look, { spanSeconds, false, true, true });
     }
 
@@ -314,9 +326,10 @@ void drawDynamicsApparentDucking (juce::Graphics& g, juce::Rectangle<float> area
 void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                            const FigureLook& look)
 {
-    // beside the decay chart, the three spectrograms take the larger share of the width: each stands in a column of
-    // its own there, with its frequency axis and time axis, where the one curve of the chart needs less
-    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, true, 138.0f, 238.0f, 0.4f }, 0.5f);
+    // beside the decay chart, the three spectrograms take the larger share of the width and their panel's whole
+    // height: each stands in a column of its own there, with its frequency axis and time axis, where the one curve of
+    // the chart needs less (its time axis keeps the room for its name, "time from file start")
+    const auto layout = comboLayout (area, snapshot, look, { metricDetailNone, true, 138.0f, 238.0f, 0.38f }, 0.5f);
     drawComboPanel (g, area, layout, "Reverb Space Combo", 32.0f, look);
     const ScopedCompactCharts compact (layout.compactViews);
 
@@ -358,7 +371,7 @@ void drawReverbSpaceCombo (juce::Graphics& g, juce::Rectangle<float> area, const
     // the spectrograms span the plot's width, so a moment stands at one x in both views; for print, and in a window too
     // small for that, they stand beside it
     if (layout.viewsSideBySide)
-        drawSideSpectrogramView (g, layout.lower, plot, snapshot, look, span);
+        drawSideSpectrogramView (g, layout.lower, plot, snapshot, look, span, false);
     else
         drawScreenSpectrogramStack (g, layout.lower, plot, snapshot, look, span);
     drawReverbMetricStrip (g, layout.strip, snapshot, look);

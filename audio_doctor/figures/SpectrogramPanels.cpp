@@ -658,6 +658,11 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
                                    : 1.0f;
         const auto names = rest.removeFromTop (juce::jmin (rest.getHeight(), nameLines * lineHeight + 4.0f));
 
+        // the frequency labels' unit over them, on the names' row
+        g.setColour (colours.frequencyLabel);
+        FigureText::draw (g, "Hz", names.withX (axis.getX()).withWidth (juce::jmax (0.0f, axis.getWidth() - 6.0f)),
+                          labelHeight, false, juce::Justification::centredRight);
+
         for (const auto& e : entries)
         {
             const auto column = rest.removeFromLeft (juce::jmin (rest.getWidth(), columnWidth));

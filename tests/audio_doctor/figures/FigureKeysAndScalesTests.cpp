@@ -407,3 +407,74 @@ TEST (FigureKeysAndScales, SpectrogramsShareTheChartsTimeAndALogFrequencyAxis)
                 }
             }
 }
+
+// The print Reverb Space Combo at every size the program prints it (the job runner's 1800 x 900, the thesis's
+// 1800 x 1050, the workspace's export of W x W/2 up to 3544 x 1772, and sizes a job may ask for), in the academic
+// style and as the thesis prints the other palettes: the spectrograms beside the decay chart take their panel's height
+// down to their time axis, each at least 23 % of the figure's height and 11 % of its width, 8 % of the figure and at
+// least the chart plot's area in all; no text stands on a picture or on the chart's plot, each picture has its time
+// tick labels below it, the shared frequency labels are named "Hz", and the figure has no legibility fault. The
+// pictures stood over the chart's plot's height only, under a title row: 214 x 220 px each at 1800 x 1050 (21 % of
+// the height, 7.5 % of the figure in all), 166 x 218 px at 1800 x 900 (6.7 %, three quarters of the chart's plot).
+TEST (FigureKeysAndScales, ThePrintReverbComboGivesItsSpectrogramsTheirPanelsHeight)
+{
+    struct Case
+    {
+        int w, h;
+    };
+    for (const auto& style : test::legibilityStyles)
+        for (const auto& [w, h] : { Case { 1800, 900 }, Case { 1800, 1050 }, Case { 3544, 1772 }, Case { 1280, 800 },
+                                    Case { 900, 520 }, Case { 1280, 720 } })
+        {
+            auto snapshot = test::makeRichSnapshot (reverbSpaceCombo);
+            snapshot.forPrint = true; // as the thesis prints every palette
+            const auto name = juce::String ("print_reverb_combo_") + style.name + "_" + juce::String (w) + "x"
+                              + juce::String (h);
+            SCOPED_TRACE (name);
+            const auto printed = test::printFigure (snapshot, style.style, w, h);
+            ASSERT_TRUE (printed.forPrint);
+            if (style.style == FigureStyle::academic || w == 1800)
+                savePicture (printed.image, name);
+            for (const auto& fault : test::pictureFaults (printed))
+                ADD_FAILURE() << fault;
+
+            ASSERT_EQ (printed.pictures.size(), 3u);
+            ASSERT_EQ (printed.plots.size(), 1u); // the decay chart's
+            const auto chartPlot = printed.plots.front();
+
+            auto area = 0.0f;
+            for (const auto& picture : printed.pictures)
+            {
+                SCOPED_TRACE (picture.toString());
+                EXPECT_GT (picture.getX(), chartPlot.getRight());
+                EXPECT_GE (picture.getHeight(), 0.23f * (float) h);
+                EXPECT_GE (picture.getWidth(), 0.11f * (float) w);
+                area += picture.getWidth() * picture.getHeight();
+
+                // time tick labels under the picture, within its width, clear of it
+                int ticks = 0;
+                for (const auto& t : printed.texts)
+                    if (t.text.trim().endsWith ("s") && t.box.getY() >= picture.getBottom()
+                        && t.box.getY() <= picture.getBottom() + 12.0f * printed.scale
+                        && t.box.getX() >= picture.getX() - 1.0f && t.box.getRight() <= picture.getRight() + 1.0f)
+                        ++ticks;
+                EXPECT_GE (ticks, 2);
+            }
+            EXPECT_GE (area, 0.08f * (float) (w * h));
+            EXPECT_GE (area, chartPlot.getWidth() * chartPlot.getHeight());
+
+            // the frequency labels' unit above them, left of the first picture and over none
+            const auto* hz = test::findText (printed, [] (const juce::String& t) { return t == "Hz"; });
+            ASSERT_NE (hz, nullptr);
+            EXPECT_LE (hz->box.getRight(), printed.pictures.front().getX() + 1.0f);
+            EXPECT_LE (hz->box.getBottom(), printed.pictures.front().getY() + 1.0f);
+
+            for (const auto& t : printed.texts)
+            {
+                const auto box = t.box.reduced (1.0f);
+                EXPECT_FALSE (box.intersects (chartPlot)) << t.text << " on the chart's plot";
+                for (const auto& picture : printed.pictures)
+                    EXPECT_FALSE (box.intersects (picture)) << t.text << " on the picture " << picture.toString();
+            }
+        }
+}
