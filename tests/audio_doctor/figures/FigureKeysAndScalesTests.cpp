@@ -415,7 +415,7 @@ TEST (FigureKeysAndScales, SpectrogramsShareTheChartsTimeAndALogFrequencyAxis)
 // least the chart plot's area in all; no text stands on a picture or on the chart's plot, each picture has its time
 // tick labels below it, the shared frequency labels are named "Hz", and the figure has no legibility fault. The
 // pictures stood over the chart's plot's height only, under a title row: 214 x 220 px each at 1800 x 1050 (21 % of
-// the height, 7.5 % of the figure in all), 166 x 218 px at 1800 x 900 (6.7 %, three quarters of the chart's plot).
+// the height, 7.5 % of the figure in all), 166 x 189 px at 1800 x 900 (5.8 %, two thirds of the chart's plot).
 TEST (FigureKeysAndScales, ThePrintReverbComboGivesItsSpectrogramsTheirPanelsHeight)
 {
     struct Case
