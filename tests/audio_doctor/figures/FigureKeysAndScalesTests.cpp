@@ -428,8 +428,8 @@ TEST (FigureKeysAndScales, ThePrintReverbComboGivesItsSpectrogramsTheirPanelsHei
         {
             auto snapshot = test::makeRichSnapshot (reverbSpaceCombo);
             snapshot.forPrint = true; // as the thesis prints every palette
-            const auto name = juce::String ("print_reverb_combo_") + style.name + "_" + juce::String (w) + "x"
-                              + juce::String (h);
+            const auto name =
+                juce::String ("print_reverb_combo_") + style.name + "_" + juce::String (w) + "x" + juce::String (h);
             SCOPED_TRACE (name);
             const auto printed = test::printFigure (snapshot, style.style, w, h);
             ASSERT_TRUE (printed.forPrint);
