@@ -277,7 +277,8 @@ ExcitationSpan mono::interruptedNoiseSpan (const MonoSignal& x, double sampleRat
 
     // The last block of the loud stretch within 1 dB of its level (its last 200 ms or less) ends at or about the
     // stop: the stop lies in it or in the block after it.
-    const auto steadyBlocks = std::max<std::int64_t> (1, std::llround (0.2 / (static_cast<double> (block) / sampleRate)));
+    const auto steadyBlocks =
+        std::max<std::int64_t> (1, std::llround (0.2 / (static_cast<double> (block) / sampleRate)));
     const double loudLevel = meanOf (p, std::max (loud.first, loud.last - steadyBlocks + 1), loud.last);
     auto last = loud.last;
     while (last > loud.first && p[static_cast<size_t> (last)] < loudLevel * std::pow (10.0, -0.1))
@@ -323,8 +324,8 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
     const auto lastSteadyBlock = (stop - origin) / block - 1;
 
     // The steady state: the mean power over the 200 ms before the stop.
-    const auto steadyFrom = std::clamp<std::int64_t> (std::max (excitation.start, stop - samplesOf (0.2, sampleRate)),
-                                                      0, stop);
+    const auto steadyFrom =
+        std::clamp<std::int64_t> (std::max (excitation.start, stop - samplesOf (0.2, sampleRate)), 0, stop);
     const double steady = std::max (
         stop > steadyFrom ? mono::sumOfSquares (x, steadyFrom, stop) / static_cast<double> (stop - steadyFrom) : 0.0,
         1.0e-300);

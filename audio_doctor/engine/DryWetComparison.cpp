@@ -334,9 +334,9 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
         const MonoSignal d (dry.buffer);
         const auto span = mono::interruptedNoiseSpan (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
         const double scale = wet.sampleRate / dry.sampleRate; // a WET read at another rate than its DRY's
-        decay = mono::readInterruptedNoiseDecay (
-            x, wet.sampleRate, onset,
-            { std::llround (static_cast<double> (span.start) * scale), std::llround (static_cast<double> (span.stop) * scale) });
+        decay = mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset,
+                                                 { std::llround (static_cast<double> (span.start) * scale),
+                                                   std::llround (static_cast<double> (span.stop) * scale) });
     }
     else
     {
