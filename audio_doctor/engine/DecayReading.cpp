@@ -315,13 +315,19 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
     }
 
     // Blocks of 10 ms (longer where the signal would give more than 1200 of them), laid so that one ends at the
-    // stop; the curve starts with the first whole block after the onset.
-    const auto block = levelBlockSamples (length - onset, sampleRate);
-    const double blockSeconds = static_cast<double> (block) / sampleRate;
+    // stop; the part of a block before the first of them (from the onset) is a point of its own.
     const auto stop = std::clamp<std::int64_t> (excitation.stop, onset, length);
+    auto block = levelBlockSamples (length - onset, sampleRate);
+    const auto pointsWith = [&] (std::int64_t b) { return (stop - onset + b - 1) / b + (length - stop + b - 1) / b; };
+    while (pointsWith (block) > 1200)
+        ++block;
+    const double blockSeconds = static_cast<double> (block) / sampleRate;
     const auto origin = stop - block * ((stop - onset) / block);
-    const auto p = blockPower (x, origin, block);
-    const auto lastSteadyBlock = (stop - origin) / block - 1;
+    auto p = blockPower (x, origin, block);
+    if (origin > onset)
+        p.insert (p.begin(), mono::sumOfSquares (x, onset, origin) / static_cast<double> (origin - onset));
+    const auto lead = origin > onset ? 1 : 0;
+    const auto lastSteadyBlock = lead + (stop - origin) / block - 1;
 
     // The steady state: the mean power over the 200 ms before the stop.
     const auto steadyFrom =
@@ -334,8 +340,12 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
     const double originSeconds = static_cast<double> (origin - onset) / sampleRate;
     r.curve.reserve (p.size());
     for (size_t k = 0; k < p.size(); ++k)
-        r.curve.push_back ({ static_cast<float> (originSeconds + static_cast<double> (k) * blockSeconds),
-                             static_cast<float> (std::clamp (decibels (p[k] / steady), -120.0, 20.0)) });
+    {
+        const auto whole = static_cast<std::int64_t> (k) - lead;
+        r.curve.push_back (
+            { static_cast<float> (whole < 0 ? 0.0 : originSeconds + static_cast<double> (whole) * blockSeconds),
+              static_cast<float> (std::clamp (decibels (p[k] / steady), -120.0, 20.0)) });
+    }
     const double floorPower = noiseFloorPower (blockPower (x, onset, samplesOf (0.005, sampleRate)));
     store (r, fitInterruptedNoise (r.curve, p, lastSteadyBlock, floorPower, steady, -25.0f, 20.0f),
            fitInterruptedNoise (r.curve, p, lastSteadyBlock, floorPower, steady, -35.0f, 30.0f));
