@@ -328,20 +328,19 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
         return;
     const MonoSignal x (wet.buffer);
     const auto onset = mono::onsetSample (x, 36.0f);
-    DecayReading decay;
+    // A WET that is still silent when its DRY stops (a delay longer than the burst) has no level at that instant:
+    // it is read from its own stop.
+    ExcitationSpan span { 0, -1 };
     if (method == DecayMethod::interruptedNoise && dry.sampleRate > 0.0)
     {
         const MonoSignal d (dry.buffer);
-        const auto span = mono::interruptedNoiseSpan (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
+        const auto drySpan = mono::interruptedNoiseSpan (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
         const double scale = wet.sampleRate / dry.sampleRate; // a WET read at another rate than its DRY's
-        decay = mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset,
-                                                 { std::llround (static_cast<double> (span.start) * scale),
-                                                   std::llround (static_cast<double> (span.stop) * scale) });
+        span = { std::llround (static_cast<double> (drySpan.start) * scale),
+                 std::llround (static_cast<double> (drySpan.stop) * scale) };
     }
-    else
-    {
-        decay = mono::readDecay (x, wet.sampleRate, onset, method);
-    }
+    auto decay = span.stop > onset ? mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset, span)
+                                   : mono::readDecay (x, wet.sampleRate, onset, method);
     applyDecayReading (decay, r, static_cast<double> (x.size() - onset) / wet.sampleRate);
     wet.energyDecay = std::move (decay.curve);
 }
