@@ -35,6 +35,13 @@ namespace
         return std::max<std::int64_t> (1, std::llround (seconds * sampleRate));
     }
 
+    /** The blocks an interrupted noise's level is read in: 10 ms, longer where n samples would give more than 1200
+        of them. */
+    std::int64_t levelBlockSamples (std::int64_t n, double sampleRate)
+    {
+        return std::max (samplesOf (0.01, sampleRate), (n + 1199) / 1200);
+    }
+
     double meanOf (const std::vector<double>& p, std::int64_t first, std::int64_t last)
     {
         const auto n = static_cast<std::int64_t> (p.size());
@@ -234,6 +241,9 @@ DecayMethod mono::excitationMethod (const MonoSignal& x, double sampleRate, std:
 
 DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method)
 {
+    if (method == DecayMethod::interruptedNoise)
+        return readInterruptedNoiseDecay (x, sampleRate, onset, interruptedNoiseSpan (x, sampleRate, onset));
+
     DecayReading r;
     r.method = method;
     const auto length = x.size();
@@ -248,38 +258,97 @@ DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64
     const double block5Seconds = static_cast<double> (block5) / sampleRate;
     const auto p5 = blockPower (x, onset, block5);
     const double floorPower = noiseFloorPower (p5);
+    r.curve = mono::energyDecayCurve (x, sampleRate, onset, floorPower);
+    store (r, fitIntegratedImpulse (r.curve, p5, floorPower, block5Seconds, -25.0f, 20.0f),
+           fitIntegratedImpulse (r.curve, p5, floorPower, block5Seconds, -35.0f, 30.0f));
+    return r;
+}
 
-    if (method == DecayMethod::integratedImpulse)
-    {
-        r.curve = mono::energyDecayCurve (x, sampleRate, onset, floorPower);
-        store (r, fitIntegratedImpulse (r.curve, p5, floorPower, block5Seconds, -25.0f, 20.0f),
-               fitIntegratedImpulse (r.curve, p5, floorPower, block5Seconds, -35.0f, 30.0f));
-        return r;
-    }
+ExcitationSpan mono::interruptedNoiseSpan (const MonoSignal& x, double sampleRate, std::int64_t onset)
+{
+    const auto length = x.size();
+    ExcitationSpan span { onset, length };
+    if (length <= 0 || ! (sampleRate > 0.0) || onset < 0 || onset >= length)
+        return span;
 
-    // Blocks of 10 ms, longer where the signal would give more than 1200 of them.
-    const auto n = length - onset;
-    const auto block = std::max (samplesOf (0.01, sampleRate), (n + 1199) / 1200);
-    const double blockSeconds = static_cast<double> (block) / sampleRate;
+    const auto block = levelBlockSamples (length - onset, sampleRate);
     const auto p = blockPower (x, onset, block);
     const auto loud = loudStretch (p);
 
-    // The stop: the end of the last block of the loud stretch within 1 dB of its level (its last 200 ms or less);
-    // the steady state: the mean level of the 200 ms before the stop.
-    const auto steadyBlocks = std::max<std::int64_t> (1, std::llround (0.2 / blockSeconds));
+    // The last block of the loud stretch within 1 dB of its level (its last 200 ms or less) ends at or about the
+    // stop: the stop lies in it or in the block after it.
+    const auto steadyBlocks =
+        std::max<std::int64_t> (1, std::llround (0.2 / (static_cast<double> (block) / sampleRate)));
     const double loudLevel = meanOf (p, std::max (loud.first, loud.last - steadyBlocks + 1), loud.last);
-    auto stop = loud.last;
-    while (stop > loud.first && p[static_cast<size_t> (stop)] < loudLevel * std::pow (10.0, -0.1))
-        --stop;
-    const double steady = std::max (meanOf (p, stop - steadyBlocks + 1, stop), 1.0e-300);
-    r.startSeconds = static_cast<float> (static_cast<double> (stop + 1) * blockSeconds);
+    auto last = loud.last;
+    while (last > loud.first && p[static_cast<size_t> (last)] < loudLevel * std::pow (10.0, -0.1))
+        --last;
+    const double steady = meanOf (p, last - steadyBlocks + 1, last);
+    const double threshold = steady * 0.01;
+    const auto from = onset + last * block;
+    const auto to = std::min (length, onset + (last + 2) * block);
+    span.stop = std::min (length, onset + (last + 1) * block);
+    std::int64_t lastLoud = -1;
+    x.forEachBlock (from, to,
+                    [threshold, &lastLoud] (const float* s, std::int64_t first, std::int64_t n)
+                    {
+        for (std::int64_t i = 0; i < n; ++i)
+            if (static_cast<double> (s[i]) * static_cast<double> (s[i]) >= threshold)
+                lastLoud = first + i;
+    });
+    if (lastLoud >= 0)
+        span.stop = lastLoud + 1;
+    return span;
+}
 
+DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
+                                              ExcitationSpan excitation)
+{
+    DecayReading r;
+    r.method = DecayMethod::interruptedNoise;
+    const auto length = x.size();
+    if (length <= 0 || ! (sampleRate > 0.0) || onset < 0 || onset >= length)
+    {
+        r.curve = mono::energyDecayCurve (x, sampleRate, onset);
+        store (r, failed (DecayFitProblem::tooFewPoints), failed (DecayFitProblem::tooFewPoints));
+        return r;
+    }
+
+    // Blocks of 10 ms (longer where the signal would give more than 1200 of them), laid so that one ends at the
+    // stop; the part of a block before the first of them (from the onset) is a point of its own.
+    const auto stop = std::clamp<std::int64_t> (excitation.stop, onset, length);
+    auto block = levelBlockSamples (length - onset, sampleRate);
+    const auto pointsWith = [&] (std::int64_t b) { return (stop - onset + b - 1) / b + (length - stop + b - 1) / b; };
+    while (pointsWith (block) > 1200)
+        ++block;
+    const double blockSeconds = static_cast<double> (block) / sampleRate;
+    const auto origin = stop - block * ((stop - onset) / block);
+    auto p = blockPower (x, origin, block);
+    if (origin > onset)
+        p.insert (p.begin(), mono::sumOfSquares (x, onset, origin) / static_cast<double> (origin - onset));
+    const auto lead = origin > onset ? 1 : 0;
+    const auto lastSteadyBlock = lead + (stop - origin) / block - 1;
+
+    // The steady state: the mean power over the 200 ms before the stop.
+    const auto steadyFrom =
+        std::clamp<std::int64_t> (std::max (excitation.start, stop - samplesOf (0.2, sampleRate)), 0, stop);
+    const double steady = std::max (
+        stop > steadyFrom ? mono::sumOfSquares (x, steadyFrom, stop) / static_cast<double> (stop - steadyFrom) : 0.0,
+        1.0e-300);
+    r.startSeconds = static_cast<float> (static_cast<double> (stop - onset) / sampleRate);
+
+    const double originSeconds = static_cast<double> (origin - onset) / sampleRate;
     r.curve.reserve (p.size());
     for (size_t k = 0; k < p.size(); ++k)
-        r.curve.push_back ({ static_cast<float> (static_cast<double> (k) * blockSeconds),
-                             static_cast<float> (std::clamp (decibels (p[k] / steady), -120.0, 20.0)) });
-    store (r, fitInterruptedNoise (r.curve, p, stop, floorPower, steady, -25.0f, 20.0f),
-           fitInterruptedNoise (r.curve, p, stop, floorPower, steady, -35.0f, 30.0f));
+    {
+        const auto whole = static_cast<std::int64_t> (k) - lead;
+        r.curve.push_back (
+            { static_cast<float> (whole < 0 ? 0.0 : originSeconds + static_cast<double> (whole) * blockSeconds),
+              static_cast<float> (std::clamp (decibels (p[k] / steady), -120.0, 20.0)) });
+    }
+    const double floorPower = noiseFloorPower (blockPower (x, onset, samplesOf (0.005, sampleRate)));
+    store (r, fitInterruptedNoise (r.curve, p, lastSteadyBlock, floorPower, steady, -25.0f, 20.0f),
+           fitInterruptedNoise (r.curve, p, lastSteadyBlock, floorPower, steady, -35.0f, 30.0f));
     return r;
 }
 

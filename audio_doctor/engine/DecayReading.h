@@ -27,6 +27,13 @@ struct DecayReading
     float rt30FitStartSeconds = 0.0f, rt30FitEndSeconds = 0.0f;
 };
 
+/** Where an interrupted noise sounds, in samples of the signal: from its onset to its stop (the sample after its
+    last). */
+struct ExcitationSpan
+{
+    std::int64_t start = 0, stop = 0;
+};
+
 namespace mono
 {
     /** The method a signal's own excitation calls for: interrupted noise when, from its onset, its level holds for
@@ -36,6 +43,19 @@ namespace mono
 
     /** The decay of the signal from its onset by the given method. */
     DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method);
+
+    /** Where the signal sounds as an interrupted noise from its onset: its stop is the sample after the last one
+        within 20 dB of the steady state (its mean power over the 200 ms before), found about the end of the last
+        10 ms block within 1 dB of the level of its loudest stretch. */
+    ExcitationSpan interruptedNoiseSpan (const MonoSignal& x, double sampleRate, std::int64_t onset);
+
+    /** The decay of a response to an interrupted noise that sounded over the given span (in the response's
+        samples), as ISO 3382 reads it: the level of blocks from the excitation's stop against the response's mean
+        power over the 200 ms before that stop (from the excitation's start when it sounded less). The signal's own
+        interrupted-noise reading is this over its own span, so a response equal to its excitation times a gain reads
+        the excitation's decay. */
+    DecayReading readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
+                                            ExcitationSpan excitation);
 
     /** The decay by the method the signal's own excitation calls for. */
     inline DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset)

@@ -320,13 +320,27 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
     if (! r.valid || ! dry.reverbSpace.valid || ! (wet.sampleRate > 0.0) || wet.buffer.getNumChannels() <= 0)
         return;
 
-    // The DRY's own analysis read the method its excitation calls for; a WET read by another is read again.
+    // The DRY's own analysis read the method its excitation calls for. A response to an interrupted noise is read
+    // from the instant the DRY stops against the 200 ms before it, as the DRY's own reading is: both refer to one
+    // instant, whatever the WET's level does about it. A response to an impulse is read by its own integral.
     const auto method = dry.reverbSpace.decayMethod;
-    if (r.decayMethod == method)
+    if (r.decayMethod == method && method == DecayMethod::integratedImpulse)
         return;
     const MonoSignal x (wet.buffer);
     const auto onset = mono::onsetSample (x, 36.0f);
-    auto decay = mono::readDecay (x, wet.sampleRate, onset, method);
+    // A WET that is still silent when its DRY stops (a delay longer than the burst) has no level at that instant:
+    // it is read from its own stop.
+    ExcitationSpan span { 0, -1 };
+    if (method == DecayMethod::interruptedNoise && dry.sampleRate > 0.0)
+    {
+        const MonoSignal d (dry.buffer);
+        const auto drySpan = mono::interruptedNoiseSpan (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
+        const double scale = wet.sampleRate / dry.sampleRate; // a WET read at another rate than its DRY's
+        span = { std::llround (static_cast<double> (drySpan.start) * scale),
+                 std::llround (static_cast<double> (drySpan.stop) * scale) };
+    }
+    auto decay = span.stop > onset ? mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset, span)
+                                   : mono::readDecay (x, wet.sampleRate, onset, method);
     applyDecayReading (decay, r, static_cast<double> (x.size() - onset) / wet.sampleRate);
     wet.energyDecay = std::move (decay.curve);
 }

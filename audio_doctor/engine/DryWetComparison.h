@@ -27,9 +27,10 @@ std::vector<CurvePoint> computeGroupDelay (const juce::AudioBuffer<float>& refer
 
 /** Reads the decay of a WET by the method of the excitation it was rendered from: its DRY's (ISO 3382 reads the
     response to an impulse by its integral and the response to an interrupted noise by its level after the stop).
-    The WET's decay is its own, from its own onset or its own stop against its own total energy or steady state, so
-    a WET equal to its DRY times a gain reads the DRY's decay. Its decay curve and times are read again when its
-    own analysis took the other method; the RT60 estimate and tail end follow. */
+    The WET's decay is its own: from its own onset against its own total energy, or from the instant its DRY stops
+    against its own mean level over the 200 ms before that instant (its own stop when it is silent until then), so a
+    WET equal to its DRY times a gain reads the DRY's decay. Its decay curve and times are read again unless both
+    are read as impulse responses; the RT60 estimate and tail end follow. */
 void readDecayAsResponseTo (const Asset& dry, Asset& wet);
 
 /** Whether a group-delay curve holds at least one measured delay. */

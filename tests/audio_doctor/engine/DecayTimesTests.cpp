@@ -1,6 +1,6 @@
 // Decay times by the two methods measuring users use, against decays whose T60 is known by construction: the
-// interrupted-noise method (noise bursts convolved by numpy with exponential decays, the decay read from the WET's own
-// stop against its steady state) and decays that end early (cut to digital silence, or meeting a noise floor), whose
+// interrupted-noise method (noise bursts convolved by numpy with exponential decays, the decay read from the instant
+// the DRY stops against the WET's level before it) and decays that end early (cut to digital silence, or meeting a noise floor), whose
 // fits are valid only where they stay 10 dB clear of where the decay ends or of the floor.
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/DryWetComparison.h"
@@ -105,6 +105,37 @@ for name, dry in (('steady white noise', 0.1 * rng.standard_normal(3 * fs)), ('s
         EXPECT_NEAR (isoT30Seconds (r), t60, tolerance);
         EXPECT_NEAR (r.rt60Seconds, t60, tolerance);
     }
+}
+
+// A response is read from the instant its DRY stops; a WET still silent then (a burst delayed by more than its length)
+// is read from its own stop, so that a delayed copy of a burst reads the burst's own reading.
+TEST (DecayTimes, AResponseSilentWhenItsDryStopsIsReadFromItsOwnStop)
+{
+    const int burst = (int) (0.2 * rate), delay = (int) (0.5 * rate), length = (int) (2.0 * rate);
+    const auto source = engine_test::noise (2, burst, 0.3f);
+    Asset dry, wet;
+    for (auto* asset : { &dry, &wet })
+    {
+        asset->sampleRate = rate;
+        asset->buffer.setSize (2, length);
+        asset->buffer.clear();
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dry.buffer.copyFrom (ch, (int) (0.1 * rate), source, ch, 0, burst);
+        wet.buffer.copyFrom (ch, (int) (0.1 * rate) + delay, source, ch, 0, burst);
+    }
+    dry.analyse();
+    wet.analyse();
+    readDecayAsResponseTo (dry, wet);
+    const auto& d = dry.reverbSpace;
+    const auto& w = wet.reverbSpace;
+    EXPECT_EQ (d.decayMethod, DecayMethod::interruptedNoise);
+    EXPECT_EQ (w.decayMethod, d.decayMethod);
+    EXPECT_EQ (w.rt20Problem, d.rt20Problem);
+    EXPECT_EQ (w.rt30Problem, d.rt30Problem);
+    EXPECT_EQ (w.decayStartSeconds, d.decayStartSeconds);
+    EXPECT_NEAR (d.decayStartSeconds, 0.2f, 1.0e-3f);
 }
 
 // A decay that ends early: noise under an exponential envelope of T60 1.00 s (from 0 dB at 0.1 s), cut to digital

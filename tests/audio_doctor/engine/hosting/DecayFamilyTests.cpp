@@ -1,12 +1,19 @@
 // Decay readings over a generated family of DRYs through an identity, a gain and real plug-ins (zam-plugins' ZamEQ2,
 // ZamVerb at three mixes and three rooms, ZamDelay with feedback), against numpy's ISO 3382 reading of the same DRYs
-// rendered by lv2file through the LV2 build of each plug-in. Four relations hold over the whole family:
+// rendered by lv2file through the LV2 build of each plug-in. Five relations hold over the whole family:
 //   - a WET equal to its DRY times a gain reads the DRY's decay (method, times, validity, reason, curve);
+//   - a plug-in that changes little (a 1 dB bell of ZamEQ2) changes each reading little: the DRY's method, validity
+//     and reason, its times within 2 %;
 //   - a linear plug-in's response to an impulse and to a burst of white noise read the same T20 and T30 within 10 %
 //     (ISO's integrated impulse response and interrupted noise), or both n/a with the same reason;
 //   - every valid time is the least-squares slope of the decay curve over the stretch the reading states;
 //   - every reading agrees with numpy's: valid where numpy's is, with the same reason where not, within 5 %.
+// A sweep that stops is read as the interrupted excitation it is (its own stop, through an identity: n/a, the level
+// falls at once; through a reverb: the reverb's decay after it). numpy's DRYs and its readings of lv2file's renders
+// are kept in the build folder under the key of what they depend on, so a second run renders and reads only the
+// plug-ins under test.
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/ContentHash.h"
 #include "audio_doctor/engine/DecayReading.h"
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
@@ -17,8 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <thread>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::hosting_test;
@@ -55,6 +66,9 @@ for depth in (20, 30, 45):
 for name, kind, seconds in (('white 0.5 s', 0, 0.5), ('white 2 s', 0, 2.0), ('pink 0.2 s', 1, 0.2)):
     source = rng.standard_normal(int(seconds * fs)) if kind == 0 else pink(int(seconds * fs))
     dry[name] = ('noise', np.concatenate([np.zeros(4800), 0.2 * source, np.zeros(int(3.5 * fs))]))
+t = np.arange(fs) / fs; k = np.log(1000.0)
+sweep = 0.3 * np.sin(2 * np.pi * 20 / k * (np.exp(k * t) - 1))
+dry['sweep 1 s'] = ('noise', np.concatenate([np.zeros(4800), sweep, np.zeros(int(3.5 * fs))]))
 for name, (kind, x) in dry.items():
     wavfile.write(os.path.join(folder, name + '.wav'), fs, np.stack([x, x], axis=1).astype(np.float32))
     print(name + '|' + kind)
@@ -161,6 +175,7 @@ const std::vector<Plugin>& plugins()
         { "identity", nullptr, {}, {}, true },
         { "gain -6 dB", nullptr, {}, {}, true },
         { "ZamEQ2 defaults", "ZamEQ2", {}, {}, false },
+        { "ZamEQ2 bell +1 dB", "ZamEQ2", { { "Boost/Cut 1", 51.0f / 70.0f } }, { "boost1:1" }, true },
         { "ZamVerb room 3, 30 %",
           "ZamVerb",
           { { "Room", 0.5f }, { "Wet / Dry", 0.3f } },
@@ -199,15 +214,7 @@ const std::vector<Plugin>& plugins()
 bool inShortList (const juce::String& dry)
 {
     return dry == "impulse" || dry == "exp 1.0 s" || dry == "double slope" || dry.startsWith ("white")
-           || dry.startsWith ("pink");
-}
-
-Asset loadWav (const juce::File& file)
-{
-    Asset asset;
-    juce::String error;
-    EXPECT_TRUE (loadAudioFileAsset (file, asset, error)) << error;
-    return asset;
+           || dry.startsWith ("pink") || dry.startsWith ("sweep");
 }
 
 Asset scaled (const Asset& dry, float gain)
@@ -223,10 +230,53 @@ Asset scaled (const Asset& dry, float gain)
 struct Reading
 {
     juce::String dry, plugin, kind;
+    const Plugin* from = nullptr;
     ReverbSpaceMetrics r;
     std::vector<CurvePoint> curve;
-    juce::File truthFile;
+    juce::String truthFile, error;
 };
+
+/** What numpy's readings depend on: the scripts, every lv2file command, lv2file and the LV2 builds it runs. */
+juce::String truthKey()
+{
+    juce::MemoryOutputStream text;
+    text << dryScript << truthScript;
+    const auto hashOf = [] (const juce::File& file) { return sourceHashForPath (file.getFullPathName()); };
+    text << hashOf (juce::File ("/usr/bin/lv2file"));
+    for (const auto& plugin : plugins())
+    {
+        if (plugin.bundle == nullptr)
+            continue;
+        text << plugin.name << plugin.lv2.joinIntoString (" ");
+        for (const auto& file : juce::File ("/usr/lib/lv2")
+                                    .getChildFile (juce::String (plugin.bundle) + ".lv2")
+                                    .findChildFiles (juce::File::findFiles, false, "*_dsp.*"))
+            text << file.getFileName() << hashOf (file);
+    }
+    return hashMemoryBlock (text.getMemoryBlock()).fromFirstOccurrenceOf (":", false, false);
+}
+
+/** Runs work (0 .. count - 1) on a few threads while the message thread (the caller) dispatches. */
+void forEachOnWorkers (int count, const std::function<void (int)>& work)
+{
+    std::atomic<int> next { 0 }, finished { 0 };
+    const auto threads = std::clamp ((int) std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back (
+            [&]
+            {
+            const Asset::ImagelessScope noImagesOnTheWorker;
+            for (int i = next++; i < count; i = next++)
+            {
+                work (i);
+                ++finished;
+            }
+        });
+    pumpUntil ([&] { return finished.load() == count; }, 30 * 60 * 1000);
+    for (auto& worker : workers)
+        worker.join();
+}
 } // namespace
 
 TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
@@ -234,106 +284,171 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
     if (! juce::File (zamBundle ("ZamVerb")).isDirectory() || ! juce::File ("/usr/bin/lv2file").existsAsFile())
         GTEST_SKIP() << "zam-plugins or lv2file are not installed (scripts/setup installs both)";
 
+    // numpy's DRYs and its readings of lv2file's renders are kept in the build folder under the key of all they
+    // depend on; the plug-ins' renders and the readings under test are made on every run.
     engine_test::ScratchFolder scratch;
+    const auto cache = juce::File (VELDRANIX_TEST_OUTPUT_DIR)
+                           .getChildFile ("hosting")
+                           .getChildFile ("decay-family-truth")
+                           .getChildFile (truthKey());
+    const bool cached =
+        cache.getChildFile ("truth.txt").existsAsFile() && cache.getChildFile ("drys.txt").existsAsFile();
+    const auto folder = cached ? cache : scratch.folder;
+
     const Asset::ImagelessScope noImages; // the readings draw nothing
     bool ok = false;
-    const auto dryList = engine_test::runPython (dryScript, { scratch.folder.getFullPathName() }, ok);
-    ASSERT_TRUE (ok) << dryList;
+    const auto dryList = cached ? cache.getChildFile ("drys.txt").loadFileAsString()
+                                : engine_test::runPython (dryScript, { scratch.folder.getFullPathName() }, ok);
+    ASSERT_TRUE (cached || ok) << dryList;
 
     std::vector<std::pair<juce::String, juce::String>> drys; // name, kind
     for (const auto& line : juce::StringArray::fromLines (dryList.trim()))
         drys.emplace_back (line.upToFirstOccurrenceOf ("|", false, false),
                            line.fromFirstOccurrenceOf ("|", false, false));
-    ASSERT_EQ (drys.size(), 14u);
+    ASSERT_EQ (drys.size(), 15u);
 
-    std::map<juce::String, Asset> dryAssets;
-    for (const auto& [dryName, kind] : drys)
-        dryAssets[dryName] = loadWav (scratch.file (dryName + ".wav"));
+    std::vector<Asset> dryAssets (drys.size());
+    forEachOnWorkers ((int) drys.size(),
+                      [&] (int i)
+                      {
+        juce::String error;
+        if (! loadAudioFileAsset (folder.getChildFile (drys[(size_t) i].first + ".wav"), dryAssets[(size_t) i], error))
+            dryAssets[(size_t) i].name = "failed: " + error;
+    });
+    std::map<juce::String, const Asset*> dryByName;
+    for (size_t i = 0; i < drys.size(); ++i)
+    {
+        ASSERT_FALSE (dryAssets[i].name.startsWith ("failed: ")) << dryAssets[i].name;
+        dryByName[drys[i].first] = &dryAssets[i];
+    }
+
+    // the plug-ins, set up on the message thread
+    struct Setup
+    {
+        juce::PluginDescription description;
+        juce::MemoryBlock state;
+    };
+    std::map<const Plugin*, Setup> setups;
+    for (const auto& plugin : plugins())
+    {
+        if (plugin.bundle == nullptr)
+            continue;
+        HostedPlugin slot;
+        juce::String error;
+        ASSERT_TRUE (slot.loadFromFile (zamBundle (plugin.bundle), error)) << error;
+        for (const auto& [name, value] : plugin.vst3)
+            ASSERT_TRUE (slot.setParameter (name, value, error)) << error;
+        ASSERT_TRUE (slot.captureState (setups[&plugin].state, error)) << error;
+        setups[&plugin].description = slot.getDescription();
+    }
 
     std::vector<Reading> readings;
     for (const auto& plugin : plugins())
-    {
-        HostedPlugin slot;
-        juce::MemoryBlock state;
-        juce::String error;
-        if (plugin.bundle != nullptr)
-        {
-            ASSERT_TRUE (slot.loadFromFile (zamBundle (plugin.bundle), error)) << error;
-            for (const auto& [name, value] : plugin.vst3)
-                ASSERT_TRUE (slot.setParameter (name, value, error)) << error;
-            ASSERT_TRUE (slot.captureState (state, error)) << error;
-        }
         for (const auto& [dryName, kind] : drys)
-        {
-            if (! plugin.allDrys && ! inShortList (dryName))
-                continue;
-            const auto dryFile = scratch.file (dryName + ".wav");
-            const auto& dry = dryAssets[dryName];
-            Reading reading { dryName, plugin.name, kind, {}, {}, dryFile };
-            Asset wet;
-            if (plugin.bundle == nullptr)
-            {
-                wet = scaled (dry, juce::String (plugin.name) == "identity" ? 1.0f : 0.5f);
-            }
-            else
-            {
-                auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
-                    [&]
-                    {
-                    const Asset::ImagelessScope noImagesOnTheWorker;
-                    return renderPluginOffline (slot.getDescription(), dry, &state, 0.0);
-                });
-                ASSERT_TRUE (result.error.isEmpty()) << result.error;
-                wet = std::move (result.asset);
+            if (plugin.allDrys || inShortList (dryName))
+                readings.push_back ({ dryName, plugin.name, kind, &plugin, {}, {}, {}, {} });
 
-                reading.truthFile = scratch.file (dryName + " " + plugin.name + ".wav");
+    // Every WET is rendered and read on a worker (and, without numpy's readings at hand, rendered by lv2file too).
+    std::vector<Asset> wets (readings.size());
+    forEachOnWorkers ((int) readings.size(),
+                      [&] (int i)
+                      {
+        auto& reading = readings[(size_t) i];
+        const auto& plugin = *reading.from;
+        const auto& dry = *dryByName[reading.dry];
+        const auto dryFile = folder.getChildFile (reading.dry + ".wav");
+        reading.truthFile = dryFile.getFullPathName();
+        auto& wet = wets[(size_t) i];
+        if (plugin.bundle == nullptr)
+        {
+            wet = scaled (dry, juce::String (plugin.name) == "identity" ? 1.0f : 0.5f);
+        }
+        else
+        {
+            const auto& setup = setups[&plugin];
+            auto result = renderPluginOffline (setup.description, dry, &setup.state, 0.0);
+            if (result.error.isNotEmpty())
+            {
+                reading.error = result.error;
+                return;
+            }
+            wet = std::move (result.asset);
+            reading.truthFile = scratch.file (reading.dry + " " + plugin.name + ".wav").getFullPathName();
+            if (! cached)
+            {
                 juce::StringArray command {
-                    "lv2file",          "-i", dryFile.getFullPathName(), "-o", reading.truthFile.getFullPathName(),
-                    "--ignore-clipping"
+                    "lv2file", "-i", dryFile.getFullPathName(), "-o", reading.truthFile, "--ignore-clipping"
                 };
                 for (const auto& p : plugin.lv2)
                     command.addArray ({ "-p", p });
                 command.add (juce::String ("urn:zamaudio:") + plugin.bundle);
                 bool rendered = false;
                 const auto output = engine_test::run (command, rendered);
-                ASSERT_TRUE (rendered && reading.truthFile.existsAsFile()) << output;
+                if (! rendered || ! juce::File (reading.truthFile).existsAsFile())
+                    reading.error = "lv2file: " + output;
             }
-            readDecayAsResponseTo (dry, wet);
-            reading.r = wet.reverbSpace;
-            reading.curve = wet.energyDecay;
+        }
+        readDecayAsResponseTo (dry, wet);
+        reading.r = wet.reverbSpace;
+        reading.curve = wet.energyDecay;
+    });
 
-            // Invariance: the identity and the gain read the DRY's own decay.
-            if (plugin.bundle == nullptr)
-            {
-                SCOPED_TRACE (dryName + " through " + plugin.name);
-                const auto& d = dry.reverbSpace;
-                EXPECT_EQ (reading.r.decayMethod, d.decayMethod);
-                EXPECT_NEAR (reading.r.rt20Seconds, d.rt20Seconds, 1.0e-5f * d.rt20Seconds);
-                EXPECT_NEAR (reading.r.rt30Seconds, d.rt30Seconds, 1.0e-5f * d.rt30Seconds);
-                EXPECT_EQ (reading.r.rt20Problem, d.rt20Problem);
-                EXPECT_EQ (reading.r.rt30Problem, d.rt30Problem);
-                EXPECT_EQ (reading.r.decayStartSeconds, d.decayStartSeconds);
-                ASSERT_EQ (reading.curve.size(), dry.energyDecay.size());
-                for (size_t i = 0; i < reading.curve.size(); ++i)
-                    ASSERT_NEAR (reading.curve[i].y, dry.energyDecay[i].y, 0.01f) << "point " << i;
-            }
-            readings.push_back (std::move (reading));
+    for (size_t i = 0; i < readings.size(); ++i)
+    {
+        const auto& reading = readings[i];
+        ASSERT_TRUE (reading.error.isEmpty()) << reading.dry << " through " << reading.plugin << ": " << reading.error;
+
+        // Invariance: the identity and the gain read the DRY's own decay.
+        if (reading.from->bundle == nullptr)
+        {
+            SCOPED_TRACE (reading.dry + " through " + reading.plugin);
+            const auto& dry = *dryByName[reading.dry];
+            const auto& d = dry.reverbSpace;
+            EXPECT_EQ (reading.r.decayMethod, d.decayMethod);
+            EXPECT_NEAR (reading.r.rt20Seconds, d.rt20Seconds, 1.0e-5f * d.rt20Seconds);
+            EXPECT_NEAR (reading.r.rt30Seconds, d.rt30Seconds, 1.0e-5f * d.rt30Seconds);
+            EXPECT_EQ (reading.r.rt20Problem, d.rt20Problem);
+            EXPECT_EQ (reading.r.rt30Problem, d.rt30Problem);
+            EXPECT_EQ (reading.r.decayStartSeconds, d.decayStartSeconds);
+            ASSERT_EQ (reading.curve.size(), dry.energyDecay.size());
+            for (size_t k = 0; k < reading.curve.size(); ++k)
+                ASSERT_NEAR (reading.curve[k].y, dry.energyDecay[k].y, 0.01f) << "point " << k;
         }
     }
 
     // numpy's reading of every render (lv2file's; the DRY's own for the identity and the gain)
-    juce::String input;
-    for (const auto& reading : readings)
-        input << reading.truthFile.getFullPathName() << "|" << reading.kind << "|"
-              << scratch.file (reading.dry + ".wav").getFullPathName() << "\n";
-    const auto inputFile = scratch.file ("truth.txt");
-    ASSERT_TRUE (inputFile.replaceWithText (input));
-    const auto truthText =
-        engine_test::runPython (juce::String ("import sys; sys.stdin = open(sys.argv[1])\n") + truthScript,
-                                { inputFile.getFullPathName() }, ok);
-    ASSERT_TRUE (ok) << truthText;
+    juce::String truthText;
+    if (cached)
+    {
+        truthText = cache.getChildFile ("truth.txt").loadFileAsString();
+    }
+    else
+    {
+        juce::String input;
+        for (const auto& reading : readings)
+            input << reading.truthFile << "|" << reading.kind << "|"
+                  << scratch.file (reading.dry + ".wav").getFullPathName() << "\n";
+        const auto inputFile = scratch.file ("truth.txt");
+        ASSERT_TRUE (inputFile.replaceWithText (input));
+        truthText = engine_test::runPython (juce::String ("import sys; sys.stdin = open(sys.argv[1])\n") + truthScript,
+                                            { inputFile.getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << truthText;
+    }
     const auto truthLines = juce::StringArray::fromLines (truthText.trim());
     ASSERT_EQ (truthLines.size(), (int) readings.size()) << truthText;
+    if (! cached)
+    {
+        // kept whole or not at all: made beside the cache and moved into place
+        const auto made = cache.getSiblingFile (
+            cache.getFileName() + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        ASSERT_TRUE (made.createDirectory());
+        for (const auto& [dryName, kind] : drys)
+            ASSERT_TRUE (scratch.file (dryName + ".wav").copyFileTo (made.getChildFile (dryName + ".wav")));
+        ASSERT_TRUE (made.getChildFile ("drys.txt").replaceWithText (dryList));
+        ASSERT_TRUE (made.getChildFile ("truth.txt").replaceWithText (truthText));
+        if (! made.moveFileTo (cache))
+            made.deleteRecursively(); // another run made it first
+    }
 
     double worstNumpy = 0.0, worstSlope = 0.0, worstMethods = 0.0;
     int valid = 0, agreeing = 0;
@@ -372,10 +487,7 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
             ++valid;
             const double error = std::abs (t.seconds / t.truth - 1.0);
             worstNumpy = std::max (worstNumpy, error);
-            // A burst of pink noise shorter than a reverb's build-up reaches no steady state: the stop the WET shows
-            // and the DRY's own stop (numpy's) may lie a block or two apart, and the level they refer to with them.
-            const double tolerance = reading.dry.startsWith ("pink") ? 0.08 : 0.05;
-            EXPECT_LT (error, tolerance) << t.seconds << " s against numpy's " << t.truth << " s";
+            EXPECT_LT (error, 0.05) << t.seconds << " s against numpy's " << t.truth << " s";
 
             // The stated time is the slope of the curve over the stated stretch.
             const double slope = decayCurveSlope (reading.curve, t.from, t.to);
@@ -388,6 +500,39 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
         }
         if (reading.dry == "impulse")
             impulseResponses[reading.plugin] = &reading;
+    }
+
+    // A plug-in that changes little changes each reading little: through the 1 dB bell every DRY reads its own
+    // method, validity and reasons, and its times within 2 %. Not yet where the DRY's decay is cut to digital silence
+    // inside the range's margin (n/a, the decay ends): the bell's ringing after the cut is sound, 30 dB and more down,
+    // that carries the integral on, and the WET reads the bent curve of the cut as numpy does (counted and printed).
+    double worstBell = 0.0;
+    int bellTimes = 0, bellCuts = 0;
+    for (const auto& reading : readings)
+    {
+        if (juce::String (reading.plugin) != "ZamEQ2 bell +1 dB")
+            continue;
+        SCOPED_TRACE (reading.dry + " through the bell");
+        const auto& d = dryByName[reading.dry]->reverbSpace;
+        const auto& w = reading.r;
+        EXPECT_EQ (w.decayMethod, d.decayMethod);
+        for (const auto& [x, y, px, py] :
+             { std::tuple { isoT20Seconds (d), isoT20Seconds (w), d.rt20Problem, w.rt20Problem },
+               std::tuple { isoT30Seconds (d), isoT30Seconds (w), d.rt30Problem, w.rt30Problem } })
+        {
+            if (px == DecayFitProblem::decayEnds && reading.dry.startsWith ("cut") && py != px)
+            {
+                ++bellCuts;
+                continue;
+            }
+            EXPECT_EQ (juce::String (reasonName (px)), juce::String (reasonName (py)));
+            if (px == DecayFitProblem::none && py == DecayFitProblem::none)
+            {
+                ++bellTimes;
+                worstBell = std::max (worstBell, std::abs (y / x - 1.0));
+                EXPECT_NEAR (y, x, 0.02 * x);
+            }
+        }
     }
 
     // One reverb, one reading: the response to an impulse and to white noise bursts agree.
@@ -412,7 +557,9 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
             }
         }
     }
-    std::printf ("%d readings, %d valid times: worst against numpy %.1f %%, worst slope of the curve %.5f %%; %d pairs "
-                 "of valid times by both methods: worst %.1f %%\n",
-                 (int) readings.size(), valid, 100.0 * worstNumpy, 100.0 * worstSlope, agreeing, 100.0 * worstMethods);
+    std::printf ("%d readings, %d valid times: worst against numpy %.2f %%, worst slope of the curve %.5f %%; %d pairs "
+                 "of valid times by both methods: worst %.1f %%; %d valid times through the bell: worst %.2f %% from "
+                 "the DRY's (%d cut decays read past their end)\n",
+                 (int) readings.size(), valid, 100.0 * worstNumpy, 100.0 * worstSlope, agreeing, 100.0 * worstMethods,
+                 bellTimes, 100.0 * worstBell, bellCuts);
 }

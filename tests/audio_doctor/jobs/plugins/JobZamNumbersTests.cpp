@@ -113,10 +113,10 @@ juce::String zamVerb (double room, double wet)
 // A WET's decay is read by the method of its DRY's excitation. ZamVerb's responses to an impulse and to the generated
 // CST event (a shot that dies away) read their Schroeder decays: numpy's T20 and T30 of the same WETs within 0.05 s.
 // The responses to noise that stops (bursts of 0.05 to 2 s) are read as ISO 3382's interrupted-noise method reads them, from the stop against the
-// steady state before it: within 8 % of numpy's level regression after the DRY stops on the same WET (one decay of
-// noise scatters about its course). Where the source sounds to the WET's end (pink noise and a sweep rendered without
-// a tail) there is no free decay: T20, T30 and the RT60 estimate are n/a with the reason (a sweep: a reason of its
-// own, not checked here). Every valid time is the
+// steady state before it: within 5 % of numpy's level regression after the DRY stops on the same WET (both from the
+// instant the DRY stops). Where the source sounds to the WET's end (pink noise rendered without a tail) there is no
+// free decay: T20, T30 and the RT60 estimate are n/a with the reason; a sweep rendered without a tail stops as its
+// fade ends and the file ends too soon after for a decay to fit (the decay ends). Every valid time is the
 // least-squares slope of the exported energy-decay CSV over the stretch the manifest states, and the manifest names
 // the method.
 TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
@@ -140,7 +140,7 @@ TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
         ownDecay,  // numpy's Schroeder integral from the WET's onset
         afterStop, // numpy's level regression after the DRY stops
         none,      // no free decay
-        reasoned,  // a sweep without a tail: a time, or n/a with a reason, not checked against numpy here
+        reasoned,  // a sweep without a tail: read from its stop as an interrupted excitation, n/a as the file ends
     };
     struct Case
     {
@@ -192,8 +192,16 @@ TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
         const auto reverb = manifest["wetA"]["reverbSpace"];
         if (c.truth == Truth::reasoned)
         {
-            EXPECT_EQ (r.rt20Seconds > 0.0f, r.rt20Problem == DecayFitProblem::none);
-            EXPECT_EQ (r.rt30Seconds > 0.0f, r.rt30Problem == DecayFitProblem::none);
+            // The sweep stops as its fade ends, and the file ends less than 0.25 s later: a reverb of T60 1 s or more
+            // falls less than 15 dB in that time, short of the fit range's end and the 10 dB beyond it.
+            const auto decaySeconds =
+                (double) wet->buffer.getNumSamples() / wet->sampleRate - r.onsetSeconds - r.decayStartSeconds;
+            EXPECT_GT (decaySeconds, 0.0);
+            EXPECT_LT (decaySeconds, 0.25);
+            EXPECT_EQ (r.rt20Problem, DecayFitProblem::decayEnds);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::decayEnds);
+            EXPECT_EQ (r.rt20Seconds, 0.0f);
+            EXPECT_EQ (r.rt30Seconds, 0.0f);
             continue;
         }
         if (c.truth == Truth::none)
@@ -210,8 +218,8 @@ TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
         }
         EXPECT_EQ (r.rt20Problem, DecayFitProblem::none);
         EXPECT_EQ (r.rt30Problem, DecayFitProblem::none);
-        const double tolerance20 = c.truth == Truth::ownDecay ? 0.05 : 0.08 * t20;
-        const double tolerance30 = c.truth == Truth::ownDecay ? 0.05 : 0.08 * t30;
+        const double tolerance20 = c.truth == Truth::ownDecay ? 0.05 : 0.05 * t20;
+        const double tolerance30 = c.truth == Truth::ownDecay ? 0.05 : 0.05 * t30;
         EXPECT_NEAR (isoT20Seconds (r), t20, tolerance20);
         EXPECT_NEAR (isoT30Seconds (r), t30, tolerance30);
         EXPECT_TRUE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
