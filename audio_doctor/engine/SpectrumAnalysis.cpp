@@ -162,10 +162,11 @@ namespace
         window's main lobe, three bins wide, with its weaker neighbour at most a little above what a tone's can be
         (about equal to it for noise), the bins two away from it far below it, and the lobe standing at least 10 dB
         above the mean power of the bins beside it (the fine structure of a reverberation or of noise seldom does).
-        Each of these is read as a measure rather than a yes or no, so that the weight moves with the shape as a
-        sound's length changes, and none where a yes or no would have said no: full up to 0.02 above a tone's
-        neighbour and 0.05 above its bins two away and from 13 dB of prominence, none from 0.05 and 0.2 above them and
-        below 10 dB; and no more than the weight for the length of the sound (lengthWeight). */
+        The weight is no more than the one for the length of the sound (lengthWeight). While that is below 1 each
+        criterion is read as a measure rather than a yes or no, so that the weight moves with the lobe's shape as the
+        sound's length changes, and it is none wherever the yes or no says no (0.05 above a tone's neighbour, 0.2
+        above its bins two away, below 10 dB of prominence); it is full from a little inside those limits, by as
+        much more as the length weight is short of 1 (0.03, 0.15 and 3 dB at 0). */
     double toneWeight (const SpectrumBins& bins, int k, const ToneShapeLimits& limits)
     {
         const int lastBin = bins.fftSize / 2 - 1;
@@ -176,10 +177,18 @@ namespace
         const double centre = at (k);
         if (! (centre > 0.0 && centre >= at (k - 1) && centre > at (k + 1)))
             return 0.0;
+        const double forLength = lengthWeight (bins, binPeak (bins, k).position);
+        if (! (forLength > 0.0))
+            return 0.0;
+        // Each criterion passes in full up to a limit that approaches the one where it fails as the length weight
+        // approaches 1: a sound that fills a whole frame of a transform that resolves it is a tone or not, as before.
+        const double softness = 1.0 - forLength;
+        const auto criterion = [softness] (double value, double none, double width)
+        { return softness > 0.0 ? ramp (value, none - width * softness, none) : (value <= none ? 1.0 : 0.0); };
         const double r1 = std::min (at (k - 1), at (k + 1)) / centre;
         const double r2 = std::max (at (k - 2), at (k + 2)) / centre;
-        const double shape = std::min (ramp (r1, limits.neighbour + 0.02, limits.neighbour + 0.05),
-                                       ramp (r2, limits.second + 0.05, limits.second + 0.2));
+        const double shape = std::min (criterion (r1, limits.neighbour + 0.05, 0.03),
+                                       criterion (r2, limits.second + 0.2, 0.15));
         if (! (shape > 0.0))
             return 0.0;
 
@@ -196,11 +205,10 @@ namespace
         const double level = bins.magnitude[static_cast<size_t> (k)];
         if (count == 0 || ! (level > 0.0))
             return 0.0;
-        // the lobe's power over the mean power beside it, in octaves above the prominence a tone has at least
-        const double excess =
-            sum > 0.0 ? std::log2 (level * level * static_cast<double> (count) / sum / tonePeakProminence) : 1.0;
-        const double forLength = lengthWeight (bins, binPeak (bins, k).position);
-        return std::min ({ shape, juce::jlimit (0.0, 1.0, excess), forLength });
+        // the lobe's power over the mean power beside it, in octaves below the prominence a tone has at least
+        const double shortfall =
+            sum > 0.0 ? std::log2 (tonePeakProminence * sum / (level * level * static_cast<double> (count))) : -1.0;
+        return std::min ({ shape, criterion (shortfall, 0.0, 1.0), forLength });
     }
 
     /** Whether bin k is the loudest bin of a steady tone at all (toneWeight above 0). */
