@@ -205,10 +205,12 @@ namespace
         const double level = bins.magnitude[static_cast<size_t> (k)];
         if (count == 0 || ! (level > 0.0))
             return 0.0;
-        // the lobe's power over the mean power beside it, in octaves below the prominence a tone has at least
+        // The lobe's power over the mean power beside it, in octaves below the prominence a tone has at least: a
+        // lobe read from frames the sound only partly fills has to stand out further (up to 4 x at a length weight
+        // of 0), for its shape tells a tone from noise less surely there.
         const double shortfall =
-            sum > 0.0 ? std::log2 (tonePeakProminence * sum / (level * level * static_cast<double> (count))) : -1.0;
-        return std::min ({ shape, criterion (shortfall, 0.0, 1.0), forLength });
+            sum > 0.0 ? std::log2 (tonePeakProminence * sum / (level * level * static_cast<double> (count))) : -4.0;
+        return std::min ({ shape, criterion (shortfall, -2.0 * softness, 1.0), forLength });
     }
 
     /** Whether bin k is the loudest bin of a steady tone at all (toneWeight above 0). */
