@@ -110,28 +110,24 @@ TEST (SpectrumToneLength, ATonesSpectrumMovesContinuouslyWithItsLength)
                                             && length >= 4096 && length <= (1 << spectrumFftOrder);
                 const double bound = std::abs (reading.lineDb - previous.lineDb) + 16.0 * std::log2 (ratio) + 0.5
                                      + (transformGrows ? 3.01 : 0.0);
-                const double curveStep = std::abs (reading.curveTop - previous.curveTop);
-                worstOverEnergy = std::max (worstOverEnergy, curveStep - std::abs (reading.lineDb - previous.lineDb));
-                if (curveStep > worstCurveStep && length >= 64)
+                worstOverEnergy = std::max (worstOverEnergy, std::abs (reading.curveTop - previous.curveTop)
+                                                                 - std::abs (reading.lineDb - previous.lineDb));
+                const auto checkStep = [&] (const char* what, double before, double after, double& worst,
+                                            juce::String& worstAt)
                 {
-                    worstCurveStep = curveStep;
-                    worstCurveAt = juce::String (tone.hz) + " Hz " + juce::String (previousLength) + " -> "
-                                   + juce::String (length);
-                }
-                EXPECT_LE (curveStep, bound) << "curve top " << previous.curveTop << " dB at " << previousLength
-                                             << " samples, " << reading.curveTop << " dB at " << length;
-                if (reading.peak > -1000.0 && previous.peak > -1000.0)
-                {
-                    const double peakStep = std::abs (reading.peak - previous.peak);
-                    if (peakStep > worstPeakStep && length >= 64)
+                    const double step = std::abs (after - before);
+                    if (step > worst && length >= 64)
                     {
-                        worstPeakStep = peakStep;
-                        worstPeakAt = juce::String (tone.hz) + " Hz " + juce::String (previousLength) + " -> "
-                                      + juce::String (length);
+                        worst = step;
+                        worstAt = juce::String (tone.hz) + " Hz " + juce::String (previousLength) + " -> "
+                                  + juce::String (length);
                     }
-                    EXPECT_LE (peakStep, bound) << "peak " << previous.peak << " dB at " << previousLength
-                                                << " samples, " << reading.peak << " dB at " << length;
-                }
+                    EXPECT_LE (step, bound) << what << " " << before << " dB at " << previousLength << " samples, "
+                                            << after << " dB at " << length;
+                };
+                checkStep ("curve top", previous.curveTop, reading.curveTop, worstCurveStep, worstCurveAt);
+                if (reading.peak > -1000.0 && previous.peak > -1000.0)
+                    checkStep ("peak", previous.peak, reading.peak, worstPeakStep, worstPeakAt);
             }
             if (length >= oneTransform)
             {
