@@ -187,8 +187,8 @@ namespace
         { return softness > 0.0 ? ramp (value, none - width * softness, none) : (value <= none ? 1.0 : 0.0); };
         const double r1 = std::min (at (k - 1), at (k + 1)) / centre;
         const double r2 = std::max (at (k - 2), at (k + 2)) / centre;
-        const double shape = std::min (criterion (r1, limits.neighbour + 0.05, 0.03),
-                                       criterion (r2, limits.second + 0.2, 0.15));
+        const double shape =
+            std::min (criterion (r1, limits.neighbour + 0.05, 0.03), criterion (r2, limits.second + 0.2, 0.15));
         if (! (shape > 0.0))
             return 0.0;
 
@@ -290,10 +290,11 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
         const double broadband = withPower ? std::sqrt (bins.power[i] * bins.broadbandPowerGain) : 0.0;
         broadbandLevel[i] = amplitudeToDb (static_cast<float> (broadband)) + 54.0f;
         broadbandPower[i] = broadband * broadband;
-        const double m = w >= 1.0 ? tone
-                         : w <= 0.0 || ! (tone > 0.0 && broadband > 0.0)
-                             ? broadband
-                             : broadband * std::pow (tone / broadband, w);
+        double m = broadband;
+        if (w >= 1.0)
+            m = tone;
+        else if (w > 0.0 && tone > 0.0 && broadband > 0.0)
+            m = broadband * std::pow (tone / broadband, w);
         level[i] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
         power[i] = m * m;
     }
@@ -309,8 +310,8 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
     };
 
     // Where the bins are finer than the grid the curve is smoothed, in power over the bins around the point
-    const auto pointValue = [&interpolated] (const std::vector<float>& levels, const std::vector<double>& powers,
-                                             double ti)
+    const auto pointValue =
+        [&interpolated] (const std::vector<float>& levels, const std::vector<double>& powers, double ti)
     {
         const int h = smoothingHalfWidth (ti);
         if (h == 0)

@@ -33,9 +33,9 @@ ToneReading readTone (double hz, double amplitude, double phase, int length)
     juce::AudioBuffer<float> buffer (1, 48000);
     buffer.clear();
     for (int i = 0; i < length; ++i)
-        buffer.setSample (0, i,
-                          static_cast<float> (amplitude
-                                              * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate + phase)));
+        buffer.setSample (
+            0, i,
+            static_cast<float> (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate + phase)));
     std::complex<double> sum;
     for (int i = 0; i < length; ++i)
         sum += static_cast<double> (buffer.getSample (0, i))
@@ -80,9 +80,9 @@ TEST (SpectrumToneLength, ATonesSpectrumMovesContinuouslyWithItsLength)
     {
         double hz, amplitude, phase;
     };
-    const Tone tones[] = { { 40.0, 0.5, 0.0 },     { 100.0, 0.5, 0.0 },   { 100.0, 0.02, 1.3 },
-                           { 440.0, 0.25, 2.1 },   { 1000.0, 0.5, 0.0 },  { 1234.5, 0.5, 0.7 },
-                           { 1234.5, 0.003, 2.9 }, { 8000.0, 0.5, 0.0 },  { 15000.0, 0.1, 1.9 } };
+    const Tone tones[] = { { 40.0, 0.5, 0.0 },     { 100.0, 0.5, 0.0 },  { 100.0, 0.02, 1.3 },
+                           { 440.0, 0.25, 2.1 },   { 1000.0, 0.5, 0.0 }, { 1234.5, 0.5, 0.7 },
+                           { 1234.5, 0.003, 2.9 }, { 8000.0, 0.5, 0.0 }, { 15000.0, 0.1, 1.9 } };
 
     double worstCurveStep = 0.0, worstPeakStep = 0.0, worstLevel = 0.0;
     juce::String worstCurveAt, worstPeakAt;
@@ -112,8 +112,8 @@ TEST (SpectrumToneLength, ATonesSpectrumMovesContinuouslyWithItsLength)
                                      + (transformGrows ? 3.01 : 0.0);
                 worstOverEnergy = std::max (worstOverEnergy, std::abs (reading.curveTop - previous.curveTop)
                                                                  - std::abs (reading.lineDb - previous.lineDb));
-                const auto checkStep = [&] (const char* what, double before, double after, double& worst,
-                                            juce::String& worstAt)
+                const auto checkStep =
+                    [&] (const char* what, double before, double after, double& worst, juce::String& worstAt)
                 {
                     const double step = std::abs (after - before);
                     if (step > worst && length >= 64)
