@@ -120,7 +120,7 @@ namespace
 
     /** The most a steady tone's lobe can show, relative to its loudest bin, at its weaker neighbour and at the louder
         of the bins two away from it, for a tone anywhere between two bins, in the frame whose shape the bins hold:
-        the Hann window's own (1/2 and 0.17, at a tone on a bin and halfway between bins) once the sound fills a whole
+        the Hann window's own (1/2 and 1/5, at a tone on a bin and halfway between bins) once the sound fills a whole
         frame; for a shorter sound, the window cut off where the sound ends (its lobe is wider), from the window's
         transform near its centre. */
     struct ToneShapeLimits
