@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 
 namespace veldranix::audio_doctor
 {
@@ -24,6 +25,9 @@ namespace
     constexpr int harmonicSeriesCheckedUpTo = 10;
     constexpr double harmonicSeriesShare = 2.0 / 3.0;
     constexpr float harmonicSeriesStrongPeakDb = 30.0f;
+
+    /** The smallest transform the average uses, and the order it starts from for the longest sounds. */
+    constexpr int smallestOrder = 11;
 
     /** A tone's loudest bin stands this much (10 dB in power) above the bins beside its main lobe. */
     constexpr double tonePeakProminence = 10.0;
@@ -91,22 +95,102 @@ namespace
         return { static_cast<double> (k) + d, level / hannResponse (d) };
     }
 
-    /** Whether bin k is the loudest bin of a steady tone: the Hann window's main lobe, three bins wide, with its
-        weaker neighbour at most about half the peak (0.17 .. 0.5 for a tone, about equal to it for noise), the bins
-        two away from it far below it, and the lobe standing at least 10 dB above the mean power of the bins beside
-        it (the fine structure of a reverberation or of noise seldom does). */
-    bool isTonePeak (const SpectrumBins& bins, int k)
+    /** 1 at or below full, 0 at or above none, straight between (full < none). */
+    double ramp (double value, double full, double none)
+    {
+        return juce::jlimit (0.0, 1.0, (none - value) / (none - full));
+    }
+
+    /** How much of a steady tone's reading a tone at fractional bin position of this transform gets for the length
+        of its sound, 0 .. 1. A transform resolves a tone whose loudest bin is at least three bins above DC (its main
+        lobe clear of the bins beside DC). A sound of at most half a frame reads its energy (0), one that fills a
+        whole frame of the smallest transform the tone's level (1), and between them the reading moves with the
+        octaves of length; a tone that only a larger transform resolves moves likewise over the octave of length from
+        the first frame of it, so that the reading does not jump where the transform grows. */
+    double lengthWeight (const SpectrumBins& bins, double position)
+    {
+        if (position < 2.5)
+            return 0.0;
+        const double frames = bins.framesOfSound;
+        if (frames < 1.0)
+            return juce::jlimit (0.0, 1.0, std::log2 (2.0 * frames));
+        const bool resolvedBefore = bins.fftSize <= (1 << smallestOrder) || position >= 5.0;
+        return resolvedBefore ? 1.0 : juce::jlimit (0.0, 1.0, std::log2 (frames));
+    }
+
+    /** The most a steady tone's lobe can show, relative to its loudest bin, at its weaker neighbour and at the louder
+        of the bins two away from it, for a tone anywhere between two bins, in the frame whose shape the bins hold:
+        the Hann window's own (1/2 and 1/5, at a tone on a bin and halfway between bins) once the sound fills a whole
+        frame; for a shorter sound, the window cut off where the sound ends (its lobe is wider), from the window's
+        transform near its centre. */
+    struct ToneShapeLimits
+    {
+        double neighbour = 0.5, second = 0.2;
+    };
+
+    ToneShapeLimits toneShapeLimits (const SpectrumBins& bins)
+    {
+        ToneShapeLimits limits;
+        const int n = bins.fftSize;
+        const int length = juce::roundToInt (bins.framesOfSound * n);
+        if (bins.framesOfSound >= 1.0 || n <= 0 || length < 2)
+            return limits;
+
+        const auto response = [n, length] (double offset)
+        {
+            std::complex<double> sum;
+            for (int i = 0; i < length; ++i)
+            {
+                const double w =
+                    0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / static_cast<double> (n - 1));
+                sum += w * std::polar (1.0, -juce::MathConstants<double>::twoPi * offset * i / static_cast<double> (n));
+            }
+            return std::abs (sum);
+        };
+        limits = { 0.0, 0.0 };
+        for (int step = 0; step <= 10; ++step)
+        {
+            const double d = 0.05 * step;
+            const double centre = response (d);
+            limits.neighbour = std::max (limits.neighbour, response (1.0 + d) / centre);
+            limits.second = std::max (limits.second, std::max (response (2.0 - d), response (2.0 + d)) / centre);
+        }
+        return limits;
+    }
+
+    /** How surely bin k is the loudest bin of a steady tone, 0 (not at all) .. 1. A tone's is the top of the
+        window's main lobe, three bins wide, with its weaker neighbour at most a little above what a tone's can be
+        (about equal to it for noise), the bins two away from it far below it, and the lobe standing at least 10 dB
+        above the mean power of the bins beside it (the fine structure of a reverberation or of noise seldom does).
+        The weight is no more than the one for the length of the sound (lengthWeight). While that is below 1 each
+        criterion is read as a measure rather than a yes or no, so that the weight moves with the lobe's shape as the
+        sound's length changes, and it is none wherever the yes or no says no (0.05 above a tone's neighbour, 0.2
+        above its bins two away, below 10 dB of prominence); it is full from a little inside those limits, by as
+        much more as the length weight is short of 1 (0.03, 0.15 and 3 dB at 0). */
+    double toneWeight (const SpectrumBins& bins, int k, const ToneShapeLimits& limits)
     {
         const int lastBin = bins.fftSize / 2 - 1;
         if (k < 3 || k > lastBin - 2)
-            return false;
+            return 0.0;
         const auto& m = shapeMagnitudes (bins);
         const auto at = [&m] (int b) { return m[static_cast<size_t> (b)]; };
         const double centre = at (k);
-        if (! (centre > 0.0 && centre >= at (k - 1) && centre > at (k + 1)
-               && std::min (at (k - 1), at (k + 1)) <= 0.55 * centre
-               && std::max (at (k - 2), at (k + 2)) <= 0.4 * centre))
-            return false;
+        if (! (centre > 0.0 && centre >= at (k - 1) && centre > at (k + 1)))
+            return 0.0;
+        const double forLength = lengthWeight (bins, binPeak (bins, k).position);
+        if (! (forLength > 0.0))
+            return 0.0;
+        // Each criterion passes in full up to a limit that approaches the one where it fails as the length weight
+        // approaches 1: a sound that fills a whole frame of a transform that resolves it is a tone or not, as before.
+        const double softness = 1.0 - forLength;
+        const auto criterion = [softness] (double value, double none, double width)
+        { return softness > 0.0 ? ramp (value, none - width * softness, none) : (value <= none ? 1.0 : 0.0); };
+        const double r1 = std::min (at (k - 1), at (k + 1)) / centre;
+        const double r2 = std::max (at (k - 2), at (k + 2)) / centre;
+        const double shape =
+            std::min (criterion (r1, limits.neighbour + 0.05, 0.03), criterion (r2, limits.second + 0.2, 0.15));
+        if (! (shape > 0.0))
+            return 0.0;
 
         const int reach = smoothingHalfWidth (static_cast<double> (k)) + 8;
         double sum = 0.0;
@@ -119,8 +203,18 @@ namespace
                 ++count;
             }
         const double level = bins.magnitude[static_cast<size_t> (k)];
-        return count > 0 && level * level >= tonePeakProminence * sum / static_cast<double> (count);
+        if (count == 0 || ! (level > 0.0))
+            return 0.0;
+        // The lobe's power over the mean power beside it, in octaves below the prominence a tone has at least: a
+        // lobe read from frames the sound only partly fills has to stand out further (up to 4 x at a length weight
+        // of 0), for its shape tells a tone from noise less surely there.
+        const double shortfall =
+            sum > 0.0 ? std::log2 (tonePeakProminence * sum / (level * level * static_cast<double> (count))) : -4.0;
+        return std::min ({ shape, criterion (shortfall, -2.0 * softness, 1.0), forLength });
     }
+
+    /** Whether bin k is the loudest bin of a steady tone at all (toneWeight above 0). */
+    bool isTonePeak (const SpectrumBins& bins, int k) { return toneWeight (bins, k, toneShapeLimits (bins)) > 0.0; }
 
     /** Moves a peak found on the display curve onto the unsmoothed bins: the loudest bin within
         the reach of the curve's grid spacing and smoothing, then its true peak. Returns that bin. */
@@ -166,25 +260,41 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
     const int half = n / 2;
     const int lastBin = half - 1;
 
-    std::vector<int> tonePeaks;
+    struct TonePeak
+    {
+        int bin;
+        double weight;
+    };
+    std::vector<TonePeak> tonePeaks;
+    const auto limits = toneShapeLimits (bins);
     for (int k = 3; k < lastBin - 1; ++k)
-        if (isTonePeak (bins, k))
-            tonePeaks.push_back (k);
+        if (const double weight = toneWeight (bins, k, limits); weight > 0.0)
+            tonePeaks.push_back ({ k, weight });
 
     // A steady tone's main lobe (its loudest bin and two either side) reads the tone's level, its magnitude; every
-    // other bin the level of a broadband sound, as the analysis of a long sound reads it, from its energy.
-    std::vector<bool> inToneLobe (static_cast<size_t> (half), false);
-    for (const int k : tonePeaks)
-        std::fill (inToneLobe.begin() + k - 2, inToneLobe.begin() + std::min (k + 3, half), true);
+    // other bin the level of a broadband sound, as the analysis of a long sound reads it, from its energy. A lobe
+    // that is a tone's only in part (toneWeight) reads between the two in dB, in proportion.
+    std::vector<double> lobeWeight (static_cast<size_t> (half), 0.0);
+    for (const auto& peak : tonePeaks)
+        for (int b = peak.bin - 2; b < std::min (peak.bin + 3, half); ++b)
+            lobeWeight[static_cast<size_t> (b)] = std::max (lobeWeight[static_cast<size_t> (b)], peak.weight);
 
     const bool withPower = bins.power.size() == bins.magnitude.size();
-    std::vector<float> level (static_cast<size_t> (half), -66.0f);
-    std::vector<double> power (static_cast<size_t> (half), 0.0);
+    std::vector<float> level (static_cast<size_t> (half), -66.0f), broadbandLevel (static_cast<size_t> (half), -66.0f);
+    std::vector<double> power (static_cast<size_t> (half), 0.0), broadbandPower (static_cast<size_t> (half), 0.0);
     for (int b = 1; b < half; ++b)
     {
         const auto i = static_cast<size_t> (b);
-        const double m =
-            inToneLobe[i] || ! withPower ? bins.magnitude[i] : std::sqrt (bins.power[i] * bins.broadbandPowerGain);
+        const double w = withPower ? lobeWeight[i] : 1.0;
+        const double tone = bins.magnitude[i];
+        const double broadband = withPower ? std::sqrt (bins.power[i] * bins.broadbandPowerGain) : 0.0;
+        broadbandLevel[i] = amplitudeToDb (static_cast<float> (broadband)) + 54.0f;
+        broadbandPower[i] = broadband * broadband;
+        double m = broadband;
+        if (w >= 1.0)
+            m = tone;
+        else if (w > 0.0 && tone > 0.0 && broadband > 0.0)
+            m = broadband * std::pow (tone / broadband, w);
         level[i] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
         power[i] = m * m;
     }
@@ -199,6 +309,25 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
         return a + (b - a) * frac;
     };
 
+    // Where the bins are finer than the grid the curve is smoothed, in power over the bins around the point
+    const auto pointValue =
+        [&interpolated] (const std::vector<float>& levels, const std::vector<double>& powers, double ti)
+    {
+        const int h = smoothingHalfWidth (ti);
+        if (h == 0)
+            return static_cast<double> (interpolated (levels, ti));
+        const double uLimited = std::min (0.006 * ti, 18.0);
+        double weightSum = 0.0, sum = 0.0;
+        for (int j = -h; j <= h; ++j)
+        {
+            const double weight = std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (uLimited + 0.0001));
+            sum += weight * interpolated (powers, ti + j);
+            weightSum += weight;
+        }
+        return static_cast<double> (amplitudeToDb (static_cast<float> (std::sqrt (sum / std::max (weightSum, 0.0001))))
+                                    + 54.0f);
+    };
+
     // Where the bins are finer than the grid the curve is smoothed, in power (a tone keeps its energy there, and
     // noise its mean level); where it is also wider than a bin each point covers several bins. A steady tone would
     // read low on such a curve, so the point whose span holds a tone's true peak reads that peak's level.
@@ -206,11 +335,15 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
     for (int i = 0; i < spectrumPoints; ++i)
         frequencyOfBinPoint[static_cast<size_t> (i)] =
             static_cast<double> (frequencyOfPoint (i)) * static_cast<double> (n) / bins.sampleRate;
-    std::vector<double> tonePeakDb (static_cast<size_t> (spectrumPoints), -1000.0);
-    const auto& t = frequencyOfBinPoint;
-    for (const int k : tonePeaks)
+    struct TonePeakPoint
     {
-        const auto peak = binPeak (bins, k);
+        double dB, weight;
+    };
+    std::vector<std::vector<TonePeakPoint>> tonePeaksAt (static_cast<size_t> (spectrumPoints));
+    const auto& t = frequencyOfBinPoint;
+    for (const auto& tonePeak : tonePeaks)
+    {
+        const auto peak = binPeak (bins, tonePeak.bin);
         if (! (peak.level > 0.0) || peak.position < t.front() || peak.position > t.back())
             continue;
         // the grid point nearest to the peak on the log axis
@@ -218,34 +351,25 @@ std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
         auto nearest = above;
         if (above == t.end() || (above != t.begin() && peak.position * peak.position < *(above - 1) * *above))
             nearest = above - 1;
-        auto& slot = tonePeakDb[static_cast<size_t> (nearest - t.begin())];
-        slot = std::max (slot, static_cast<double> (amplitudeToDb (static_cast<float> (peak.level)) + 54.0f));
+        tonePeaksAt[static_cast<size_t> (nearest - t.begin())].push_back (
+            { static_cast<double> (amplitudeToDb (static_cast<float> (peak.level)) + 54.0f), tonePeak.weight });
     }
-
     curve.reserve (spectrumPoints);
     for (int i = 0; i < spectrumPoints; ++i)
     {
         const float f = frequencyOfPoint (i);
         const double ti = t[static_cast<size_t> (i)];
-        const int h = smoothingHalfWidth (ti);
-        double value;
-        if (h == 0)
+        double value = pointValue (level, power, ti);
+        // The point nearest a tone's true peak reads it; a lobe that is a tone's in part reads between it and the
+        // point's broadband reading, in proportion.
+        const auto& tonesHere = tonePeaksAt[static_cast<size_t> (i)];
+        if (! tonesHere.empty())
         {
-            value = interpolated (level, ti);
+            const double broadband = withPower ? pointValue (broadbandLevel, broadbandPower, ti) : value;
+            for (const auto& tonePeak : tonesHere)
+                if (tonePeak.dB > broadband)
+                    value = std::max (value, broadband + tonePeak.weight * (tonePeak.dB - broadband));
         }
-        else
-        {
-            const double uLimited = std::min (0.006 * ti, 18.0);
-            double weightSum = 0.0, sum = 0.0;
-            for (int j = -h; j <= h; ++j)
-            {
-                const double weight = std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (uLimited + 0.0001));
-                sum += weight * interpolated (power, ti + j);
-                weightSum += weight;
-            }
-            value = amplitudeToDb (static_cast<float> (std::sqrt (sum / std::max (weightSum, 0.0001)))) + 54.0f;
-        }
-        value = std::max (value, tonePeakDb[static_cast<size_t> (i)]);
         curve.push_back ({ f, static_cast<float> (value) });
     }
     return curve;
@@ -382,7 +506,8 @@ namespace mono
             std::int64_t startOf (std::int64_t k) const noexcept { return first + (k * count / used) * hop; }
         };
 
-        /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound. */
+        /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound (or,
+        when none is, the frame that starts with the sound). */
         struct MagnitudeSums
         {
             std::vector<double> all, whole;
@@ -391,9 +516,6 @@ namespace mono
 
         /** Frames of this kind stand for the rest of theirs when there are more (the energy outside an input's span). */
         constexpr std::int64_t maxEnergyFrames = 2048;
-
-        /** The smallest transform the average uses, and the order it starts from for the longest sounds. */
-        constexpr int smallestOrder = 11;
 
         /** Hann frames a quarter frame apart weigh every sample's energy alike: their squared windows (sum-normalised,
         peak 2) add up to 6, while the half-frame-apart frames of the average add up every sample's amplitude to 2.
@@ -464,12 +586,13 @@ namespace mono
         {
             const int n = 1 << order;
             const int half = n / 2;
-            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0);
+            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0),
+                first (static_cast<size_t> (half), 0.0);
             bool anyWhole = false;
             const auto insideSound = [&span, n] (std::int64_t start)
             { return start >= span.start && start + n <= span.end; };
 
-            bool wholeA = false, wholeB = false;
+            bool wholeA = false, wholeB = false, firstA = false, firstB = false;
             forEachFramePair (x, frames, order,
                               [&] (int bin, float magnitudeA, float magnitudeB, std::int64_t k, bool pair)
                               {
@@ -478,18 +601,27 @@ namespace mono
                     wholeA = insideSound (frames.startOf (k));
                     wholeB = pair && insideSound (frames.startOf (k + 1));
                     anyWhole = anyWhole || wholeA || wholeB;
+                    firstA = frames.startOf (k) == span.start;
+                    firstB = pair && frames.startOf (k + 1) == span.start;
                 }
                 acc[static_cast<size_t> (bin)] += magnitudeA;
                 if (wholeA)
                     whole[static_cast<size_t> (bin)] += magnitudeA;
+                if (firstA)
+                    first[static_cast<size_t> (bin)] += magnitudeA;
                 if (pair)
                 {
                     acc[static_cast<size_t> (bin)] += magnitudeB;
                     if (wholeB)
                         whole[static_cast<size_t> (bin)] += magnitudeB;
+                    if (firstB)
+                        first[static_cast<size_t> (bin)] += magnitudeB;
                 }
             });
-            return { std::move (acc), std::move (whole), anyWhole };
+            // A sound shorter than the frame: the frame that starts with it holds all of it, and its lobes take the
+            // window's own shape as the sound fills it.
+            const bool anyFirst = std::any_of (first.begin(), first.end(), [] (double v) { return v > 0.0; });
+            return { std::move (acc), anyWhole ? std::move (whole) : std::move (first), anyWhole || anyFirst };
         }
 
         /** Per-bin energy of count frames a quarter frame apart from first on, as the square of a magnitude sum of the
@@ -597,6 +729,7 @@ namespace mono
                 bins.magnitude[k] = std::sqrt (bins.power[k] * quarterFrameEnergyWeight) / smallest;
             bins.sampleRate = sampleRate;
             bins.fftSize = n;
+            bins.framesOfSound = static_cast<double> (span.end - span.start) / static_cast<double> (n);
             return bins;
         }
 
@@ -660,6 +793,7 @@ namespace mono
                 bins.wholeFrameMagnitude = std::move (sums.whole);
             bins.sampleRate = sampleRate;
             bins.fftSize = n;
+            bins.framesOfSound = static_cast<double> (spanLength) / static_cast<double> (n);
             return bins;
         }
     } // namespace

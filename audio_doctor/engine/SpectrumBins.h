@@ -11,8 +11,9 @@ struct SpectrumBins
 {
     std::vector<double>
         magnitude; // bin k: the frames' summed |X[k]| per half frame of sound, divided by the FFT size (bin 0 unused)
-    // The summed |X[k]| of the frames that lie wholly inside the sound (empty when none does): the Hann window's
-    // own shape around a peak, which the frames cut by the start or end of the sound would blur.
+    // The summed |X[k]| of the frames that lie wholly inside the sound: the Hann window's own shape around a peak,
+    // which the frames cut by the start or end of the sound would blur. For a sound shorter than a frame, the frame
+    // that starts with it (its shape becomes the window's as the sound fills the frame); empty when there is none.
     std::vector<double> wholeFrameMagnitude;
     // bin k: the energy of the sound in the bin, |X[k]|^2 summed over frames a quarter frame apart that cover every
     // sample of it alike (its quiet tails included), over 4 x the FFT size x the duration it is read per
@@ -30,6 +31,10 @@ struct SpectrumBins
     // transform of a long sound that this transform is, times pi / 4 (the square of a noise's mean magnitude over its
     // mean square).
     double broadbandPowerGain = 1.0;
+
+    // The sound's audible span over the FFT size (very many when not known): a steady tone reads its level on the curve
+    // from a whole frame of a transform that resolves it on, a sound of at most half a frame its energy.
+    double framesOfSound = 1.0e9;
 
     bool empty() const noexcept { return fftSize <= 0 || magnitude.empty(); }
 };
