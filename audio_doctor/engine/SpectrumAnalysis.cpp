@@ -213,9 +213,6 @@ namespace
         return std::min ({ shape, criterion (shortfall, -2.0 * softness, 1.0), forLength });
     }
 
-    /** Whether bin k is the loudest bin of a steady tone at all (toneWeight above 0). */
-    bool isTonePeak (const SpectrumBins& bins, int k) { return toneWeight (bins, k, toneShapeLimits (bins)) > 0.0; }
-
     /** Moves a peak found on the display curve onto the unsmoothed bins: the loudest bin within
         the reach of the curve's grid spacing and smoothing, then its true peak. Returns that bin. */
     int measurePeakOnBins (SpectrumPeak& peak, const SpectrumBins& bins)
@@ -886,6 +883,7 @@ namespace
         float top = -120.0f;
         for (const auto& p : spectrum)
             top = std::max (top, p.y);
+        const auto limits = bins != nullptr ? toneShapeLimits (*bins) : ToneShapeLimits {};
 
         for (int i = 2; i < count; ++i)
         {
@@ -911,9 +909,30 @@ namespace
             peak.dB = c;
             if (bins != nullptr)
             {
-                const int bin = measurePeakOnBins (peak, *bins);
-                if (atEnd && ! (isTonePeak (*bins, bin) && peak.frequencyHz <= spectrum.back().x))
+                // A tone's peak is its true peak on the bins, which the curve's point nearest it reads too. Any
+                // other peak (a resonance, noise) is the curve's own top, where and as the curve reads it, and a
+                // lobe that is a tone's only in part is placed on the bins and reads what the curve reads there.
+                SpectrumPeak onBins = peak;
+                const int bin = measurePeakOnBins (onBins, *bins);
+                const double weight = toneWeight (*bins, bin, limits);
+                if (atEnd && ! (weight > 0.0 && onBins.frequencyHz <= spectrum.back().x))
                     continue;
+                if (weight >= 1.0)
+                    peak = onBins;
+                else if (weight > 0.0)
+                {
+                    const auto above =
+                        std::lower_bound (spectrum.begin(), spectrum.end(), onBins.frequencyHz,
+                                          [] (const CurvePoint& point, float hz) { return point.x < hz; });
+                    float atPeak = c;
+                    if (above != spectrum.end())
+                        atPeak = above == spectrum.begin()
+                                         || onBins.frequencyHz * onBins.frequencyHz >= (above - 1)->x * above->x
+                                     ? above->y
+                                     : (above - 1)->y;
+                    peak.frequencyHz = onBins.frequencyHz;
+                    peak.dB = std::max (c, atPeak);
+                }
                 top = std::max (top, peak.dB);
             }
             candidates.push_back (peak);

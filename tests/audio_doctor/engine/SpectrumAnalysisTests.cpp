@@ -1,6 +1,8 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/AudioFileIO.h"
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/MonoAnalysis.h"
+#include "audio_doctor/engine/MonoSignal.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 
 #include "EngineTestSupport.h"
@@ -606,4 +608,53 @@ TEST (Spectrum, OnlyAHarmonicSeriesGetsHarmonicLabels)
             EXPECT_LE (std::abs (1200.0 * std::log2 (p.frequencyHz / (c.f0 * p.harmonicNumber))), 38.0)
                 << p.frequencyHz;
     }
+}
+
+TEST (Spectrum, EveryPeakReadsTheLevelOfTheCurveItIsMarkedOn)
+{
+    // Noise through a resonance (a peaking filter of +12 dB, Q 4 at 1 kHz) and a sine over noise, from 300 samples
+    // to 2 s in a file of 2 s: a peak stands where the curve has its top, at the level the curve reads there (a tone's
+    // point reads its true peak), never above or below the curve it is drawn on, at any length.
+    const double rate = 48000.0;
+    const double w0 = 2.0 * juce::MathConstants<double>::pi * 1000.0 / rate, alpha = std::sin (w0) / 8.0;
+    const double a = std::pow (10.0, 12.0 / 40.0);
+    const double b0 = 1.0 + alpha * a, b1 = -2.0 * std::cos (w0), b2 = 1.0 - alpha * a;
+    const double a0 = 1.0 + alpha / a, a2 = 1.0 - alpha / a;
+    juce::Random random (7);
+    int peaksChecked = 0;
+    for (const bool withTone : { false, true })
+        for (int length = 300; length <= 96000; length = length * 3 / 2)
+        {
+            juce::AudioBuffer<float> buffer (1, 96000);
+            buffer.clear();
+            double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const double x = 0.1 * (random.nextDouble() * 2.0 - 1.0);
+                const double y = (b0 * x + b1 * x1 + b2 * x2 - b1 * y1 - a2 * y2) / a0;
+                x2 = x1, x1 = x, y2 = y1, y1 = y;
+                const double tone =
+                    withTone ? 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 3100.0 * i / rate) : 0.0;
+                buffer.setSample (0, i, static_cast<float> (y + tone));
+            }
+            const auto bins = mono::averageSpectrumBins (MonoSignal (buffer), rate, 14);
+            const auto curve = spectrumCurve (bins);
+            ASSERT_FALSE (curve.empty()) << length;
+            for (const auto& peak : findSpectrumPeaks (curve, bins))
+            {
+                SCOPED_TRACE (juce::String (length) + " samples, peak at " + juce::String (peak.frequencyHz) + " Hz");
+                size_t nearest = 0;
+                for (size_t i = 1; i < curve.size(); ++i)
+                    if (std::abs (std::log (curve[i].x / peak.frequencyHz))
+                        < std::abs (std::log (curve[nearest].x / peak.frequencyHz)))
+                        nearest = i;
+                float top = curve[nearest].y;
+                for (size_t i = nearest > 12 ? nearest - 12 : 0; i < std::min (curve.size(), nearest + 13); ++i)
+                    top = std::max (top, curve[i].y);
+                EXPECT_GE (peak.dB, curve[nearest].y - 0.01f);
+                EXPECT_LE (peak.dB, top + 0.01f);
+                ++peaksChecked;
+            }
+        }
+    EXPECT_GT (peaksChecked, 50);
 }
