@@ -348,16 +348,13 @@ void VeldranixStandaloneApp::systemRequestedQuit()
     if (mainWindow != nullptr)
         if (auto* holder = mainWindow->getPluginHolder())
             if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
-                if (processor->rewindHistory.isExporting() && ++rewindWaits <= 200)
-                {
-                    juce::Timer::callAfterDelay (50,
-                                                 []
-                                                 {
-                        if (auto* app = juce::JUCEApplicationBase::getInstance())
-                            app->systemRequestedQuit();
-                    });
+                if (putOffQuitForRewind (processor->rewindHistory, rewindWaits,
+                                         []
+                                         {
+                    if (auto* app = juce::JUCEApplicationBase::getInstance())
+                        app->systemRequestedQuit();
+                    }))
                     return;
-                }
     rewindWaits = 0;
 
     // A project save or an export that is writing is finished first: quitting now would throw it away.
@@ -372,6 +369,18 @@ void VeldranixStandaloneApp::systemRequestedQuit()
                 return;
 
     quit();
+}
+
+bool VeldranixStandaloneApp::putOffQuitForRewind (const AudioHistoryBuffer& rewind, int& waits,
+                                                  std::function<void()> retry)
+{
+    if (! rewind.isExporting() || ++waits > rewindWaitMs / rewindWaitStepMs)
+    {
+        waits = 0;
+        return false;
+    }
+    juce::Timer::callAfterDelay (rewindWaitStepMs, std::move (retry));
+    return true;
 }
 
 void VeldranixStandaloneApp::shutdown()
