@@ -201,7 +201,8 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 
 void VeldranixStandaloneApp::openAudioDevice()
 {
-    if (mainWindow == nullptr || mainWindow->getPluginHolder() == nullptr)
+    // (A display lost by now ends the program without a device opened: an open can take a second.)
+    if (mainWindow == nullptr || mainWindow->getPluginHolder() == nullptr || platform::DisplayLoss::checkForHangUp())
         return;
 
     const auto deviceFailure = AudioDeviceStart::openDevice (*mainWindow->getPluginHolder());

@@ -272,9 +272,9 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
     // The server killed at several moments of the start, counted from the moment the program has opened its display
     // connection (before its window is made, while its window's pictures are prepared, around the time it shows):
     // the program ends as after a later loss, with code 0 and what it holds stored, and promptly, not after the
-    // rest of its start. A busy machine stretches every step; the bound for it is the end's own.
+    // rest of its start. A busy machine stretches every step, and once the window shows the audio device is opened
+    // (which can take a second and is not cut short): the bound for those is the end's own.
     const auto busy = machineIsBusy();
-    const auto boundMs = busy ? 2000.0 : 500.0;
     for (const auto afterMs : { 100, 300, 600 })
     {
         shelltest::ProgramFolders folders;
@@ -293,13 +293,15 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
         watch.close();
         juce::Thread::sleep (afterMs);
         ASSERT_TRUE (program->isRunning()) << afterMs << " ms: " << program->errors();
+        const auto windowUp = windowShown (server.name, "VELDRANIX", 1);
+        const auto boundMs = busy || windowUp ? 2000.0 : 500.0;
 
         const auto gone = juce::Time::getMillisecondCounterHiRes();
         server.end (SIGKILL);
         ASSERT_TRUE (program->waitForExit (30000)) << afterMs << " ms: still running 30 s after the display went away";
         const auto tookMs = juce::Time::getMillisecondCounterHiRes() - gone;
         std::cout << "Display killed " << afterMs << " ms into the start to process end: " << juce::roundToInt (tookMs)
-                  << " ms" << (busy ? " (busy machine)" : "") << std::endl;
+                  << " ms" << (windowUp ? " (window shown)" : "") << (busy ? " (busy machine)" : "") << std::endl;
 
         EXPECT_EQ (program->exitCode, 0) << afterMs << " ms: " << program->errors();
         EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
