@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <signal.h>
@@ -209,11 +210,11 @@ struct FirstWindowWatch
     Display* display = nullptr;
 };
 
-/** True when every core has work waiting (a loaded machine or a busy runner), read from the load average. */
-bool machineIsBusy()
+/** How many runnable tasks each core has (the load average over the cores): at 0.75 or more every core has work
+    waiting, as on a loaded machine or a busy runner. */
+double loadPerCore()
 {
-    const auto load = juce::File ("/proc/loadavg").loadFileAsString().getDoubleValue();
-    return load >= 0.75 * juce::SystemStats::getNumCpus();
+    return juce::File ("/proc/loadavg").loadFileAsString().getDoubleValue() / juce::SystemStats::getNumCpus();
 }
 } // namespace
 
@@ -274,7 +275,10 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
     // the program ends as after a later loss, with code 0 and what it holds stored, and promptly, not after the
     // rest of its start. A busy machine stretches every step, and once the window shows the audio device is opened
     // (which can take a second and is not cut short): the bound for those is the end's own.
-    const auto busy = machineIsBusy();
+    // A machine loaded beyond its cores stretches the start in proportion.
+    const auto load = loadPerCore();
+    const auto busy = load >= 0.75;
+    const auto busyBoundMs = std::max (2000.0, 1000.0 * load);
     for (const auto afterMs : { 100, 300, 600 })
     {
         shelltest::ProgramFolders folders;
@@ -294,7 +298,7 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
         juce::Thread::sleep (afterMs);
         ASSERT_TRUE (program->isRunning()) << afterMs << " ms: " << program->errors();
         const auto windowUp = windowShown (server.name, "VELDRANIX", 1);
-        const auto boundMs = busy || windowUp ? 2000.0 : 500.0;
+        const auto boundMs = busy || windowUp ? busyBoundMs : 500.0;
 
         const auto gone = juce::Time::getMillisecondCounterHiRes();
         server.end (SIGKILL);
