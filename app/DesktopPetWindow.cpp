@@ -2,6 +2,7 @@
 
 #include "app/StandalonePiboEditor.h"
 #include "metering/DisplayPace.h"
+#include "platform/DisplayLoss.h"
 #include "platform/OneBitAlphaPainting.h"
 #include "platform/WindowFrameClock.h"
 #include "platform/WindowInputShape.h"
@@ -32,6 +33,11 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
             setSize (editor->getWidth(), editor->getHeight());
         }
     }
+
+    // The editor takes the longest part of the start: a display lost meanwhile ends the program now, with nothing
+    // put on the desktop (the quit the loss posted follows the rest of the start at once).
+    if (platform::DisplayLoss::checkForHangUp())
+        return;
 
     // Always on top before the native window exists: on this platform changing it later makes a new window.
     // The shadow flag draws nothing here; without it the framework marks a semi-transparent window as a combo-box

@@ -120,8 +120,16 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     if (runJobFromCommandLine (commandLine, true))
         return;
 
+    // First of all once the framework's display connection is open (it opens here): a display lost from then on
+    // takes the usual way out too, instead of the X library's silent exit, at any step of the start.
+    quitWhenTheDisplayIsLost();
+
     if (! desktopHasDisplay())
     {
+        // A display there at first and lost while the desktop was being read is told as a loss.
+        if (platform::DisplayLoss::checkForHangUp())
+            return;
+
         // Nothing to show the window on: say so and end, rather than wait without a window.
         std::cout << "VELDRANIX: no display is available (no X server could be reached; DISPLAY is \""
                   << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "\"). The desktop window needs a "
@@ -144,9 +152,12 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
         return;
     }
 
-    // Before the window is made: a display lost from the moment the window can show (on a loaded machine, before
-    // the rest of the start has run) takes the usual way out too, instead of the X library's silent exit.
-    quitWhenTheDisplayIsLost();
+    // A display lost during the start is found at the next of its steps, which then ends the start: the quit the
+    // loss posted follows at once, instead of after the rest of the start (the X library finds a loss only at the
+    // connection's next use, and the window's pictures take a good part of a second to prepare).
+    const auto displayLost = [] { return platform::DisplayLoss::checkForHangUp(); };
+    if (displayLost())
+        return;
 
     lookAndFeel = std::make_unique<VeldranixLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -167,8 +178,12 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
         processor->deviceManager = &holder->deviceManager;
 
+    // (The window looks for a loss itself once its editor is made, before it shows; the quit then stores the state of
+    // the holder it was given.)
     mainWindow.reset();
     mainWindow = std::make_unique<DesktopPetWindow> (std::move (holder));
+    if (displayLost())
+        return;
     mainWindow->callAfterFirstPaint ([this] { openAudioDevice(); });
 
     // A settings file set aside (at this start or later) is told once, in the window.
@@ -186,7 +201,8 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
 
 void VeldranixStandaloneApp::openAudioDevice()
 {
-    if (mainWindow == nullptr || mainWindow->getPluginHolder() == nullptr)
+    // (A display lost by now ends the program without a device opened: an open can take a second.)
+    if (mainWindow == nullptr || mainWindow->getPluginHolder() == nullptr || platform::DisplayLoss::checkForHangUp())
         return;
 
     const auto deviceFailure = AudioDeviceStart::openDevice (*mainWindow->getPluginHolder());
@@ -333,16 +349,13 @@ void VeldranixStandaloneApp::systemRequestedQuit()
     if (mainWindow != nullptr)
         if (auto* holder = mainWindow->getPluginHolder())
             if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
-                if (processor->rewindHistory.isExporting() && ++rewindWaits <= 200)
-                {
-                    juce::Timer::callAfterDelay (50,
-                                                 []
-                                                 {
-                        if (auto* app = juce::JUCEApplicationBase::getInstance())
-                            app->systemRequestedQuit();
-                    });
+                if (putOffQuitForRewind (processor->rewindHistory, rewindWaits,
+                                         []
+                                         {
+                    if (auto* app = juce::JUCEApplicationBase::getInstance())
+                        app->systemRequestedQuit();
+                    }))
                     return;
-                }
     rewindWaits = 0;
 
     // A project save or an export that is writing is finished first: quitting now would throw it away.
@@ -357,6 +370,18 @@ void VeldranixStandaloneApp::systemRequestedQuit()
                 return;
 
     quit();
+}
+
+bool VeldranixStandaloneApp::putOffQuitForRewind (const AudioHistoryBuffer& rewind, int& waits,
+                                                  std::function<void()> retry)
+{
+    if (! rewind.isExporting() || ++waits > rewindWaitMs / rewindWaitStepMs)
+    {
+        waits = 0;
+        return false;
+    }
+    juce::Timer::callAfterDelay (rewindWaitStepMs, std::move (retry));
+    return true;
 }
 
 void VeldranixStandaloneApp::shutdown()

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/DesktopPetWindow.h"
+#include "metering/AudioHistoryBuffer.h"
 #include "platform/InstanceChannel.h"
 #include "style/VeldranixLookAndFeel.h"
 
@@ -59,6 +60,17 @@ public:
     /** The one bound of the program's end: from the start of shutdown() to the end of the last wait for work that
         the windows let go (beyond it the process ends without the framework's tear-down). */
     static constexpr int endOfProgramMs = 1500;
+
+    /** How long a quit waits for a rewind file still being written before it goes on without it (the end's bound then
+        applies to it as to all let-go work). */
+    static constexpr int rewindWaitMs = 10000;
+    /** How often a waiting quit looks again. */
+    static constexpr int rewindWaitStepMs = 50;
+
+    /** The quit's wait for a rewind file being written: while one is and the quit has waited less than rewindWaitMs
+        (counted in waits, which this steps and resets), retry is called again rewindWaitStepMs later and true is
+        returned (the quit is put off, the messages go on); false when the quit goes on now. Message thread. */
+    static bool putOffQuitForRewind (const AudioHistoryBuffer& rewind, int& waits, std::function<void()> retry);
 
     juce::ApplicationProperties appProperties;
     /** Made when the window starts: a headless job touches nothing of the desktop's (the look and feel's fonts

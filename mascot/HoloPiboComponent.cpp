@@ -7,6 +7,7 @@
 #include "mascot/HoloPiboPainter.h"
 #include "mascot/MascotArt.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/DisplayLoss.h"
 #include "platform/SpecialFolders.h"
 #include "style/ProgramFileChooser.h"
 
@@ -16,10 +17,13 @@ unsigned int HoloPiboComponent::heldTickCounter = 0;
 HoloPiboComponent::HoloPiboComponent (VELDRANIXAudioProcessor& p) : processor (p)
 {
     setSize (100, 200);
+    // The pictures are most of the program's start: a display lost meanwhile ends the program, which then shows
+    // none of them, so what is left of them is not prepared.
     spriteImage = juce::ImageCache::getFromMemory (MascotArt::tobikPng, MascotArt::tobikPngSize);
-    noseImage = juce::ImageCache::getFromMemory (MascotArt::tobikNosePng, MascotArt::tobikNosePngSize);
-
-    HoloPiboPainter::preparePictures (spriteImage, noseImage);
+    if (! veldranix::platform::DisplayLoss::checkForHangUp())
+        noseImage = juce::ImageCache::getFromMemory (MascotArt::tobikNosePng, MascotArt::tobikNosePngSize);
+    if (! veldranix::platform::DisplayLoss::checkForHangUp())
+        HoloPiboPainter::preparePictures (spriteImage, noseImage);
 
     lastScreenPos = getScreenPosition();
     lastSize = { getWidth(), getHeight() };

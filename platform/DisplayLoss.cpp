@@ -10,6 +10,8 @@
 #include <atomic>
 #include <csignal>
 
+#include <poll.h>
+
 namespace veldranix::platform
 {
 
@@ -27,6 +29,18 @@ namespace
 
     void onBrokenPipe (int) {}
 
+    void tellLoss()
+    {
+        if (lost.exchange (true))
+            return;
+        juce::MessageManager::callAsync (
+            []
+            {
+            if (auto& handler = lossHandler())
+                handler();
+        });
+    }
+
     /** Called by the library first, for any connection: the framework's own handler would stop the message loop at
         once, before the quit has stored anything; the connection's exit handler below tells the program. */
     int onInputOutputError (::Display*) { return 0; }
@@ -40,19 +54,16 @@ namespace
         // every other thread that touches the connection, even to close it, would wait for ever).
         XUnlockDisplay (display);
 
-        if (lost.exchange (true))
-            return;
-        juce::MessageManager::callAsync (
-            []
-            {
-            if (auto& handler = lossHandler())
-                handler();
-        });
+        tellLoss();
     }
 } // namespace
 
 void DisplayLoss::install (std::function<void()> onLost)
 {
+    // The framework's connection is opened here when it is not yet open, so that no step of the start runs with
+    // it open and not yet taken over (and before the library's handler is set: the framework sets its own).
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+
     lossHandler() = std::move (onLost);
     XSetIOErrorHandler (onInputOutputError);
 
@@ -67,7 +78,6 @@ void DisplayLoss::install (std::function<void()> onLost)
     action.sa_flags = SA_RESTART;
     ::sigaction (SIGPIPE, &action, nullptr);
 
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     keepOnLoss (windowSystem != nullptr ? windowSystem->getDisplay() : nullptr);
     keepOnLoss (ownDisplay());
 }
@@ -76,6 +86,24 @@ void DisplayLoss::keepOnLoss (_XDisplay* display)
 {
     if (display != nullptr)
         XSetIOErrorExitHandler (display, onConnectionLost, nullptr);
+}
+
+bool DisplayLoss::checkForHangUp()
+{
+    if (lost.load())
+        return true;
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+
+    // The socket is only looked at: whatever the server sent stays for the library to read. A server that ended
+    // hangs up every connection at once, even while events it sent before are still unread.
+    pollfd connection { ConnectionNumber (display), POLLRDHUP, 0 };
+    if (::poll (&connection, 1, 0) > 0 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        tellLoss();
+    return lost.load();
 }
 
 bool DisplayLoss::isLost() noexcept { return lost.load(); }

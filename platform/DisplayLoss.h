@@ -19,14 +19,20 @@ namespace veldranix::platform
 class DisplayLoss
 {
 public:
-    /** Takes over the library's I/O error handling for the framework's display connection and the platform's own
-        (message thread, once the framework's display is open). onLost runs once, on the message thread, after the
-        first connection of the program's is found broken. */
+    /** Takes over the library's I/O error handling for the framework's display connection (opened here when it is
+        not yet) and the platform's own. Message thread. onLost runs once, on the message thread, after the first
+        connection of the program's is found broken. */
     static void install (std::function<void()> onLost);
 
     /** A connection of the program's own whose loss is told to the handler given to install instead of ending the
         process. Any thread; nothing for a null display. */
     static void keepOnLoss (_XDisplay* display);
+
+    /** Looks, without waiting and without reading from it, whether the server has hung up the framework's display
+        connection, which the X library would find only at the connection's next use (a long step of the start can
+        put that off by a second or more): a hang-up is told as a broken connection is. Message thread; true once
+        the display is lost. */
+    static bool checkForHangUp();
 
     /** True once a connection of the program's was found broken. Any thread. */
     static bool isLost() noexcept;

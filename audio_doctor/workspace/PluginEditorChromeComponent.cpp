@@ -8,6 +8,12 @@
 namespace veldranix::audio_doctor
 {
 
+namespace
+{
+    /** Between the end of the "Gain" caption and the gain field. */
+    constexpr int captionGap = 8;
+} // namespace
+
 PluginEditorChromeComponent::PluginEditorChromeComponent (std::unique_ptr<juce::AudioProcessorEditor> pluginEditor,
                                                           const WorkspacePalette& themePalette, double gain,
                                                           std::function<void (double)> gainChanged,
@@ -51,7 +57,7 @@ PluginEditorChromeComponent::PluginEditorChromeComponent (std::unique_ptr<juce::
 
     const auto editorWidth = editor != nullptr ? editor->getWidth() : 0;
     const auto editorHeight = editor != nullptr ? editor->getHeight() : 0;
-    setSize (juce::jmax (620, editorWidth), juce::jmax (320, editorHeight) + barHeight);
+    setSize (juce::jmax (minimumWidth, editorWidth), juce::jmax (320, editorHeight) + barHeight);
 }
 
 PluginEditorChromeComponent::~PluginEditorChromeComponent()
@@ -100,7 +106,8 @@ void PluginEditorChromeComponent::resized()
     const auto left = juce::jmin (w, 210);
     const auto room = juce::jmax (0, left - 20);
     const auto caption = juce::jmin (room, 48);
-    captionArea = juce::Rectangle<int> (10, y, caption, controlHeight).toFloat();
+    // The caption ends a little before the field, so that the field's edge never touches its last letter.
+    captionArea = juce::Rectangle<int> (10, y, juce::jmax (0, caption - captionGap), controlHeight).toFloat();
     gainField.setBounds (caption + 10, y, juce::jmin (room - caption, 118), controlHeight);
 
     const auto right = juce::jmin (w - left, 118);
@@ -112,7 +119,8 @@ void PluginEditorChromeComponent::childBoundsChanged (juce::Component* child)
     // An editor that resizes itself takes the window along; the bar stays below it.
     if (child != editor.get() || layingOut || editor == nullptr)
         return;
-    const auto wanted = juce::Rectangle<int> (editor->getWidth(), editor->getHeight() + barHeight);
+    const auto wanted =
+        juce::Rectangle<int> (juce::jmax (minimumWidth, editor->getWidth()), editor->getHeight() + barHeight);
     if (wanted.getWidth() > 0 && wanted.getHeight() > barHeight && wanted != getLocalBounds())
         setSize (wanted.getWidth(), wanted.getHeight());
 }

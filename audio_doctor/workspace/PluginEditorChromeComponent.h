@@ -18,6 +18,8 @@ class PluginEditorChromeComponent : public juce::Component
 {
 public:
     static constexpr int barHeight = 46;
+    /** The narrowest the content gets, whatever the plug-in's editor: the bar's gain field and Render button. */
+    static constexpr int minimumWidth = 620;
 
     /** The palette is kept by reference (palettes live as long as the program). */
     PluginEditorChromeComponent (std::unique_ptr<juce::AudioProcessorEditor> editor, const WorkspacePalette& palette,

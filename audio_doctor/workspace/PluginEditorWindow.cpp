@@ -1,6 +1,7 @@
 #include "audio_doctor/workspace/PluginEditorWindow.h"
 
 #include "audio_doctor/workspace/WorkspacePalette.h"
+#include "platform/WindowSizeLimits.h"
 
 namespace veldranix::audio_doctor
 {
@@ -13,7 +14,9 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_p
     if (editor != nullptr && (editor->getWidth() <= 0 || editor->getHeight() <= 0))
         editor->setSize (fallbackEditorWidth, fallbackEditorHeight);
 
-    const auto width = editor != nullptr ? editor->getWidth() : fallbackEditorWidth;
+    // However narrow the plug-in's editor, the window keeps the bar below it whole.
+    const auto width = juce::jmax (PluginEditorChromeComponent::minimumWidth,
+                                   editor != nullptr ? editor->getWidth() : fallbackEditorWidth);
     const auto height =
         (editor != nullptr ? editor->getHeight() : fallbackEditorHeight) + PluginEditorChromeComponent::barHeight;
     watchedProcessor = editor != nullptr ? editor->getAudioProcessor() : nullptr;
@@ -22,11 +25,19 @@ PluginEditorWindow::PluginEditorWindow (const juce::String& title, std::unique_p
 
     setUsingNativeTitleBar (true);
     setResizable (true, true);
+    setResizeLimits (PluginEditorChromeComponent::minimumWidth, PluginEditorChromeComponent::barHeight, maximumSize,
+                     maximumSize);
     setContentOwned (new PluginEditorChromeComponent (std::move (editor), palette, gainDb, std::move (onGainChanged),
                                                       std::move (onRender)),
                      true);
     centreWithSize (width, height);
+    // The window manager holds a drag of the window's edge to the limits too (the framework's own size hints go with
+    // its next move); the watch opens its connection before the window shows.
+    sizeLimits =
+        std::make_unique<platform::WindowSizeLimits> (*this, PluginEditorChromeComponent::minimumWidth,
+                                                      PluginEditorChromeComponent::barHeight, maximumSize, maximumSize);
     showOnDesktop (*this);
+    sizeLimits->follow();
 }
 
 std::unique_ptr<juce::AudioProcessorEditor> PluginEditorWindow::createEditorFor (juce::AudioProcessor& processor)

@@ -3,12 +3,17 @@
 #include "audio_doctor/workspace/PluginEditorChromeComponent.h"
 #include "audio_doctor/workspace/PostedCloseWindow.h"
 
+namespace veldranix::platform
+{
+class WindowSizeLimits;
+} // namespace veldranix::platform
+
 namespace veldranix::audio_doctor
 {
 
 /** The window of one plug-in slot's editor: the plug-in's own editor (or the generic parameter
-    editor) above the gain and Render bar, in a resizable window with the native title bar. An
-    editor without a size is shown at 620 by 360. While it is open it follows the plug-in's parameters:
+    editor) above the gain and Render bar, in a resizable window with the native title bar, never narrower than
+    the bar needs (a narrower editor is widened to it). An editor without a size is shown at 620 by 360. While it is open it follows the plug-in's parameters:
     onParametersChanged is called on the message thread after one or more of them changed (from the editor,
     automation or the plug-in itself, on whatever thread the plug-in tells it), at most once per message. */
 class PluginEditorWindow : public PostedCloseWindow, private juce::AudioProcessorListener, private juce::AsyncUpdater
@@ -35,7 +40,11 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
     void handleAsyncUpdate() override;
 
+    /** The largest the window may be made, either way. */
+    static constexpr int maximumSize = 16384;
+
     juce::AudioProcessor* watchedProcessor = nullptr;
+    std::unique_ptr<platform::WindowSizeLimits> sizeLimits;
 };
 
 } // namespace veldranix::audio_doctor

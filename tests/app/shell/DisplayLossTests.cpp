@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <signal.h>
@@ -165,6 +166,56 @@ bool windowShown (const std::string& server, const char* name, int timeoutMs)
     XCloseDisplay (display);
     return shown;
 }
+
+/** Watches a server for the first top-level window any client makes on it: the framework makes its own (unseen) one
+    as soon as it has opened its display connection, the first thing a program's start does on the server. */
+struct FirstWindowWatch
+{
+    explicit FirstWindowWatch (const std::string& server) : display (XOpenDisplay (server.c_str()))
+    {
+        if (display == nullptr)
+            return;
+        XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
+        XSync (display, False);
+    }
+
+    /** True once a window was made within the time. */
+    bool wait (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (display != nullptr && juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+                if (event.type == CreateNotify)
+                    return true;
+            }
+            juce::Thread::sleep (1);
+        }
+        return false;
+    }
+
+    /** Closed before the server goes: this process's own connection must not see it go. */
+    void close()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+        display = nullptr;
+    }
+
+    ~FirstWindowWatch() { close(); }
+
+    Display* display = nullptr;
+};
+
+/** How many runnable tasks each core has (the load average over the cores): at 0.75 or more every core has work
+    waiting, as on a loaded machine or a busy runner. */
+double loadPerCore()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().getDoubleValue() / juce::SystemStats::getNumCpus();
+}
 } // namespace
 
 TEST (DisplayLoss, TheProgramQuitsAndStoresItsSettingsWhenTheDisplayGoesAway)
@@ -214,6 +265,61 @@ TEST (DisplayLoss, TheProgramQuitsAndStoresItsSettingsWhenTheDisplayGoesAway)
         ASSERT_TRUE (properties.existsAsFile()) << how << ": the quit stored no settings";
         EXPECT_TRUE (properties.loadFileAsString().contains ("filterState"))
             << how << ": the quit stored the processor's state";
+    }
+}
+
+TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
+{
+    // The server killed at several moments of the start, counted from the moment the program has opened its display
+    // connection (before its window is made, while its window's pictures are prepared, around the time it shows):
+    // the program ends as after a later loss, with code 0 and what it holds stored, and promptly, not after the
+    // rest of its start. A busy machine stretches every step, and once the window shows the audio device is opened
+    // (which can take a second and is not cut short): the bound for those is the end's own.
+    // A machine loaded beyond its cores stretches the start in proportion.
+    const auto load = loadPerCore();
+    const auto busy = load >= 0.75;
+    const auto busyBoundMs = std::max (2000.0, 1000.0 * load);
+    for (const auto afterMs : { 100, 300, 600 })
+    {
+        shelltest::ProgramFolders folders;
+        OwnServer server;
+        ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
+        FirstWindowWatch watch (server.name);
+        ASSERT_NE (watch.display, nullptr);
+
+        std::optional<shelltest::RunningProgram> program;
+        {
+            const DisplayNamed display (server.name);
+            program.emplace (juce::StringArray(), folders.work, "lost_display_at_start_" + juce::String (afterMs));
+        }
+        ASSERT_TRUE (program->started);
+        ASSERT_TRUE (watch.wait (30000)) << "the program opened no display connection: " << program->errors();
+        watch.close();
+        juce::Thread::sleep (afterMs);
+        ASSERT_TRUE (program->isRunning()) << afterMs << " ms: " << program->errors();
+        const auto windowUp = windowShown (server.name, "VELDRANIX", 1);
+        const auto boundMs = busy || windowUp ? busyBoundMs : 500.0;
+
+        const auto gone = juce::Time::getMillisecondCounterHiRes();
+        server.end (SIGKILL);
+        ASSERT_TRUE (program->waitForExit (30000)) << afterMs << " ms: still running 30 s after the display went away";
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - gone;
+        std::cout << "Display killed " << afterMs << " ms into the start to process end: " << juce::roundToInt (tookMs)
+                  << " ms" << (windowUp ? " (window shown)" : "") << (busy ? " (busy machine)" : "") << std::endl;
+
+        EXPECT_EQ (program->exitCode, 0) << afterMs << " ms: " << program->errors();
+        EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
+            << afterMs << " ms: " << program->errors();
+        EXPECT_FALSE (program->errors().contains ("terminate called")) << program->errors();
+        EXPECT_LT (tookMs, boundMs) << afterMs << " ms into the start";
+        EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << afterMs << " ms";
+
+        // Settings stored by the quit are whole (a loss before the program's state was made leaves nothing to store).
+        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+        if (properties.existsAsFile())
+        {
+            EXPECT_NE (juce::parseXML (properties), nullptr) << afterMs << " ms: " << properties.loadFileAsString();
+        }
     }
 }
 #endif

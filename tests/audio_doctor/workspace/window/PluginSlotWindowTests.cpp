@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 using namespace veldranix::audio_doctor;
 
 namespace
 {
 const juce::File gainBundle (VELDRANIX_TEST_GAIN_VST3);
 const juce::File latencyBundle (VELDRANIX_TEST_LATENCY_VST3);
+const juce::File blockBundle (VELDRANIX_TEST_BLOCK_VST3);
 const juce::File systemVst3Folder ("/usr/lib/vst3");
 
 using veldranix::audio_doctor::test::settle;
@@ -346,4 +350,71 @@ TEST (PluginSlotWindows, Screenshots)
         save (content.createComponentSnapshot (content.getLocalBounds()),
               "plugin_loaded_workspace_" + themeName + ".png");
     }
+}
+
+TEST (PluginSlotWindows, ANarrowEditorKeepsTheBarWholeAndItsCaptionClear)
+{
+    // The blocking test plug-in's generic editor is narrower than the bar: the window is widened to the bar, the
+    // window manager is told the bar's width as the least the user can make it, and the "Gain" caption stands
+    // clear of the gain field.
+    Rig rig;
+    auto& content = *rig.content;
+    ASSERT_EQ (content.loadPluginIntoSlot (0, blockBundle), "");
+    auto* window = content.getPluginEditorWindow (0);
+    ASSERT_NE (window, nullptr);
+    auto* chrome = window->getChrome();
+    ASSERT_NE (chrome, nullptr);
+    ASSERT_NE (chrome->getEditor(), nullptr);
+    settle (300);
+
+    EXPECT_GE (window->getWidth(), PluginEditorChromeComponent::minimumWidth);
+    EXPECT_EQ (chrome->getWidth(), window->getWidth());
+    EXPECT_EQ (chrome->getEditor()->getWidth(), chrome->getWidth());
+    EXPECT_EQ (chrome->getHeight(), chrome->getEditor()->getHeight() + PluginEditorChromeComponent::barHeight);
+
+    // What the window manager holds the window to when the user drags its edge.
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto nativeWindow = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    int leastWidth = 0;
+    const auto held = veldranix::test::pumpUntil (
+        [&]
+        {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        XSizeHints hints {};
+        long supplied = 0;
+        if (XGetWMNormalHints (display, nativeWindow, &hints, &supplied) != 0 && (hints.flags & PMinSize) != 0)
+            leastWidth = hints.min_width;
+        XCloseDisplay (display);
+        return leastWidth >= PluginEditorChromeComponent::minimumWidth;
+        },
+        5000);
+    EXPECT_TRUE (held) << "the window manager is told a least width of " << leastWidth;
+
+    // The editor growing or shrinking itself takes the window along, never below the bar's width.
+    chrome->getEditor()->setSize (300, chrome->getEditor()->getHeight());
+    EXPECT_EQ (chrome->getWidth(), PluginEditorChromeComponent::minimumWidth);
+
+    // Left of the gain field, the columns next to it show only the bar: the caption's letters end before it.
+    settle (100);
+    const auto picture = chrome->createComponentSnapshot (chrome->getLocalBounds());
+    const auto field = chrome->getGainField().getBounds();
+    const auto bar = picture.getPixelAt (2, field.getCentreY());
+    int inked = 0;
+    for (int x = field.getX() - 4; x < field.getX(); ++x)
+        for (int y = field.getY(); y < field.getBottom(); ++y)
+            if (picture.getPixelAt (x, y) != bar)
+                ++inked;
+    EXPECT_EQ (inked, 0) << "the caption reaches the gain field";
+
+    // And the caption is there: its letters show left of that gap.
+    int captionInk = 0;
+    for (int x = 10; x < field.getX() - 4; ++x)
+        for (int y = field.getY(); y < field.getBottom(); ++y)
+            if (picture.getPixelAt (x, y) != bar)
+                ++captionInk;
+    EXPECT_GT (captionInk, 20) << "no caption drawn";
+    save (picture, "plugin_editor_narrow_bar.png");
 }
