@@ -5,10 +5,11 @@
 // each of its views over a 2 s DRY A, the 60 minute file in DRY B and a ZamVerb WET A of DRY A, from
 // the choice of the view until its figure is drawn (one counter per view, in ms; the time is the longest). A 5 ms timer on the message thread
 // records the longest gap between its callbacks while the work runs; that gap is the reported
-// time (goal: under 250 ms). A busy machine holds every program now and then (an idle program missed
-// its 5 ms wake-ups by up to 340 ms at a load of 25 on 8 cores): the views' run also reports each
-// gap less the time a thread that only ticks was held within it ("<view>Own", "ownStallMs": the
-// window's own) and the longest such hold ("machineStallMs"). The files are stereo 48 kHz 16-bit pink noise made with sox once per
+// time (goal: under 250 ms). A busy machine holds every thread now and then (an idle program missed
+// its 5 ms wake-ups by 0.3-1.5 s at a load of 25-45 on 8 cores), the timer's thread and the X server
+// alike: the views' run also reports the longest the message thread took to answer a message less
+// the time it waited for a core meanwhile ("<view>Own", "ownStallMs": the window's own) and the
+// longest such wait for a core ("machineStallMs"). The files are stereo 48 kHz 16-bit pink noise made with sox once per
 // run in a temporary folder. With a display the workspace is in a window, so its painting counts.
 //
 //   build/bench/veldranix_bench --benchmark_filter=MessageThreadStall
@@ -66,8 +67,8 @@ juce::File pinkNoiseMinutes (int minutes)
     return file;
 }
 
-/** Records the longest gap between the callbacks of a fast timer on the message thread, and that gap less the time
-    the machine ran none of the program's threads within it (see MessageThreadGaps). */
+/** Records the longest gap between the callbacks of a fast timer on the message thread, and the longest the message
+    thread took to answer less the time it waited for a core meanwhile (see MessageThreadGaps). */
 struct StallProbe
 {
     std::optional<veldranix::test::MessageThreadGaps> gaps;
@@ -79,7 +80,7 @@ struct StallProbe
         gaps->stop();
         ownLongest = gaps->longestOwn();
         machineLongest = gaps->longestMachineStall();
-        const auto longest = gaps->longest();
+        const auto longest = gaps->longestTimerGap();
         gaps.reset();
         return longest;
     }

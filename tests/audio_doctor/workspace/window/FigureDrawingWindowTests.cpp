@@ -1,6 +1,7 @@
 // The figures of the workspace drawn without holding the window, in a real window under Xvfb: a workspace holding
 // a 2 s DRY A, a long DRY B (pink noise made with sox) and a WET A shows its Layer Fit / Fusion view while a 5 ms
-// timer on the message thread keeps ticking (its longest gap is how long the window did not answer); the figure
+// timer on the message thread keeps ticking and the message thread answers a message posted every 5 ms (the longest
+// wait for the answer, less the time the thread waited for a core, is how long the window did not answer); the figure
 // arrives, and a change of view or a close while a figure is drawn returns at once. Screenshots of the drawing and
 // of the figure in test-output/workspace.
 
@@ -102,7 +103,7 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
 
     // Layer Fit / Fusion as a user chooses it: the window keeps answering while the analysis and the figure take
     // their seconds on the worker, and shows how far they have come.
-    double figureMs = 0.0, longestGap = 0.0, ownGap = 0.0, machineStall = 0.0;
+    double figureMs = 0.0, timerGap = 0.0, longestGap = 0.0, ownGap = 0.0, machineStall = 0.0;
     {
         veldranix::test::MessageThreadGaps heartbeat;
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -118,13 +119,14 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
         figureMs = juce::Time::getMillisecondCounterHiRes() - start;
         settle (300);
         heartbeat.stop();
+        timerGap = heartbeat.longestTimerGap();
         longestGap = heartbeat.longest();
         ownGap = heartbeat.longestOwn();
         machineStall = heartbeat.longestMachineStall();
     }
-    // the window's own: a machine that runs none of the program's threads for a while holds every program alike
-    EXPECT_LT (ownGap, 250.0) << "longest gap " << longestGap << " ms, the machine held the program up to "
-                              << machineStall << " ms";
+    // the window's own: the time the message thread waited for a core on a busy machine is the machine's
+    EXPECT_LT (ownGap, 250.0) << "the longest answer " << longestGap << " ms, of which up to " << machineStall
+                              << " ms waiting for a core";
     EXPECT_FALSE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
     save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_long_drawn.png");
 
@@ -132,8 +134,7 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     w.choose ("angleBox", 1);
     content.repaint();
     ASSERT_TRUE (w.waitForDrawing());
-    const veldranix::test::MachineStalls machine;
-    const auto changeMs = machine.ownMillisecondsOf (
+    const auto changeMs = veldranix::test::ownMillisecondsOf (
         [&]
         {
         w.choose ("viewBox", (int) AnalysisView::spectrum);
@@ -148,12 +149,13 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     w.choose ("themeBox", 2);
     content.repaint();
     ASSERT_TRUE (w.waitForDrawing());
-    const auto closeMs = machine.ownMillisecondsOf ([&] { w.rig.reset(); });
+    const auto closeMs = veldranix::test::ownMillisecondsOf ([&] { w.rig.reset(); });
     EXPECT_LT (closeMs, 250.0);
 
     std::cout << "Layer Fit of a 10 min DRY B: the figure after " << figureMs
-              << " ms, the message thread's longest gap " << longestGap << " ms (its own " << ownGap
-              << " ms, the machine held the program up to " << machineStall << " ms); a change of view while drawing "
+              << " ms, the message thread's longest answer " << longestGap << " ms (its own " << ownGap
+              << " ms, waiting for a core up to " << machineStall << " ms; a 5 ms timer's longest gap " << timerGap
+              << " ms); a change of view while drawing "
               << changeMs << " ms, a close " << closeMs << " ms" << std::endl;
 }
 
