@@ -5,13 +5,18 @@
 // each of its views over a 2 s DRY A, the 60 minute file in DRY B and a ZamVerb WET A of DRY A, from
 // the choice of the view until its figure is drawn (one counter per view, in ms; the time is the longest). A 5 ms timer on the message thread
 // records the longest gap between its callbacks while the work runs; that gap is the reported
-// time (goal: under 250 ms). The files are stereo 48 kHz 16-bit pink noise made with sox once per
+// time (goal: under 250 ms). A busy machine holds every thread now and then (an idle program missed
+// its 5 ms wake-ups by 0.3-1.5 s at a load of 25-45 on 8 cores), the timer's thread and the X server
+// alike: the views' run also reports the longest the message thread took to answer a message less
+// the time it waited for a core meanwhile ("<view>Own", "ownStallMs": the window's own) and the
+// longest such wait for a core ("machineStallMs"). The files are stereo 48 kHz 16-bit pink noise made with sox once per
 // run in a temporary folder. With a display the workspace is in a window, so its painting counts.
 //
 //   build/bench/veldranix_bench --benchmark_filter=MessageThreadStall
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_lab/AudioLabContent.h"
+#include "tests/common/MessageThreadGaps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,26 +67,21 @@ juce::File pinkNoiseMinutes (int minutes)
     return file;
 }
 
-/** Records the longest gap between the callbacks of a fast timer on the message thread. */
-struct StallProbe : juce::Timer
+/** Records the longest gap between the callbacks of a fast timer on the message thread, and the longest the message
+    thread took to answer less the time it waited for a core meanwhile (see MessageThreadGaps). */
+struct StallProbe
 {
-    double last = 0.0, longest = 0.0;
-    void begin()
-    {
-        last = juce::Time::getMillisecondCounterHiRes();
-        longest = 0.0;
-        startTimer (5);
-    }
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        longest = std::max (longest, now - last);
-        last = now;
-    }
+    std::optional<veldranix::test::MessageThreadGaps> gaps;
+    double ownLongest = 0.0, machineLongest = 0.0;
+
+    void begin() { gaps.emplace(); }
     double end()
     {
-        timerCallback();
-        stopTimer();
+        gaps->stop();
+        ownLongest = gaps->longestOwn();
+        machineLongest = gaps->longestMachineStall();
+        const auto longest = gaps->longestTimerGap();
+        gaps.reset();
         return longest;
     }
 };
@@ -388,7 +388,7 @@ void BM_MessageThreadStallFigureViews (benchmark::State& state)
             return;
         }
 
-        double longestOfAll = 0.0;
+        double longestOfAll = 0.0, ownOfAll = 0.0, machineOfAll = 0.0;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         for (const auto& view : stallViews)
         {
@@ -408,9 +408,14 @@ void BM_MessageThreadStallFigureViews (benchmark::State& state)
             Workspace::pump (300);
             const auto longest = probe.end();
             state.counters[view.name] = longest;
+            state.counters[std::string (view.name) + "Own"] = probe.ownLongest;
             longestOfAll = std::max (longestOfAll, longest);
+            ownOfAll = std::max (ownOfAll, probe.ownLongest);
+            machineOfAll = std::max (machineOfAll, probe.machineLongest);
         }
         report (state, longestOfAll, juce::Time::getMillisecondCounterHiRes() - start);
+        state.counters["ownStallMs"] = ownOfAll;
+        state.counters["machineStallMs"] = machineOfAll;
     }
 }
 } // namespace

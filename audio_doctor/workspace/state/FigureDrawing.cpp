@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <new>
+#include <utility>
 
 namespace veldranix::audio_doctor
 {
@@ -87,9 +89,10 @@ bool FigureDrawing::start (std::shared_ptr<Job> job)
         }
     };
 
+    joinRetired();
     try
     {
-        worker.start (std::move (body));
+        worker->start (std::move (body));
     }
     catch (const std::exception&)
     {
@@ -123,8 +126,7 @@ void FigureDrawing::ended (const std::shared_ptr<Job>& job)
     if (job != running)
         return; // finished here already, or stopped and waited for
 
-    // The body has posted this as its last step: the thread ends at once.
-    worker.stop (platform::WorkerThread::waitForever);
+    retire();
     running = nullptr;
 
     if (! job->progress.isCancelled() && onDrawn != nullptr)
@@ -183,7 +185,7 @@ void FigureDrawing::stopReading()
 
     // A drawing looks at its stop request every few milliseconds: this wait is short.
     running->progress.cancel();
-    worker.stop (platform::WorkerThread::waitForever);
+    worker->stop (platform::WorkerThread::waitForever);
     running = nullptr;
     changed();
 }
@@ -196,7 +198,39 @@ bool FigureDrawing::shutDown (int waitMs)
         running->progress.cancel();
     running = nullptr;
     // A drawing still running after the bound shares what it reads and ends on its own.
-    return worker.stop (std::max (0, waitMs));
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + std::max (0, waitMs);
+    const auto left = [deadline] { return juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())); };
+    bool ended = worker->stop (left());
+    for (auto& done : retired)
+        ended = done->stop (left()) && ended;
+    retired.clear();
+    return ended;
+}
+
+void FigureDrawing::retire()
+{
+    const auto end = worker->whenEnded();
+    if (! end.valid() || end.wait_for (std::chrono::seconds (0)) == std::future_status::ready)
+    {
+        worker->stop (platform::WorkerThread::waitForever); // ended: joined at once
+        return;
+    }
+
+    retired.push_back (std::exchange (worker, std::make_unique<platform::WorkerThread>()));
+}
+
+void FigureDrawing::joinRetired()
+{
+    retired.erase (std::remove_if (retired.begin(), retired.end(),
+                                   [] (const std::unique_ptr<platform::WorkerThread>& done)
+                                   {
+        const auto end = done->whenEnded();
+        if (end.valid() && end.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+            return false;
+        done->stop (platform::WorkerThread::waitForever);
+        return true;
+    }),
+                   retired.end());
 }
 
 void FigureDrawing::changed()

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -98,8 +99,15 @@ private:
     void changed();
     /** Asks the running drawing to stop and drops the one waiting to start. */
     void stop();
+    /** Lets go of the worker of a drawing that has ended: joined when its thread has ended, else kept until it
+        has (it is past its last step, but a busy machine may not run it again at once, and the window does not
+        wait for that). */
+    void retire();
+    /** Joins the retired workers whose threads have ended. */
+    void joinRetired();
 
-    platform::WorkerThread worker;
+    std::unique_ptr<platform::WorkerThread> worker = std::make_unique<platform::WorkerThread>();
+    std::vector<std::unique_ptr<platform::WorkerThread>> retired;
     std::shared_ptr<Job> running, pending;
     juce::uint64 cancelledKey = 0;
     std::shared_ptr<std::atomic<bool>> aliveToken = std::make_shared<std::atomic<bool>> (true);

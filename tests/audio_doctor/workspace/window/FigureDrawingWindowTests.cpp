@@ -1,6 +1,7 @@
 // The figures of the workspace drawn without holding the window, in a real window under Xvfb: a workspace holding
 // a 2 s DRY A, a long DRY B (pink noise made with sox) and a WET A shows its Layer Fit / Fusion view while a 5 ms
-// timer on the message thread keeps ticking (its longest gap is how long the window did not answer); the figure
+// timer on the message thread keeps ticking and the message thread answers a message posted every 5 ms (the longest
+// wait for the answer, less the time the thread waited for a core, is how long the window did not answer); the figure
 // arrives, and a change of view or a close while a figure is drawn returns at once. Screenshots of the drawing and
 // of the figure in test-output/workspace.
 
@@ -8,6 +9,7 @@
 #include "WorkspaceWindowRig.h"
 
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
+#include "tests/common/MessageThreadGaps.h"
 #include "tests/common/UniqueTempFolder.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -32,38 +34,6 @@ juce::File pinkNoise (const juce::File& folder, int seconds)
                                        "synth", juce::String (seconds), "pinknoise", "gain", "-12" }))
         sox.waitForProcessToFinish (300000);
     return file;
-}
-
-/** The longest gap between the ticks of a 5 ms timer: how long the message thread did not answer. */
-struct Heartbeat : juce::Timer
-{
-    Heartbeat() { startTimer (5); }
-    ~Heartbeat() override { stopTimer(); }
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (last > 0.0)
-            longest = std::max (longest, now - last);
-        last = now;
-    }
-
-    /** Runs the test's own slow step (a screen grab) without counting it as the window's. */
-    template <typename Step>
-    void leaveOut (Step step)
-    {
-        timerCallback();
-        step();
-        last = juce::Time::getMillisecondCounterHiRes();
-    }
-
-    double last = 0.0, longest = 0.0;
-};
-
-double millisecondsOf (const std::function<void()>& call)
-{
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    call();
-    return juce::Time::getMillisecondCounterHiRes() - start;
 }
 
 /** A workspace holding a 2 s DRY A, a DRY B of the given minutes and a WET A (2 s of other pink noise, as a
@@ -133,9 +103,9 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
 
     // Layer Fit / Fusion as a user chooses it: the window keeps answering while the analysis and the figure take
     // their seconds on the worker, and shows how far they have come.
-    double figureMs = 0.0, longestGap = 0.0;
+    double figureMs = 0.0, timerGap = 0.0, longestGap = 0.0, ownGap = 0.0, machineStall = 0.0;
     {
-        Heartbeat heartbeat;
+        veldranix::test::MessageThreadGaps heartbeat;
         const auto start = juce::Time::getMillisecondCounterHiRes();
         w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
         ASSERT_TRUE (w.waitForDrawing());
@@ -148,9 +118,15 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
         ASSERT_TRUE (w.waitForFigure (drawnBefore));
         figureMs = juce::Time::getMillisecondCounterHiRes() - start;
         settle (300);
-        longestGap = heartbeat.longest;
+        heartbeat.stop();
+        timerGap = heartbeat.longestTimerGap();
+        longestGap = heartbeat.longest();
+        ownGap = heartbeat.longestOwn();
+        machineStall = heartbeat.longestMachineStall();
     }
-    EXPECT_LT (longestGap, 250.0);
+    // the window's own: the time the message thread waited for a core on a busy machine is the machine's
+    EXPECT_LT (ownGap, 250.0) << "the longest answer " << longestGap << " ms, of which up to " << machineStall
+                              << " ms waiting for a core";
     EXPECT_FALSE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
     save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_long_drawn.png");
 
@@ -158,7 +134,7 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     w.choose ("angleBox", 1);
     content.repaint();
     ASSERT_TRUE (w.waitForDrawing());
-    const auto changeMs = millisecondsOf (
+    const auto changeMs = veldranix::test::ownMillisecondsOf (
         [&]
         {
         w.choose ("viewBox", (int) AnalysisView::spectrum);
@@ -173,11 +149,13 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     w.choose ("themeBox", 2);
     content.repaint();
     ASSERT_TRUE (w.waitForDrawing());
-    const auto closeMs = millisecondsOf ([&] { w.rig.reset(); });
+    const auto closeMs = veldranix::test::ownMillisecondsOf ([&] { w.rig.reset(); });
     EXPECT_LT (closeMs, 250.0);
 
     std::cout << "Layer Fit of a 10 min DRY B: the figure after " << figureMs
-              << " ms, the message thread's longest gap " << longestGap << " ms; a change of view while drawing "
+              << " ms, the message thread's longest answer " << longestGap << " ms (its own " << ownGap
+              << " ms, waiting for a core up to " << machineStall << " ms; a 5 ms timer's longest gap " << timerGap
+              << " ms); a change of view while drawing "
               << changeMs << " ms, a close " << closeMs << " ms" << std::endl;
 }
 
