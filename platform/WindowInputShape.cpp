@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,20 +198,6 @@ namespace
         XShapeCombineRectangles (display, window, ShapeBounding, offset.x, offset.y, rectangles.data(),
                                  (int) rectangles.size(), ShapeSet, Unsorted);
     }
-
-    /** Holds the display (a server grab) for the requests that change a shaped window's shape, its frame's and its
-        picture, so that no other client's request comes between them. The window manager copies the window's
-        shape onto its frame whenever it hears that the shape changed, a moment later: a copy of the last shape
-        coming between the frame's shrinking and the window's new shape would leave the frame reaching beyond the
-        window, showing its own black pixels where the window's shape left off. Nothing is waited for from another
-        connection while it is held. */
-    struct HeldDisplay
-    {
-        explicit HeldDisplay (Display* displayToHold) : display (displayToHold) { XGrabServer (display); }
-        ~HeldDisplay() { XUngrabServer (display); }
-        Display* display;
-        JUCE_DECLARE_NON_COPYABLE (HeldDisplay)
-    };
 
     struct ManagerFrame
     {
@@ -488,21 +473,15 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
     // The display paints from the picture whatever joins the shape, in the same step as the shape changes, and
     // then the painted area inside the shape: in between, every pixel inside the shape is a drawn pixel of the last
     // frame or of this one.
-    // A new shape goes out with the display held (see HeldDisplay).
+    XSetWindowBackgroundPixmap (display, window, picture);
+    if (shape != nullptr)
     {
-        std::optional<HeldDisplay> held;
-        if (shape != nullptr)
-            held.emplace (display);
-        XSetWindowBackgroundPixmap (display, window, picture);
-        if (shape != nullptr)
-        {
-            shapeTo (display, *shape);
-            shapeMoved = false;
-        }
-        for (const auto& r : painted)
-            XClearArea (display, window, r.getX() + origin.x, r.getY() + origin.y, (unsigned int) r.getWidth(),
-                        (unsigned int) r.getHeight(), False);
+        shapeTo (display, *shape);
+        shapeMoved = false;
     }
+    for (const auto& r : painted)
+        XClearArea (display, window, r.getX() + origin.x, r.getY() + origin.y, (unsigned int) r.getWidth(),
+                    (unsigned int) r.getHeight(), False);
     XFlush (display);
     handOnQueuedEvents (display);
 
@@ -592,15 +571,12 @@ void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
     height = screenBounds.getHeight();
     drawnFor = screenBounds;
 
-    {
-        const HeldDisplay held (display);
-        XSetWindowBackgroundPixmap (display, window, picture);
-        auto shape = lastShape;
-        shape.offsetAll (shift);
-        shapeTo (display, shape);
-        shapeMoved = true;
-        XClearArea (display, window, 0, 0, 0, 0, False);
-    }
+    XSetWindowBackgroundPixmap (display, window, picture);
+    auto shape = lastShape;
+    shape.offsetAll (shift);
+    shapeTo (display, shape);
+    shapeMoved = true;
+    XClearArea (display, window, 0, 0, 0, 0, False);
     XFlush (display);
     handOnQueuedEvents (display);
 }
