@@ -10,6 +10,7 @@
 #include "platform/OneBitAlphaPainting.h"
 #include "platform/OwnDisplay.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -202,7 +203,33 @@ namespace
     {
         ::Window window = 0;
         juce::Point<int> placeOfWindow;
+        juce::Rectangle<int> windowArea; ///< the window's own rectangle, in its coordinates
     };
+
+    /** True when the window manager says it adds nothing around the window (_NET_FRAME_EXTENTS all 0). */
+    bool managerAddsNothingAround (Display* display, ::Window window)
+    {
+        const auto extents = XInternAtom (display, "_NET_FRAME_EXTENTS", True);
+        if (extents == None)
+            return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const auto read = XGetWindowProperty (display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                              &count, &after, &data)
+                              == Success
+                          && type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr;
+        bool none = false;
+        if (read)
+        {
+            const auto* values = reinterpret_cast<const unsigned long*> (data);
+            none = values[0] == 0 && values[1] == 0 && values[2] == 0 && values[3] == 0;
+        }
+        if (data != nullptr)
+            XFree (data);
+        return none;
+    }
 
     /** The window manager's frame around a top-level window, when the manager put it into one that adds nothing
         around it (no border or title: the window fills it): its parent below the root, of the window's size. */
@@ -221,12 +248,15 @@ namespace
         XWindowAttributes inner {}, outer {};
         if (XGetWindowAttributes (display, window, &inner) == 0 || XGetWindowAttributes (display, parent, &outer) == 0)
             return {};
-        const auto fills = inner.x + inner.border_width <= 0 && inner.y + inner.border_width <= 0
-                           && outer.width <= inner.width + 2 * inner.border_width
-                           && outer.height <= inner.height + 2 * inner.border_width;
-        if (! fills)
+        // While it resizes the window, the manager may have grown its frame before the window inside it: the frame
+        // still adds nothing around the window, and still shows its own black pixels wherever its shape reaches
+        // beyond the window's.
+        const auto atOrigin = inner.x + inner.border_width <= 0 && inner.y + inner.border_width <= 0;
+        const auto fits = outer.width <= inner.width + 2 * inner.border_width
+                          && outer.height <= inner.height + 2 * inner.border_width;
+        if (! atOrigin || ! (fits || managerAddsNothingAround (display, window)))
             return {};
-        return { parent, { inner.x + inner.border_width, inner.y + inner.border_width } };
+        return { parent, { inner.x + inner.border_width, inner.y + inner.border_width }, { 0, 0, inner.width, inner.height } };
     }
 } // namespace
 
@@ -481,13 +511,19 @@ void WindowShapedFrames::shapeTo (void* displayToUse, const juce::RectangleList<
             lastShape = shapeOf (display, frameWindow.window, ShapeBounding);
             lastShape.offsetAll (-frameWindow.placeOfWindow);
         }
+        // Nor beyond the window's own rectangle (a frame grown before the window).
         auto shared = shape;
         shared.clipTo (lastShape);
+        shared.clipTo (frameWindow.windowArea);
         setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, shared);
     }
     setRectangles (display, window, {}, shape);
     if (frameWindow.window != 0)
-        setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, shape);
+    {
+        auto inWindow = shape;
+        inWindow.clipTo (frameWindow.windowArea);
+        setRectangles (display, frameWindow.window, frameWindow.placeOfWindow, inWindow);
+    }
     shapedFrame = frameWindow.window;
     lastShape = shape;
 }

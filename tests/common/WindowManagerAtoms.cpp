@@ -4,7 +4,7 @@
 // BadAtom. This file interns them before main, so before the framework opens its own connection; the connection
 // stays open for the whole process because an X server whose last client leaves resets and forgets its atoms.
 // When VELDRANIX_WINDOW_MANAGER names the window manager started beside the tests, it also waits (up to 10 s)
-// until one has taken the screen, so that the first window is already managed.
+// until one has taken the screen and maps the windows it is asked to, so that the first window is already managed.
 // Every window test executable gets it (veldranix_add_window_test).
 //
 // Kept apart from every framework header: Xlib's macros (None, Status, ...) clash with them.
@@ -57,7 +57,7 @@ struct KeptConnection
         XSync (display, False);
 
         if (const char* expected = std::getenv ("VELDRANIX_WINDOW_MANAGER"); expected != nullptr && *expected != 0)
-            if (! waitForWindowManager())
+            if (! waitForWindowManager() || ! waitUntilTheManagerMaps())
                 std::fprintf (stderr, "No window manager took the screen within 10 s (%s was started for the tests).\n",
                               expected);
     }
@@ -89,6 +89,29 @@ struct KeptConnection
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
         return false;
+    }
+
+    /** True once the window manager has mapped a window of its own asking. Openbox announces itself before its
+        start is over, and a window mapped in that moment is never mapped (its map and configure requests are lost):
+        a small window is asked to map until it is, every half second, and then destroyed. */
+    bool waitUntilTheManagerMaps() const
+    {
+        const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+        bool mapped = false;
+        for (int attempt = 0; attempt < 1000 && ! mapped; ++attempt)
+        {
+            if (attempt % 50 == 0)
+            {
+                XMapWindow (display, window);
+                XFlush (display);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            XWindowAttributes attributes {};
+            mapped = XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+        }
+        XDestroyWindow (display, window);
+        XSync (display, False);
+        return mapped;
     }
 
     KeptConnection (const KeptConnection&) = delete;

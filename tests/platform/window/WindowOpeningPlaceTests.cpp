@@ -32,6 +32,16 @@ bool serverShowsAt (const juce::Component& window, juce::Point<int> place)
     const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (window));
     return shown.mapped && shown.bounds.x == place.x && shown.bounds.y == place.y;
 }
+
+/** Where the display holds the window (and its frame), and where the framework believes it, for a failure. */
+std::string whereShown (const juce::Component& window)
+{
+    const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (window));
+    return "the display holds it at " + std::to_string (shown.bounds.x) + "," + std::to_string (shown.bounds.y) + " "
+           + std::to_string (shown.bounds.w) + "x" + std::to_string (shown.bounds.h) + (shown.mapped ? "" : " unmapped")
+           + ", its frame at " + std::to_string (shown.frame.x) + "," + std::to_string (shown.frame.y)
+           + "; the framework believes " + window.getBounds().toString().toStdString();
+}
 } // namespace
 
 TEST (WindowOpeningPlace, AWindowMovedOnItsWayGoesBackUntilTheUserTakesIt)
@@ -58,14 +68,15 @@ TEST (WindowOpeningPlace, AWindowMovedOnItsWayGoesBackUntilTheUserTakesIt)
         FramelessWindow window (opening);
         keepOpeningPlace (window, OpeningPlaceKeeping::untilTheUserTakesIt);
         window.setVisible (true);
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return serverShowsAt (window, opening.getPosition()); }, 10000));
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return serverShowsAt (window, opening.getPosition()); }, 10000))
+            << whereShown (window);
 
         window.setTopLeftPosition (opening.getPosition() + c.movedBy);
         EXPECT_TRUE (veldranix::test::pumpUntil (
             [&]
             { return window.getPosition() == opening.getPosition() && serverShowsAt (window, opening.getPosition()); },
             10000))
-            << window.getBounds().toString();
+            << whereShown (window);
 
         // A new size is a new layout, a press makes the moves the user's: the keeping ends, and later moves stay.
         if (c.endedByANewSize)
