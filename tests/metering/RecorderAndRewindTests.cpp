@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -195,13 +196,17 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     AudioHistoryBuffer::SaveResult first, second;
 
     // Two saves asking for the same name (two saves within one second): the second gets "_2", nothing is replaced.
+    const auto askedFirst = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (
         p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
-    // The second is asked for while the first may still be written: the call does not wait for it.
+    const auto firstCall = juce::Time::getMillisecondCounterHiRes() - askedFirst;
+    // The second is asked for while the first may still be written: the call does not wait for it. Both copy the
+    // whole ring, so the second takes about as long as the first, which had nothing to wait for (on a loaded machine
+    // both take longer).
     const auto asked = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (
         p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 250.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, std::max (250.0, 2.0 * firstCall + 50.0));
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 

@@ -199,7 +199,8 @@ bool FigureDrawing::shutDown (int waitMs)
     running = nullptr;
     // A drawing still running after the bound shares what it reads and ends on its own.
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + std::max (0, waitMs);
-    const auto left = [deadline] { return juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())); };
+    const auto left = [deadline]
+    { return juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes())); };
     bool ended = worker->stop (left());
     for (auto& done : retired)
         ended = done->stop (left()) && ended;
@@ -229,7 +230,7 @@ void FigureDrawing::joinRetired()
             return false;
         done->stop (platform::WorkerThread::waitForever);
         return true;
-    }),
+                   }),
                    retired.end());
 }
 

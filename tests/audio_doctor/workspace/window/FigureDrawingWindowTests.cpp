@@ -155,8 +155,8 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     std::cout << "Layer Fit of a 10 min DRY B: the figure after " << figureMs
               << " ms, the message thread's longest answer " << longestGap << " ms (its own " << ownGap
               << " ms, waiting for a core up to " << machineStall << " ms; a 5 ms timer's longest gap " << timerGap
-              << " ms); a change of view while drawing "
-              << changeMs << " ms, a close " << closeMs << " ms" << std::endl;
+              << " ms); a change of view while drawing " << changeMs << " ms, a close " << closeMs << " ms"
+              << std::endl;
 }
 
 TEST (FigureDrawingWindow, ACancelledDrawingSaysSoAndTheViewDrawsAgainWhenChosenAgain)
