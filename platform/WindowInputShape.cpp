@@ -256,7 +256,9 @@ namespace
                           && outer.height <= inner.height + 2 * inner.border_width;
         if (! atOrigin || ! (fits || managerAddsNothingAround (display, window)))
             return {};
-        return { parent, { inner.x + inner.border_width, inner.y + inner.border_width }, { 0, 0, inner.width, inner.height } };
+        return { parent,
+                 { inner.x + inner.border_width, inner.y + inner.border_width },
+                 { 0, 0, inner.width, inner.height } };
     }
 } // namespace
 

@@ -110,7 +110,7 @@ private:
         long messageThread = 0;
         std::atomic<bool> stopping { false }, answered { true };
         std::atomic<double> countFrom { 0.0 };
-        double sentAt = 0.0, queueDelayAtSend = 0.0;   // written before posting, read by the answer
+        double sentAt = 0.0, queueDelayAtSend = 0.0; // written before posting, read by the answer
         double longestAnswer = 0.0, longestOwn = 0.0, longestQueueDelay = 0.0; // message thread
     };
 
