@@ -13,13 +13,19 @@ using apptest::LiveEditor;
 
 namespace
 {
-/** Whether the editor, painted now, shows the colour (within a tolerance) at the point. */
-bool paintsNear (StandalonePiboEditor& editor, juce::Point<int> p, juce::Colour colour)
+/** Whether the editor, painted now, shows the colour (within a tolerance) at the point; when not, what it shows
+    there and where the window stands. */
+testing::AssertionResult paintsNear (StandalonePiboEditor& editor, juce::Point<int> p, juce::Colour colour)
 {
     const auto snapshot = editor.createComponentSnapshot ({ p.x, p.y, 1, 1 }, true, 1.0f);
     const auto pixel = snapshot.getPixelAt (0, 0);
-    return std::abs (pixel.getRed() - colour.getRed()) < 40 && std::abs (pixel.getGreen() - colour.getGreen()) < 40
-           && std::abs (pixel.getBlue() - colour.getBlue()) < 40 && pixel.getAlpha() > 100;
+    if (std::abs (pixel.getRed() - colour.getRed()) < 40 && std::abs (pixel.getGreen() - colour.getGreen()) < 40
+        && std::abs (pixel.getBlue() - colour.getBlue()) < 40 && pixel.getAlpha() > 100)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "at " << p.toString() << " the editor paints " << pixel.toDisplayString (true)
+                                       << ", not " << colour.toDisplayString (true) << "; the editor at "
+                                       << editor.getScreenBounds().toString() << ", the work area "
+                                       << inside (editor).workArea().toString();
 }
 } // namespace
 
@@ -41,6 +47,8 @@ TEST (FreeLayoutPictures, DragsDocksResizeRefusedDropUndockAndGather)
     editor.startIntro();
     live.liveTicks (140);
     ASSERT_EQ (editor.getLayoutState(), EditorLayoutState::aroundMascot);
+    // The cards go where the mascot stands on the screen: once the display holds the window where it was put.
+    live.settle();
     const auto mascotOnScreen = inside (editor).mascot->getScreenPosition();
 
     // Out of the column: the window spreads over the work area, the mascot keeps its place on the screen. The cards

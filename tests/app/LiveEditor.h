@@ -3,6 +3,7 @@
 #include "mascot/HoloPiboComponent.h"
 #include "tests/app/AppPictures.h"
 #include "tests/app/EditorTestRig.h"
+#include "tests/common/WindowPlacement.h"
 
 namespace apptest
 {
@@ -20,7 +21,14 @@ struct LiveEditor : EditorRig
         e.setTopLeftPosition (700, 300);
         e.setVisible (true);
         apptest::pump (30);
+        settle();
     }
+
+    /** Runs the message loop until the display holds the window where the program believes it is and it has
+        stayed there a moment. The window manager answers a show, move or resize in its own time; on a loaded
+        machine a late answer hands the window an earlier place or size for a while, and a place read from the
+        window then (where the mascot is on the screen, what a picture holds) is not the one the user sees. */
+    void settle() { veldranix::test::settledOnScreen (*editor, 10000); }
 
     ~LiveEditor() { editor->removeFromDesktop(); }
 
@@ -52,6 +60,7 @@ struct LiveEditor : EditorRig
         // A window manager that is slow to answer a resize can hand the window its earlier size for a moment (the
         // framework reads the size back from the server on every configure event), so an empty picture is taken
         // again once the answers have come, for up to five seconds.
+        settle();
         juce::Image snapshot;
         const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
         do

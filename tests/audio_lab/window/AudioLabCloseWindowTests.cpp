@@ -35,9 +35,11 @@ TEST (AudioLabClose, ClosingDuringAnImportsCheckOfALongFlacReturnsAtOnce)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     window.reset();
+    const auto windowGoneMs = juce::Time::getMillisecondCounterHiRes() - start;
     content.reset();
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_LT (tookMs, 250.0);
+    EXPECT_LT (tookMs, 250.0) << "the window went in " << windowGoneMs << " ms, its content in "
+                              << tookMs - windowGoneMs << " ms";
 
     // The window opens again and imports while the let-go import ends on its own.
     content = std::make_unique<AudioLabContent> (folder.getChildFile ("recordings"), &devices);

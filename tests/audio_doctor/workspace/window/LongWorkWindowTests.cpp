@@ -60,11 +60,27 @@ LongFiles& longFiles()
     return files;
 }
 
-/** Pumps the message loop until the shown progress reaches the value; true when it did. */
+/** Pumps the message loop until the shown progress reaches the value; true when it did. False when the work
+    ended first or the shown progress stood still for a minute: on a loaded machine the work takes as long as the
+    cores it gets, so what is waited for is the bar moving on, not an end within a fixed time. */
 bool pumpUntilProgress (AudioDoctorContent& content, double value)
 {
-    return pumpWorkUntil ([&] { return content.getShownProgress() >= value || ! content.isWorking(); }, 120000)
-           && content.isWorking();
+    auto shown = content.getShownProgress();
+    auto movedAt = juce::Time::getMillisecondCounterHiRes();
+    return pumpWorkUntil (
+               [&]
+               {
+               const auto now = content.getShownProgress();
+               if (now != shown)
+               {
+                   shown = now;
+                   movedAt = juce::Time::getMillisecondCounterHiRes();
+               }
+               return now >= value || ! content.isWorking()
+                      || juce::Time::getMillisecondCounterHiRes() - movedAt > 60000.0;
+               },
+               600000)
+           && content.isWorking() && content.getShownProgress() >= value;
 }
 } // namespace
 
