@@ -70,17 +70,16 @@ bool pumpUntilProgress (AudioDoctorContent& content, double value)
     return pumpWorkUntil (
                [&]
                {
-               const auto now = content.getShownProgress();
-               if (now != shown)
-               {
-                   shown = now;
-                   movedAt = juce::Time::getMillisecondCounterHiRes();
-               }
-               return now >= value || ! content.isWorking()
-                      || juce::Time::getMillisecondCounterHiRes() - movedAt > 60000.0;
+        const auto now = content.getShownProgress();
+        if (now != shown)
+        {
+            shown = now;
+            movedAt = juce::Time::getMillisecondCounterHiRes();
+        }
+        return now >= value || ! content.isWorking() || juce::Time::getMillisecondCounterHiRes() - movedAt > 60000.0;
                },
                600000)
-           && content.isWorking() && content.getShownProgress() >= value;
+        && content.isWorking() && content.getShownProgress() >= value;
 }
 } // namespace
 
