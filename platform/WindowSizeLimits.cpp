@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <cmath>
+#include <memory>
 
 namespace veldranix::platform
 {
@@ -54,11 +55,20 @@ struct WindowSizeLimits::Watch
             return;
         // A display lost while the window shows takes the program's way out, not the X library's exit.
         DisplayLoss::keepOnLoss (display);
-        juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (display), [this] (int) { takeEvents(); });
+        // The event loop calls back every connection that was ready when it woke, one after the other: a window
+        // closed by an earlier callback of the same turn takes its watch away before this one is called, so the
+        // callback holds only a weak reference to the watch.
+        juce::LinuxEventLoop::registerFdCallback (ConnectionNumber (display),
+                                                  [alive = std::weak_ptr<Watch*> (self)] (int)
+                                                  {
+            if (const auto watch = alive.lock())
+                (*watch)->takeEvents();
+        });
     }
 
     ~Watch()
     {
+        self.reset();
         if (display == nullptr)
             return;
         juce::LinuxEventLoop::unregisterFdCallback (ConnectionNumber (display));
@@ -135,6 +145,7 @@ struct WindowSizeLimits::Watch
     const int minimumWidth, minimumHeight, maximumWidth, maximumHeight;
     Display* display;
     ::Window watched = 0;
+    std::shared_ptr<Watch*> self = std::make_shared<Watch*> (this);
 };
 
 WindowSizeLimits::WindowSizeLimits (juce::Component& window, int minimumWidth, int minimumHeight, int maximumWidth,
