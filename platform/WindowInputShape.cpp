@@ -256,7 +256,9 @@ namespace
                           && outer.height <= inner.height + 2 * inner.border_width;
         if (! atOrigin || ! (fits || managerAddsNothingAround (display, window)))
             return {};
-        return { parent, { inner.x + inner.border_width, inner.y + inner.border_width }, { 0, 0, inner.width, inner.height } };
+        return { parent,
+                 { inner.x + inner.border_width, inner.y + inner.border_width },
+                 { 0, 0, inner.width, inner.height } };
     }
 } // namespace
 
@@ -409,6 +411,17 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         window = handle;
         visual = attributes.visual;
         depth = attributes.depth;
+    }
+
+    // The display paints the window from its picture whenever it likes: when the window manager resizes the window
+    // it paints all of it again. Before the picture changes, the window keeps only what its last shape and the new
+    // one share, where both the last frame and this one are drawn; else a resize that comes between the new picture
+    // and the new shape would show the new picture's transparent pixels inside the last shape black.
+    if (shape != nullptr && ! lastShape.isEmpty())
+    {
+        auto shared = *shape;
+        shared.clipTo (lastShape);
+        shapeTo (display, shared);
     }
 
     // The picture covers the whole window; a new one (the window's size changed) gets the whole frame. So does a
