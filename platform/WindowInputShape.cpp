@@ -413,6 +413,17 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
         depth = attributes.depth;
     }
 
+    // The display paints the window from its picture whenever it likes: when the window manager resizes the window
+    // it paints all of it again. Before the picture changes, the window keeps only what its last shape and the new
+    // one share, where both the last frame and this one are drawn; else a resize that comes between the new picture
+    // and the new shape would show the new picture's transparent pixels inside the last shape black.
+    if (shape != nullptr && ! lastShape.isEmpty())
+    {
+        auto shared = *shape;
+        shared.clipTo (lastShape);
+        shapeTo (display, shared);
+    }
+
     // The picture covers the whole window; a new one (the window's size changed) gets the whole frame. So does a
     // picture that holds the last frame moved within the window (placed): it is laid out for where the window went,
     // and this frame's areas that were not painted now may lie elsewhere in it (a frame drawn for bounds the window
