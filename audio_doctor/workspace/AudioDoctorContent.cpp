@@ -76,6 +76,10 @@ juce::File AudioDoctorContent::getBaseFolder() const
 
 AudioDoctorContent::~AudioDoctorContent()
 {
+    // Hidden first: each of the many parts that leave below would otherwise ask the window system whether it is
+    // on screen (a round trip each, slow while the display server waits for a core).
+    setVisible (false);
+
     // Running work is cancelled first, both at once, and waited for at most the task's bound in all; work still
     // running then ends on its own and no late result reaches this workspace.
     workPollTimer.stopTimer();

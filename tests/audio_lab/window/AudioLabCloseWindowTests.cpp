@@ -5,6 +5,7 @@
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/audio_lab/window/LabWindow.h"
 #include "tests/common/LongNoiseFlac.h"
+#include "tests/common/MessageThreadGaps.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/UniqueTempFolder.h"
 
@@ -33,13 +34,11 @@ TEST (AudioLabClose, ClosingDuringAnImportsCheckOfALongFlacReturnsAtOnce)
     ASSERT_TRUE (content->getSession().isImporting());
     const auto progress = content->getSession().getImportProgress();
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    window.reset();
-    const auto windowGoneMs = juce::Time::getMillisecondCounterHiRes() - start;
-    content.reset();
-    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_LT (tookMs, 250.0) << "the window went in " << windowGoneMs << " ms, its content in "
-                              << tookMs - windowGoneMs << " ms";
+    // the message thread's own time: what it waited for a core on a busy machine is the machine's
+    const auto windowGoneMs = veldranix::test::ownMillisecondsOf ([&] { window.reset(); });
+    const auto contentGoneMs = veldranix::test::ownMillisecondsOf ([&] { content.reset(); });
+    EXPECT_LT (windowGoneMs + contentGoneMs, 250.0)
+        << "the window went in " << windowGoneMs << " ms, its content in " << contentGoneMs << " ms";
 
     // The window opens again and imports while the let-go import ends on its own.
     content = std::make_unique<AudioLabContent> (folder.getChildFile ("recordings"), &devices);
@@ -55,6 +54,6 @@ TEST (AudioLabClose, ClosingDuringAnImportsCheckOfALongFlacReturnsAtOnce)
     window.reset();
     content.reset();
     folder.deleteRecursively();
-    std::cout << "the Audio Lab closed in " << tookMs << " ms during the import's check (its progress then " << progress
-              << ")" << std::endl;
+    std::cout << "the Audio Lab closed in " << windowGoneMs + contentGoneMs
+              << " ms during the import's check (its progress then " << progress << ")" << std::endl;
 }

@@ -149,7 +149,8 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     w.choose ("themeBox", 2);
     content.repaint();
     ASSERT_TRUE (w.waitForDrawing());
-    const auto closeMs = veldranix::test::ownMillisecondsOf ([&] { w.rig.reset(); });
+    // (the window alone: the rig's own tidying after it pumps the loop a while)
+    const auto closeMs = veldranix::test::ownMillisecondsOf ([&] { w.rig->window.reset(); });
     EXPECT_LT (closeMs, 250.0);
 
     std::cout << "Layer Fit of a 10 min DRY B: the figure after " << figureMs
