@@ -95,14 +95,29 @@ namespace
         return decibels (loudest / floor) >= 20.0 ? floor : 0.0;
     }
 
-    /** The power where the signal's sound ends: the mean of the two blocks before its last block above silence (120 dB
-        under its loudest block), which may hold a cut. */
-    double endPower (const std::vector<double>& p)
+    /** The power where the signal's decay ends: the mean of the two blocks before the first block from block from on
+        past which the level never comes back within 20 dB of it (a cut, to digital silence or to the short ringing
+        of a filter after it; at the latest the last block above silence, 120 dB under its loudest block), which may
+        hold the cut. Gaps the level comes back from (a delay's echoes) are no end. */
+    double endPower (const std::vector<double>& p, std::int64_t from)
     {
+        const auto n = static_cast<std::int64_t> (p.size());
         const double silence = *std::max_element (p.begin(), p.end()) * 1.0e-12;
-        auto last = static_cast<std::int64_t> (p.size()) - 1;
-        while (last > 0 && ! (p[static_cast<size_t> (last)] > silence))
-            --last;
+        std::vector<double> laterLoudest (p.size() + 1, 0.0); // the loudest block after each, silence as none
+        for (auto k = n - 1; k >= 0; --k)
+        {
+            const double v = p[static_cast<size_t> (k)];
+            laterLoudest[static_cast<size_t> (k)] =
+                std::max (laterLoudest[static_cast<size_t> (k + 1)], v > silence ? v : 0.0);
+        }
+        auto lastSounding = n - 1;
+        while (lastSounding > 0 && ! (p[static_cast<size_t> (lastSounding)] > silence))
+            --lastSounding;
+        auto last = std::clamp<std::int64_t> (from, 0, lastSounding);
+        while (last < lastSounding
+               && ! (p[static_cast<size_t> (last)] > silence
+                     && laterLoudest[static_cast<size_t> (last + 1)] < 0.01 * p[static_cast<size_t> (last)]))
+            ++last;
         return meanOf (p, last - 2, last - 1);
     }
 
@@ -160,7 +175,7 @@ namespace
             if (decibels (lowerEndPower / floorPower) < 10.0)
                 return failed (DecayFitProblem::noiseFloor);
         }
-        else if (below == curve.end() || decibels (lowerEndPower / endPower (p5)) < 10.0)
+        else if (below == curve.end() || decibels (lowerEndPower / endPower (p5, block - 2)) < 10.0)
         {
             return failed (DecayFitProblem::decayEnds);
         }
@@ -190,7 +205,7 @@ namespace
             ++lower;
         if (lower < n && lower - upper + 1 < 4)
             return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
-        if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p) / steadyPower) > lowerDb - 10.0))
+        if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
             return failed (DecayFitProblem::decayEnds);
         if (curve[static_cast<size_t> (upper)].y < lowestEntryDb (lowerDb))
             return failed (DecayFitProblem::fallsAtOnce);

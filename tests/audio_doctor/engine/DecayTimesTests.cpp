@@ -151,6 +151,8 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
         const char* name;
         double cutDb, floorDb; // 0: none
         DecayFitProblem t20, t30;
+        double ringDb = 0.0; // a filter's ringing after the cut, this far under the level there (0: none)
+        bool gaps = false;   // the decay sounds 10 ms in every 20 ms, as a delay's echoes with gaps between
     };
     constexpr auto none = DecayFitProblem::none;
     constexpr auto ends = DecayFitProblem::decayEnds;
@@ -165,6 +167,12 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
         { "noise floor -40 dB", 0.0, 40.0, none, floor },
         { "noise floor -55 dB", 0.0, 55.0, none, none },
         { "uncut", 0.0, 0.0, none, none },
+        // a cut ends the decay though a short ringing follows it; gaps the decay comes back from end nothing
+        { "cut at -25 dB, ringing after it", 25.0, 0.0, ends, ends, 30.0 },
+        { "cut at -40 dB, ringing after it", 40.0, 0.0, none, ends, 30.0 },
+        { "cut at -40 dB, soft ringing after it", 40.0, 0.0, none, ends, 60.0 },
+        { "uncut, with gaps", 0.0, 0.0, none, none, 0.0, true },
+        { "cut at -30 dB, with gaps", 30.0, 0.0, ends, ends, 0.0, true },
     };
     for (const auto& c : cases)
     {
@@ -182,6 +190,15 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
                 const double fallen = 60.0 * (i - start) / rate; // dB under the start, T60 1 s
                 double sample =
                     c.cutDb > 0.0 && fallen > c.cutDb ? 0.0 : decay.getSample (ch, i) * std::pow (10.0, -fallen / 20.0);
+                if (c.gaps && ((i - start) / (int) (0.01 * rate)) % 2 == 1)
+                    sample = 0.0;
+                if (c.ringDb > 0.0 && c.cutDb > 0.0 && fallen > c.cutDb)
+                {
+                    // 1 kHz, falling 60 dB in 20 ms from the cut on
+                    const double since = (i - start) / rate - c.cutDb / 60.0;
+                    sample = 0.5 * std::pow (10.0, -(c.cutDb + c.ringDb + 3000.0 * since) / 20.0)
+                             * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * since);
+                }
                 if (c.floorDb > 0.0)
                     sample += floorNoise.getSample (ch, i) * std::pow (10.0, -c.floorDb / 20.0);
                 asset.buffer.setSample (ch, i, (float) sample);
@@ -193,7 +210,8 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
                      validity (r.rt30Seconds, r.rt30Problem));
         EXPECT_EQ (r.rt20Problem, c.t20);
         EXPECT_EQ (r.rt30Problem, c.t30);
-        EXPECT_NEAR (isoT20Seconds (r), c.t20 == none ? 1.0 : 0.0, 0.015);
-        EXPECT_NEAR (isoT30Seconds (r), c.t30 == none ? 1.0 : 0.0, 0.015);
+        const double within = c.gaps ? 0.025 : 0.015; // a curve of steps lies about its line a little farther
+        EXPECT_NEAR (isoT20Seconds (r), c.t20 == none ? 1.0 : 0.0, within);
+        EXPECT_NEAR (isoT30Seconds (r), c.t30 == none ? 1.0 : 0.0, within);
     }
 }

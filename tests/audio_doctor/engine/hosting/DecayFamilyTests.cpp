@@ -82,7 +82,9 @@ for name, (kind, x) in dry.items():
     - noise: the level of 10 ms blocks after the DRY stops (its last sample that is not 0), against the mean of the
       200 ms before; the fit runs from the first block at -5 dB to the first at the range's end (each found on a
       mean over three blocks).
-    Margins: the fit's end 10 dB above the floor, or above where the sound ends (120 dB under its loudest); four
+    Margins: the fit's end 10 dB above the floor, or above where the decay ends (from the fit's end on, the first
+    block past which the level never comes back within 20 dB, at the latest the last block above 120 dB under the
+    loudest: the two blocks before it; blocks of 5 ms for an impulse, 10 ms for noise); four
     points at least; 15 dB of decay at least in the range (the curve entering it 15 dB above its end). */
 const char* const truthScript = R"PY(
 import sys, warnings, numpy as np
@@ -99,8 +101,11 @@ def floor_of(p):
     n = len(p); k = max(2, n // 10); tail = p[n - k:]; a, b = np.mean(tail[:k // 2]), np.mean(tail[k // 2:])
     if a <= 0 or b <= 0 or abs(10 * np.log10(a / b)) >= 1: return 0.0
     return np.mean(tail) if 10 * np.log10(np.max(p) / np.mean(tail)) >= 20 else 0.0
-def end_of(p):
-    s = np.nonzero(p > np.max(p) * 1e-12)[0][-1]; return np.mean(p[max(0, s - 2):max(1, s)])
+def end_of(p, frm):
+    q = np.where(p > np.max(p) * 1e-12, p, 0); last = np.nonzero(q)[0][-1]
+    later = np.append(np.maximum.accumulate(q[::-1])[::-1][1:], 0)
+    s = next(k for k in range(min(max(frm, 0), last), last + 1) if k == last or (q[k] > 0 and later[k] < 0.01 * q[k]))
+    return np.mean(p[max(0, s - 2):max(1, s)])
 def impulse(x):
     a = np.abs(x); o = int(np.argmax(a >= a.max() * 10 ** (-36 / 20))); y = x[o:]
     p = blocks(y, 480); fl = floor_of(p)
@@ -112,7 +117,7 @@ def impulse(x):
         if not len(below): out.append((0, 'ends')); continue
         last = first + below[0] - 1; k = int(t[last] * 100); level = np.mean(p[max(0, k - 1):k + 1])
         if fl > 0 and 10 * np.log10(level / fl) < 10: out.append((0, 'floor')); continue
-        if fl == 0 and 10 * np.log10(level / end_of(p)) < 10: out.append((0, 'ends')); continue
+        if fl == 0 and 10 * np.log10(level / end_of(blocks(y, 240), int(t[last] * 200) - 2)) < 10: out.append((0, 'ends')); continue
         if d[first] < lo + 15: out.append((0, 'falls')); continue
         out.append((-60 / np.polyfit(t[first:last + 1], d[first:last + 1], 1)[0], ''))
     return out
@@ -129,7 +134,7 @@ def noise(x, d):
         if fl > 0 and 10 * np.log10(fl / ss) > lo - 10: out.append((0, 'floor')); continue
         low = next((k for k in range(up, len(p)) if sm(k) <= lo), None)
         if low is not None and low - up + 1 < 4: out.append((0, 'few')); continue
-        if fl == 0 and (low is None or 10 * np.log10(end_of(p) / ss) > lo - 10): out.append((0, 'ends')); continue
+        if fl == 0 and (low is None or 10 * np.log10(end_of(p, up) / ss) > lo - 10): out.append((0, 'ends')); continue
         if lv[up] < lo + 15: out.append((0, 'falls')); continue
         out.append((-60 / np.polyfit(t[up:low + 1], lv[up:low + 1], 1)[0], ''))
     return out
@@ -503,11 +508,10 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
     }
 
     // A plug-in that changes little changes each reading little: through the 1 dB bell every DRY reads its own
-    // method, validity and reasons, and its times within 2 %. Not yet where the DRY's decay is cut to digital silence
-    // inside the range's margin (n/a, the decay ends): the bell's ringing after the cut is sound, 30 dB and more down,
-    // that carries the integral on, and the WET reads the bent curve of the cut as numpy does (counted and printed).
+    // method, validity and reasons, and its times within 2 %; a decay cut inside the range's margin ends there
+    // through the bell too (its short ringing after the cut never comes back within 20 dB).
     double worstBell = 0.0;
-    int bellTimes = 0, bellCuts = 0;
+    int bellTimes = 0;
     for (const auto& reading : readings)
     {
         if (juce::String (reading.plugin) != "ZamEQ2 bell +1 dB")
@@ -520,11 +524,6 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
              { std::tuple { isoT20Seconds (d), isoT20Seconds (w), d.rt20Problem, w.rt20Problem },
                std::tuple { isoT30Seconds (d), isoT30Seconds (w), d.rt30Problem, w.rt30Problem } })
         {
-            if (px == DecayFitProblem::decayEnds && reading.dry.startsWith ("cut") && py != px)
-            {
-                ++bellCuts;
-                continue;
-            }
             EXPECT_EQ (juce::String (reasonName (px)), juce::String (reasonName (py)));
             if (px == DecayFitProblem::none && py == DecayFitProblem::none)
             {
@@ -559,7 +558,7 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
     }
     std::printf ("%d readings, %d valid times: worst against numpy %.2f %%, worst slope of the curve %.5f %%; %d pairs "
                  "of valid times by both methods: worst %.1f %%; %d valid times through the bell: worst %.2f %% from "
-                 "the DRY's (%d cut decays read past their end)\n",
+                 "the DRY's\n",
                  (int) readings.size(), valid, 100.0 * worstNumpy, 100.0 * worstSlope, agreeing, 100.0 * worstMethods,
-                 bellTimes, 100.0 * worstBell, bellCuts);
+                 bellTimes, 100.0 * worstBell);
 }
