@@ -110,34 +110,51 @@ private:
         long messageThread = 0;
         std::atomic<bool> stopping { false }, answered { true };
         std::atomic<double> countFrom { 0.0 };
-        double sentAt = 0.0, queueDelayAtSend = 0.0; // written before posting, read by the answer
-        double longestAnswer = 0.0, longestOwn = 0.0, longestQueueDelay = 0.0; // message thread
+        double answeredAt = 0.0, queueDelayAtAnswer = 0.0; // written by the answer, read once answered is seen
+        double longestAnswer = 0.0, longestOwn = 0.0, longestQueueDelay = 0.0; // read once the pinger has ended
     };
 
+    /** Posts a message every 5 ms once the last has been answered, and counts each answer's wait. The wait runs from
+        when the post has returned, so that the time this thread itself waited for a core while posting is not
+        counted as the window's. */
     static void ping (std::shared_ptr<State> s)
     {
-        while (! s->stopping.load())
+        double postedAt = 0.0, queueDelayAtPost = 0.0, sendingFrom = 0.0;
+        bool pending = false;
+        for (;;)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            const bool stopping = s->stopping.load();
             if (! s->answered.load())
+            {
+                if (stopping)
+                    break;
                 continue;
+            }
+            if (pending && sendingFrom >= s->countFrom.load())
+            {
+                const auto wait = std::max (0.0, s->answeredAt - postedAt);
+                const auto waited = std::clamp (s->queueDelayAtAnswer - queueDelayAtPost, 0.0, wait);
+                s->longestAnswer = std::max (s->longestAnswer, wait);
+                s->longestOwn = std::max (s->longestOwn, wait - waited);
+                s->longestQueueDelay = std::max (s->longestQueueDelay, waited);
+            }
+            pending = false;
+            if (stopping)
+                break;
 
             s->answered = false;
-            s->queueDelayAtSend = runQueueDelayMs (s->messageThread);
-            s->sentAt = juce::Time::getMillisecondCounterHiRes();
+            sendingFrom = juce::Time::getMillisecondCounterHiRes();
             juce::MessageManager::callAsync (
                 [s]
                 {
-                const auto now = juce::Time::getMillisecondCounterHiRes();
-                if (s->sentAt >= s->countFrom.load())
-                {
-                    const auto waited = runQueueDelayMs (s->messageThread) - s->queueDelayAtSend;
-                    s->longestAnswer = std::max (s->longestAnswer, now - s->sentAt);
-                    s->longestOwn = std::max (s->longestOwn, now - s->sentAt - waited);
-                    s->longestQueueDelay = std::max (s->longestQueueDelay, waited);
-                }
+                s->answeredAt = juce::Time::getMillisecondCounterHiRes();
+                s->queueDelayAtAnswer = runQueueDelayMs (s->messageThread);
                 s->answered = true;
             });
+            postedAt = juce::Time::getMillisecondCounterHiRes();
+            queueDelayAtPost = runQueueDelayMs (s->messageThread);
+            pending = true;
         }
     }
 
