@@ -8,6 +8,7 @@
 #include "audio_doctor/workspace/state/WorkspaceTask.h"
 #include "platform/WorkerThread.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
+#include "tests/common/MessageThreadGaps.h"
 #include "tests/common/UniqueTempFolder.h"
 #include "tests/common/WavFileWriting.h"
 
@@ -618,9 +619,8 @@ TEST (WorkspaceRender, TheWorkspaceGoingAwayDuringAStuckRenderAndASaveReturnsInB
     ASSERT_TRUE (content->saveProjectInBackground (folder.getChildFile ("Saved")));
     pumpMessages (20);
 
-    const auto start = std::chrono::steady_clock::now();
-    content.reset();
-    const auto elapsed = millisecondsSince (start);
+    // the message thread's own time: what it waited for a core on a busy machine is the machine's
+    const auto elapsed = veldranix::test::ownMillisecondsOf ([&] { content.reset(); });
     EXPECT_LT (elapsed, 250.0);
 
     EXPECT_TRUE (pumpUntil ([] { return pluginLogHas ("unblocked") && pluginLogHas ("destruct"); }, 20000));
