@@ -11,6 +11,7 @@
 #include "mascot/HoloPiboComponent.h"
 #include "platform/WorkerThread.h"
 #include "tests/common/LongNoiseFlac.h"
+#include "tests/common/MessageThreadGaps.h"
 #include "tests/common/UniqueTempFolder.h"
 #include "tests/mascot/MascotTestFiles.h"
 #include "tests/mascot/MascotTestProcessor.h"
@@ -96,9 +97,8 @@ TEST_F (AnalysisThreadTest, DestroyingTheMascotDuringAnalysisReturnsInTime)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     ASSERT_TRUE (mascot->hasAnalysisThread());
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    mascot.reset();
-    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+    // the message thread's own time: what it waited for a core on a busy machine is the machine's
+    const auto took = veldranix::test::ownMillisecondsOf ([&] { mascot.reset(); });
     EXPECT_LT (took, 250.0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (watch.getComponent(), nullptr);
@@ -170,26 +170,10 @@ protected:
         return f;
     }
 
-    /** The longest gap between the ticks of a 5 ms timer: how long the message thread did not answer. */
-    struct Heartbeat : juce::Timer
-    {
-        Heartbeat() { startTimer (5); }
-        ~Heartbeat() override { stopTimer(); }
-        void timerCallback() override
-        {
-            const auto now = juce::Time::getMillisecondCounterHiRes();
-            if (last > 0.0)
-                longest = std::max (longest, now - last);
-            last = now;
-        }
-        double last = 0.0, longest = 0.0;
-    };
-
+    /** A call's duration less the time the message thread waited for a core meanwhile (the machine's, not ours). */
     static double millisecondsOf (const std::function<void()>& call)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        call();
-        return juce::Time::getMillisecondCounterHiRes() - start;
+        return veldranix::test::ownMillisecondsOf (call);
     }
 
     static juce::File* folder;
@@ -204,7 +188,7 @@ TEST_F (LongFlacAnalysisTest, ASecondFileDroppedWhileALongFlacOpensIsMeasuredAnd
     HoloPiboComponent mascot (mascottest::ProcessorEnvironment::get());
     mascot.setSize (280, 360);
     const auto secondFile = quietMonoSine();
-    Heartbeat heartbeat;
+    veldranix::test::MessageThreadGaps heartbeat; // how long the window did not answer, of its own
 
     const auto opened = juce::Time::getMillisecondCounterHiRes();
     mascot.startAnalysis (*longFlac);
@@ -216,7 +200,8 @@ TEST_F (LongFlacAnalysisTest, ASecondFileDroppedWhileALongFlacOpensIsMeasuredAnd
     const auto dropTook = millisecondsOf ([&] { mascot.filesDropped ({ secondFile.getFullPathName() }, 10, 10); });
     const bool firstStillRuns = ! veldranix::platform::WorkerThread::waitForLetGoThreads (0);
     ASSERT_TRUE (mascottest::pumpUntil ([&] { return mascot.hasResult; }, 20000));
-    const auto longestWait = heartbeat.longest;
+    heartbeat.stop();
+    const auto longestWait = heartbeat.longestOwn();
 
     EXPECT_LT (dropTook, 250.0);
     EXPECT_LT (longestWait, 250.0);

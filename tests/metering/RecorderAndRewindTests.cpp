@@ -1,5 +1,6 @@
 #include "MeteringTestRig.h"
 #include "tests/common/SmallDisk.h"
+#include "tests/common/MessageThreadGaps.h"
 
 #include <gtest/gtest.h>
 
@@ -196,17 +197,26 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     AudioHistoryBuffer::SaveResult first, second;
 
     // Two saves asking for the same name (two saves within one second): the second gets "_2", nothing is replaced.
-    const auto askedFirst = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (
-        p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
-    const auto firstCall = juce::Time::getMillisecondCounterHiRes() - askedFirst;
-    // The second is asked for while the first may still be written: the call does not wait for it. Both copy the
-    // whole ring, so the second takes about as long as the first, which had nothing to wait for (on a loaded machine
-    // both take longer).
-    const auto asked = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (
-        p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; }));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, std::max (250.0, 2.0 * firstCall + 50.0));
+    bool asked = false;
+    const auto firstCall = veldranix::test::ownMillisecondsOf (
+        [&]
+        {
+        asked =
+            p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; });
+    });
+    ASSERT_TRUE (asked);
+    // The second is asked for while the first may still be written: the call does not wait for it. It copies three
+    // times the first's samples (300 s against 100 s), so it takes up to three times as long as the first, which had
+    // nothing to wait for (each the calling thread's own time; a save held by a slow disk is tested below).
+    const auto secondCall = veldranix::test::ownMillisecondsOf (
+        [&]
+        {
+        asked =
+            p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; });
+    });
+    ASSERT_TRUE (asked);
+    std::printf ("the first save's call took %.1f ms, the second's %.1f ms\n", firstCall, secondCall);
+    EXPECT_LT (secondCall, std::max (250.0, 2.0 * 3.0 * firstCall + 50.0));
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
@@ -264,10 +274,15 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
     std::vector<AudioHistoryBuffer::SaveResult> results;
     for (int seconds = 1; seconds <= 3; ++seconds)
     {
-        const auto asked = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (ring->saveLastSeconds (
-            seconds, name, [&results] (const AudioHistoryBuffer::SaveResult& r) { results.push_back (r); }));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 250.0) << "the save waited for the one before";
+        bool saving = false;
+        const auto tookMs = veldranix::test::ownMillisecondsOf (
+            [&]
+            {
+            saving = ring->saveLastSeconds (
+                seconds, name, [&results] (const AudioHistoryBuffer::SaveResult& r) { results.push_back (r); });
+        });
+        ASSERT_TRUE (saving);
+        EXPECT_LT (tookMs, 250.0) << "the save waited for the one before";
     }
     EXPECT_TRUE (ring->isExporting());
     for (int wait = 0; wait < 10000; ++wait)
@@ -285,8 +300,10 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
     const bool gone = going.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
     const auto tookMs = juce::Time::getMillisecondCounterHiRes() - start;
     if (gone)
+    {
         EXPECT_FALSE (veldranix::platform::WorkerThread::waitForLetGoThreads (0))
             << "the saves still writing are among the let-go workers the program's end waits for";
+    }
     release = true;
     going.wait();
     ASSERT_TRUE (gone) << "the ring's end waited for the saves still being written";

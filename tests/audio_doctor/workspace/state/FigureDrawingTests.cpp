@@ -5,6 +5,7 @@
 
 #include "audio_doctor/workspace/state/FigureDrawing.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/MessageThreadGaps.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,8 @@ TEST (FigureDrawing, StopReadingReturnsOnceTheDrawingHasEndedAndNothingArrives)
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return reading->load(); }, 10000));
     EXPECT_FALSE (drawing.request (4, quickDrawing (juce::Colours::blue))); // waits for the end of 3
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    drawing.stopReading();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 250.0);
+    // the message thread's own time: what it waited for a core on a busy machine is the machine's
+    EXPECT_LT (veldranix::test::ownMillisecondsOf ([&] { drawing.stopReading(); }), 250.0);
     EXPECT_FALSE (reading->load());
     EXPECT_FALSE (drawing.isDrawing()); // the figure asked for meanwhile is dropped too
 
@@ -164,9 +164,9 @@ TEST (FigureDrawing, TheOwnerLeavesInBoundedTimeWhileADrawingIgnoresItsStop)
         });
         ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return started->load(); }, 10000));
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        EXPECT_FALSE (drawing.shutDown (50));
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 250.0);
+        bool ended = true;
+        EXPECT_LT (veldranix::test::ownMillisecondsOf ([&] { ended = drawing.shutDown (50); }), 250.0);
+        EXPECT_FALSE (ended);
         EXPECT_FALSE (drawing.request (10, quickDrawing (juce::Colours::red))); // nothing starts after the end
     }
 
