@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 using namespace veldranix::audio_doctor;
 
 namespace
@@ -224,9 +226,12 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
         EXPECT_FALSE (mouse.isDragging());
         EXPECT_FALSE (mouse.getCurrentModifiers().isAnyMouseButtonDown());
         const auto* under = mouse.getComponentUnderMouse();
-        EXPECT_EQ (under, &target) << (under != nullptr
-                                           ? under->getName() + " in " + under->getTopLevelComponent()->getName()
-                                           : juce::String ("nothing"))
+        EXPECT_EQ (under, &target) << (under != nullptr ? juce::String (typeid (*under).name()) + " \""
+                                                              + under->getName() + "\" (" + under->getComponentID()
+                                                              + ") at " + under->getScreenBounds().toString() + " in "
+                                                              + under->getTopLevelComponent()->getName()
+                                                        : juce::String ("nothing"))
+                                   << "; the target at " << target.getScreenBounds().toString()
                                    << " under the pointer at " << mouse.getScreenPosition().toString() << "; editor at "
                                    << editorWindow->getScreenBounds().toString();
         EXPECT_TRUE (target.isMouseOver (true));
