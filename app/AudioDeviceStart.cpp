@@ -1,5 +1,10 @@
 #include "app/AudioDeviceStart.h"
 
+#include "metering/VELDRANIXAudioProcessor.h"
+
+#include <system_error>
+#include <utility>
+
 namespace
 {
 /** The user's settings, read through, except a saved device set-up that names no device: the holder's own start
@@ -32,19 +37,30 @@ std::unique_ptr<juce::StandalonePluginHolder> AudioDeviceStart::makeHolder (juce
 
 AudioInputStatus::OpenFailure AudioDeviceStart::openDevice (juce::StandalonePluginHolder& holder)
 {
-    auto& manager = holder.deviceManager;
-    const auto inputs = holder.getNumInputChannels();
-    const auto outputs = holder.getNumOutputChannels();
+    return open (holder.deviceManager, requestFor (holder));
+}
 
-    std::unique_ptr<juce::XmlElement> saved;
+AudioDeviceStart::Request AudioDeviceStart::requestFor (juce::StandalonePluginHolder& holder)
+{
+    Request request;
+    request.inputs = holder.getNumInputChannels();
+    request.outputs = holder.getNumOutputChannels();
     if (holder.settings != nullptr)
-        saved = holder.settings->getXmlValue ("audioSetup");
+        request.saved = holder.settings->getXmlValue ("audioSetup");
+    return request;
+}
+
+AudioInputStatus::OpenFailure AudioDeviceStart::open (juce::AudioDeviceManager& manager, const Request& request)
+{
+    const auto inputs = request.inputs;
+    const auto outputs = request.outputs;
+    const auto* saved = request.saved.get();
 
     juce::String failedInput, error;
     if (saved != nullptr && saved->hasTagName ("DEVICESETUP"))
     {
         // The user's device; the set-up stays the one stored, even when the default device is used instead.
-        error = manager.initialise (inputs, outputs, saved.get(), false);
+        error = manager.initialise (inputs, outputs, saved, false);
         if (error.isNotEmpty())
         {
             // (The names as the framework reads them: one device name for both directions, else each.)
@@ -63,4 +79,63 @@ AudioInputStatus::OpenFailure AudioDeviceStart::openDevice (juce::StandalonePlug
     if (error.isEmpty())
         return {};
     return { failedInput, error, AudioInputStatus::inputInUse (manager) };
+}
+
+AudioDeviceOpening::AudioDeviceOpening (juce::StandalonePluginHolder& holderToOpen, Opened whenOpened)
+    : holder (holderToOpen), opened (std::move (whenOpened))
+{
+    // Read here: the settings and the processor stay the message thread's.
+    auto request = AudioDeviceStart::requestFor (holder);
+    holder.stopPlaying();
+
+    // The processor's rewind ring holds minutes of audio: sized and cleared for the device here, it is found ready by
+    // the processor's prepare on the message thread. Until then nothing reads it: the processor does not play, and a
+    // rewind is saved only from an open input.
+    auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder.processor.get());
+    auto* rewind = processor != nullptr ? &processor->rewindHistory : nullptr;
+
+    auto run = [this, &manager = holder.deviceManager, request = std::move (request), rewind,
+                token = std::weak_ptr<bool> (alive)]
+    {
+        const auto failure = AudioDeviceStart::open (manager, request);
+        if (auto* device = manager.getCurrentAudioDevice(); rewind != nullptr && device != nullptr && device->isOpen())
+            rewind->prepare (device->getCurrentSampleRate());
+        juce::MessageManager::callAsync (
+            [this, token, failure]
+            {
+            if (token.lock() != nullptr)
+                handOver (failure);
+        });
+    };
+
+    try
+    {
+        worker.start (run);
+    }
+    catch (const std::system_error&)
+    {
+        run(); // no thread to be had: here, as it was always done
+    }
+}
+
+AudioDeviceOpening::~AudioDeviceOpening() { worker.stop (veldranix::platform::WorkerThread::waitForever); }
+
+bool AudioDeviceOpening::finish (int timeoutMs)
+{
+    if (! worker.stop (timeoutMs))
+        return false;
+    opening = false;
+    return true;
+}
+
+void AudioDeviceOpening::handOver (const AudioInputStatus::OpenFailure& failure)
+{
+    if (! opening)
+        return;
+    // The body posted this as its last step: what is left of it owns all it touches.
+    worker.stop (0);
+    opening = false;
+    holder.startPlaying();
+    if (opened != nullptr)
+        opened (failure);
 }

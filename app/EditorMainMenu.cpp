@@ -15,7 +15,7 @@ std::vector<EditorMainMenu::InputDevice> EditorMainMenu::inputDevices (juce::Aud
 }
 
 juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager,
-                                       const AudioInputStatus::OpenFailure& lastFailure)
+                                       const AudioInputStatus::OpenFailure& lastFailure, bool deviceOpening)
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Audio Input");
@@ -43,7 +43,7 @@ juce::PopupMenu EditorMainMenu::build (juce::AudioDeviceManager* manager,
     }
     else
     {
-        menu.addItem (1, "(No audio device)", false, false);
+        menu.addItem (1, deviceOpening ? "The audio device is opening" : "(No audio device)", false, false);
     }
 
     menu.addSeparator();

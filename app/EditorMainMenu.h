@@ -31,9 +31,10 @@ public:
         has not). */
     static std::vector<InputDevice> inputDevices (juce::AudioDeviceManager& manager);
 
-    /** lastFailure: the device that last failed to open, with its error (told only while none is open). */
+    /** lastFailure: the device that last failed to open, with its error (told only while none is open). Without a
+        manager, deviceOpening says that the device is still opening. */
     static juce::PopupMenu build (juce::AudioDeviceManager* manager,
-                                  const AudioInputStatus::OpenFailure& lastFailure = {});
+                                  const AudioInputStatus::OpenFailure& lastFailure = {}, bool deviceOpening = false);
 
     /** Opens the input of menu item id (1 ...): under its own device type (switching the type when it is another
         one), with the rest of the current set-up kept. When the device does not open, the previous type and

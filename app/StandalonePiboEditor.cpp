@@ -860,7 +860,7 @@ void StandalonePiboEditor::showMainMenu()
     if (audioProcessor.deviceManager != nullptr
         && ! AudioInputStatus::stands (*audioProcessor.deviceManager, audioDeviceFailure))
         audioDeviceFailure = {};
-    auto menu = EditorMainMenu::build (audioProcessor.deviceManager, audioDeviceFailure);
+    auto menu = EditorMainMenu::build (audioProcessor.deviceManager, audioDeviceFailure, audioDeviceOpening);
 
     // Under slot 0: the horizontal middle of the first slot at the bottom of the first slot row.
     if (mascot != nullptr && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr && isShowing())

@@ -141,6 +141,10 @@ public:
 
     /** The input that failed to open at start-up, with its error, for the menu and the settings page to tell. */
     void setAudioDeviceFailure (AudioInputStatus::OpenFailure failure) { audioDeviceFailure = std::move (failure); }
+    /** While the audio device opens (the processor has no device manager then), the menu and the recording say so,
+        and the Audio Lab, which plays through the manager, opens once it has opened. */
+    void setAudioDeviceOpening (bool isOpening);
+    bool isAudioDeviceOpening() const noexcept { return audioDeviceOpening; }
     /** The Audio Doctor window once openAudioDoctorWindow has made it; null before. */
     AudioDoctorWindow* getAudioDoctorWindow() const noexcept { return audioDoctorWindow.get(); }
 
@@ -190,6 +194,7 @@ private:
     /** The input that last failed to open (the saved one at start-up, or the one the user chose), with its error;
         the menu's "Audio Input" section and the settings page tell it until another input opens. */
     AudioInputStatus::OpenFailure audioDeviceFailure;
+    bool audioDeviceOpening = false, audioLabAfterOpening = false;
     SkillLoadout skillLoadout = defaultSkillLoadout;
     bool suppressCardCallbacks = false;
     bool ignoreResized = false;

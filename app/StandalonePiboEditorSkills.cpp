@@ -16,6 +16,8 @@
 #include "platform/WindowOpeningPlace.h"
 #include "style/ThemeColours.h"
 
+#include <utility>
+
 namespace
 {
 std::vector<HoloPiboState::WaveformBar> randomBars (int count, float base, float range)
@@ -78,7 +80,7 @@ double StandalonePiboEditor::currentInputSampleRate() const
 juce::String StandalonePiboEditor::missingInputReason()
 {
     if (audioProcessor.deviceManager == nullptr)
-        return "No audio device is open.";
+        return audioDeviceOpening ? "The audio device is opening." : "No audio device is open.";
 
     auto& manager = *audioProcessor.deviceManager;
     if (AudioInputStatus::inputInUse (manager).isNotEmpty())
@@ -390,9 +392,23 @@ void StandalonePiboEditor::restoreStowedCards()
 }
 
 //==============================================================================
+void StandalonePiboEditor::setAudioDeviceOpening (bool isOpening)
+{
+    audioDeviceOpening = isOpening;
+    if (! isOpening && std::exchange (audioLabAfterOpening, false))
+        openAudioLab();
+}
+
 void StandalonePiboEditor::openAudioLab()
 {
     ring.closeAnimated();
+
+    // Its preview plays through the device manager, which is not there while the device opens.
+    if (audioDeviceOpening)
+    {
+        audioLabAfterOpening = true;
+        return;
+    }
 
     auto content =
         std::make_unique<veldranix::audio_lab::AudioLabContent> (recordingFolder(), audioProcessor.deviceManager);

@@ -56,6 +56,7 @@ VeldranixStandaloneApp::VeldranixStandaloneApp()
 VeldranixStandaloneApp::~VeldranixStandaloneApp()
 {
     instanceChannel.reset();
+    deviceOpening.reset(); // (ended in shutdown: it uses the window's holder)
     mainWindow.reset();
     lookAndFeel.reset();
 }
@@ -175,8 +176,7 @@ void VeldranixStandaloneApp::initialise (const juce::String& commandLine)
     // The holder would feed the processor silence instead of the live input.
     holder->getMuteInputValue().setValue (false);
 
-    if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
-        processor->deviceManager = &holder->deviceManager;
+    // (The processor's editor is given the holder's device manager once the device has opened.)
 
     // (The window looks for a loss itself once its editor is made, before it shows; the quit then stores the state of
     // the holder it was given.)
@@ -205,9 +205,24 @@ void VeldranixStandaloneApp::openAudioDevice()
     if (mainWindow == nullptr || mainWindow->getPluginHolder() == nullptr || platform::DisplayLoss::checkForHangUp())
         return;
 
-    const auto deviceFailure = AudioDeviceStart::openDevice (*mainWindow->getPluginHolder());
+    // The open runs on a worker and the window answers meanwhile: until it has ended the device manager is the
+    // worker's, and the editor, which reaches the manager through the processor only, is given it only then.
     if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
-        editor->setAudioDeviceFailure (deviceFailure);
+        editor->setAudioDeviceOpening (true);
+    deviceOpening = std::make_unique<AudioDeviceOpening> (*mainWindow->getPluginHolder(),
+                                                          [this] (const AudioInputStatus::OpenFailure& deviceFailure)
+                                                          {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+        if (holder == nullptr)
+            return;
+        if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
+            processor->deviceManager = &holder->deviceManager;
+        if (auto* editor = dynamic_cast<StandalonePiboEditor*> (mainWindow->getEditor()))
+        {
+            editor->setAudioDeviceFailure (deviceFailure);
+            editor->setAudioDeviceOpening (false);
+        }
+    });
 }
 
 void VeldranixStandaloneApp::quitOnSignals()
@@ -384,6 +399,14 @@ bool VeldranixStandaloneApp::putOffQuitForRewind (const AudioHistoryBuffer& rewi
     return true;
 }
 
+namespace
+{
+    std::int64_t msLeftUntil (std::chrono::steady_clock::time_point end)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now()).count();
+    }
+} // namespace
+
 void VeldranixStandaloneApp::shutdown()
 {
     // One bound for everything the end waits for: the windows' own short waits as they go (a render's, a rewind
@@ -396,11 +419,21 @@ void VeldranixStandaloneApp::shutdown()
     platform::QuitSignals::uninstall();
     platform::WindowEventQueue::stop();
     instanceChannel.reset();
+
+    // An audio device still opening (a quit or a lost display in the first seconds) is waited for within the bound:
+    // the holder goes only after it. One still opening past the bound is left to the process's end, with the
+    // settings stored (the device's set-up in them is still the one the user saved).
+    if (deviceOpening != nullptr && ! deviceOpening->finish ((int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
+    {
+        appProperties.saveIfNeeded();
+        endNowWithWorkStillRunning();
+    }
+    deviceOpening.reset();
+
     mainWindow.reset();
     appProperties.saveIfNeeded();
 
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (endBy - std::chrono::steady_clock::now());
-    if (! platform::WorkerThread::waitForLetGoThreads ((int) std::max<std::int64_t> (0, left.count())))
+    if (! platform::WorkerThread::waitForLetGoThreads ((int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
         endNowWithWorkStillRunning();
 
     // (Only when the window made it: the desktop is not touched by a job.)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/AudioDeviceStart.h"
 #include "app/DesktopPetWindow.h"
 #include "metering/AudioHistoryBuffer.h"
 #include "platform/InstanceChannel.h"
@@ -79,7 +80,8 @@ public:
     std::unique_ptr<DesktopPetWindow> mainWindow;
 
 private:
-    /** Opens the holder's audio device (the saved one, else the default) and tells the editor what failed. */
+    /** Starts opening the holder's audio device (the saved one, else the default) on a worker; once it has opened,
+        the editor is given the device manager and told what failed. */
     void openAudioDevice();
     void listenForLaterStarts();
     /** SIGTERM, SIGINT and SIGHUP run systemRequestedQuit, the menu's Quit sequence, on the message thread. */
@@ -92,6 +94,8 @@ private:
     [[noreturn]] void endNowWithWorkStillRunning();
 
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
+    /** The audio device's open while it runs (and after, until the end): it uses mainWindow's holder. */
+    std::unique_ptr<AudioDeviceOpening> deviceOpening;
     int quitRetries = 0;
     int rewindWaits = 0;
 };

@@ -6,10 +6,52 @@
 
 #include "app/AudioDeviceStart.h"
 #include "app/AudioInputStatus.h"
+#include "platform/WorkerThread.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/FakeAudioDevices.h"
+#include "tests/common/MessageThreadGaps.h"
+#include "tests/common/PumpUntil.h"
 
 #include <memory>
+#include <optional>
+
+namespace
+{
+/** Opens the holder's device as the program does, on a worker, with the message loop running meanwhile; the
+    failure as the message thread was told it. */
+AudioInputStatus::OpenFailure openOnAWorker (juce::StandalonePluginHolder& holder)
+{
+    std::optional<AudioInputStatus::OpenFailure> told;
+    AudioDeviceOpening opening (holder, [&] (const AudioInputStatus::OpenFailure& failure) { told = failure; });
+    EXPECT_TRUE (opening.isOpening());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return told.has_value(); }, 30000));
+    EXPECT_FALSE (opening.isOpening());
+    return told.value_or (AudioInputStatus::OpenFailure { "-", "never told", "-" });
+}
+
+/** A holder from makeHolder on settings that saved the input "USB Line" of "USB Audio", whose device type is a fake
+    one with the given inputs. */
+struct HolderOnFakeDevices
+{
+    explicit HolderOnFakeDevices (juce::StringArray inputs)
+    {
+        userSettings.setValue ("audioSetup", apptest::savedSetup ("USB Audio", "USB Line").get());
+        holder = AudioDeviceStart::makeHolder (&userSettings);
+        type = &apptest::useOnlyFakeType (holder->deviceManager, std::move (inputs));
+    }
+
+    juce::String storedInput() const
+    {
+        const auto stored = userSettings.getXmlValue ("audioSetup");
+        return stored != nullptr ? stored->getStringAttribute ("audioInputDeviceName") : juce::String ("-");
+    }
+
+    apptest::ScopedUserFolders folders;
+    juce::PropertySet userSettings;
+    std::unique_ptr<juce::StandalonePluginHolder> holder;
+    apptest::FakeAudioDeviceType* type = nullptr;
+};
+} // namespace
 
 TEST (AudioDeviceStart, TheHolderOpensNoDeviceAndKeepsTheUsersSettings)
 {
@@ -108,32 +150,42 @@ TEST (AudioDeviceStart, TheDeviceOpensOnceAndAFailureKeepsItsError)
           "-" },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        apptest::ScopedUserFolders folders;
-        juce::PropertySet userSettings;
-        if (c.savedInput.isNotEmpty())
-            userSettings.setValue ("audioSetup", apptest::savedSetup ("USB Audio", c.savedInput).get());
+    // Opened at once on the message thread, or on a worker as the program's start does: the same opens, failures and
+    // stored set-up.
+    for (const bool onAWorker : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (onAWorker ? ", on a worker" : ", on the message thread"));
+            apptest::ScopedUserFolders folders;
+            juce::PropertySet userSettings;
+            if (c.savedInput.isNotEmpty())
+                userSettings.setValue ("audioSetup", apptest::savedSetup ("USB Audio", c.savedInput).get());
 
-        auto holder = AudioDeviceStart::makeHolder (&userSettings);
-        ASSERT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
-        auto& type = apptest::useOnlyFakeType (holder->deviceManager, c.inputs, c.outputs);
+            auto holder = AudioDeviceStart::makeHolder (&userSettings);
+            ASSERT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+            auto& type = apptest::useOnlyFakeType (holder->deviceManager, c.inputs, c.outputs);
 
-        const auto failure = AudioDeviceStart::openDevice (*holder);
-        EXPECT_EQ (type.openLog.joinIntoString ("|"), c.expectedOpens.joinIntoString ("|"));
-        EXPECT_EQ (AudioInputStatus::inputInUse (holder->deviceManager), c.expectedInUse);
-        EXPECT_EQ (failure.deviceName, c.expectedFailure.deviceName);
-        EXPECT_EQ (failure.error, c.expectedFailure.error);
-        EXPECT_EQ (failure.inputInUse, c.expectedFailure.inputInUse);
-        EXPECT_EQ (AudioInputStatus::describe (holder->deviceManager, failure).asText(), c.expectedStatus);
+            const auto failure = onAWorker ? openOnAWorker (*holder) : AudioDeviceStart::openDevice (*holder);
+            EXPECT_EQ (type.opensOnMessageThread.load(), onAWorker ? 0 : c.expectedOpens.size());
+            // The processor plays, prepared for the device that opened.
+            EXPECT_EQ (holder->player.getCurrentProcessor(), holder->processor.get());
+            if (c.expectedInUse.isNotEmpty())
+            {
+                EXPECT_EQ (holder->processor->getSampleRate(), 48000.0);
+            }
+            EXPECT_EQ (type.openLog.joinIntoString ("|"), c.expectedOpens.joinIntoString ("|"));
+            EXPECT_EQ (AudioInputStatus::inputInUse (holder->deviceManager), c.expectedInUse);
+            EXPECT_EQ (failure.deviceName, c.expectedFailure.deviceName);
+            EXPECT_EQ (failure.error, c.expectedFailure.error);
+            EXPECT_EQ (failure.inputInUse, c.expectedFailure.inputInUse);
+            EXPECT_EQ (AudioInputStatus::describe (holder->deviceManager, failure).asText(), c.expectedStatus);
 
-        // The holder stores its set-up when it goes: the user's choice, even when another device was used.
-        holder.reset();
-        const auto stored = userSettings.getXmlValue ("audioSetup");
-        EXPECT_EQ (stored != nullptr ? stored->getStringAttribute ("audioInputDeviceName") : juce::String ("-"),
-                   c.expectedStoredInput);
-    }
+            // The holder stores its set-up when it goes: the user's choice, even when another device was used.
+            holder.reset();
+            const auto stored = userSettings.getXmlValue ("audioSetup");
+            EXPECT_EQ (stored != nullptr ? stored->getStringAttribute ("audioInputDeviceName") : juce::String ("-"),
+                       c.expectedStoredInput);
+        }
 }
 
 TEST (AudioInputStatus, AFailureIsToldUntilAnotherInputOpens)
@@ -173,4 +225,72 @@ TEST (AudioInputStatus, WrapBreaksBetweenWords)
             AudioInputStatus::wrap (c.text, [&] (const juce::String& line) { return line.length() <= c.maxChars; }),
             c.lines)
             << c.text;
+}
+
+TEST (AudioDeviceOpening, TheMessageThreadAnswersWhileADeviceTakesItsTime)
+{
+    // A device that takes a second to open holds the window that long when it is opened on the message thread; opened
+    // on a worker, the window answers throughout and the same device opens.
+    for (const bool onAWorker : { false, true })
+    {
+        SCOPED_TRACE (onAWorker ? "on a worker" : "on the message thread");
+        HolderOnFakeDevices fake ({ "USB Mic", "USB Line" });
+        fake.type->openTakesMs = 1000;
+
+        veldranix::test::MessageThreadGaps gaps;
+        const auto failure = onAWorker ? openOnAWorker (*fake.holder) : AudioDeviceStart::openDevice (*fake.holder);
+        veldranix::test::pumpUntil ([] { return false; }, 50); // the last answer comes in
+        gaps.stop();
+
+        EXPECT_EQ (failure.error, "");
+        EXPECT_EQ (AudioInputStatus::inputInUse (fake.holder->deviceManager), "USB Line");
+        if (onAWorker)
+        {
+            EXPECT_LT (gaps.longestOwn(), 250.0) << "longest answer " << gaps.longest() << " ms";
+        }
+        else
+        {
+            EXPECT_GE (gaps.longestOwn(), 900.0) << "longest answer " << gaps.longest() << " ms";
+        }
+    }
+}
+
+TEST (AudioDeviceOpening, TheEndWaitsForAnOpenOnlyWithinItsBound)
+{
+    // The end of the program while the device opens: a slow open is waited for only as long as the end allows, then
+    // let go (it keeps the holder, which stays whole); one that ends in time lets the holder go as usual. Neither
+    // tells the message thread anything afterwards, and the holder stores the user's set-up.
+    for (const int openTakesMs : { 3000, 0 })
+    {
+        SCOPED_TRACE (openTakesMs);
+        HolderOnFakeDevices fake ({ "USB Mic", "USB Line" });
+        fake.type->openTakesMs = openTakesMs;
+        bool told = false;
+        auto opening = std::make_unique<AudioDeviceOpening> (*fake.holder, [&] (const AudioInputStatus::OpenFailure&)
+                                                             { told = true; });
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto ended = opening->finish (openTakesMs > 0 ? 300 : 10000);
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+        opening.reset();
+
+        if (openTakesMs > 0)
+        {
+            EXPECT_FALSE (ended);
+            EXPECT_GE (waited, 290.0);
+            EXPECT_LT (waited, 2000.0); // long before the device has opened
+            // Let go: the end of the program waits for it among the others.
+            EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (30000));
+        }
+        else
+        {
+            EXPECT_TRUE (ended);
+        }
+
+        veldranix::test::pumpUntil ([] { return false; }, 100);
+        EXPECT_FALSE (told);
+        EXPECT_EQ (AudioInputStatus::inputInUse (fake.holder->deviceManager), "USB Line");
+        fake.holder.reset();
+        EXPECT_EQ (fake.storedInput(), "USB Line");
+    }
 }

@@ -40,6 +40,27 @@ TEST (EditorMainMenu, ItemsOverTwoDeviceTypes)
                "[Audio Input]\n1 (No audio device) (disabled)\n---\n900 More Settings...\n---\n999 Quit VELDRANIX");
 }
 
+TEST (EditorMainMenu, WhileTheDeviceOpensTheMenuAndTheRecordingSaySo)
+{
+    EXPECT_EQ (describe (itemsOf (EditorMainMenu::build (nullptr, {}, true))),
+               "[Audio Input]\n1 The audio device is opening (disabled)\n---\n900 More Settings...\n---\n999 Quit "
+               "VELDRANIX");
+
+    // The editor has no device manager until the open has ended.
+    EditorRig rig;
+    auto& editor = rig.makeEditor();
+    editor.setAudioDeviceOpening (true);
+    EXPECT_EQ (editor.missingInputReason(), "The audio device is opening.");
+    editor.toggleRecording();
+    EXPECT_FALSE (rig.processor->recorder.isRecording.load());
+    ASSERT_EQ (rig.notices.size(), 1);
+    EXPECT_EQ (rig.notices[0],
+               "Recording: The recording could not start: there is no audio input. The audio device is opening.");
+
+    editor.setAudioDeviceOpening (false);
+    EXPECT_EQ (editor.missingInputReason(), "No audio device is open.");
+}
+
 TEST (EditorMainMenu, TicksTheInputInUseNotTheOpenDevicesName)
 {
     // The system's device carries its output's name ("default"), which is also the name of an input.

@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+
 namespace apptest
 {
 /** An input device that opens without hardware (or refuses to, when its input's name begins with "Broken") and runs
@@ -10,8 +12,10 @@ class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
     FakeAudioDevice (const juce::String& name, const juce::String& typeName, const juce::String& inputName = {},
-                     juce::StringArray* openLog = nullptr)
-        : juce::AudioIODevice (name, typeName), input (inputName.isNotEmpty() ? inputName : name), log (openLog)
+                     juce::StringArray* openLog = nullptr, int openTakesMs = 0,
+                     std::atomic<int>* opensOnMessageThread = nullptr)
+        : juce::AudioIODevice (name, typeName), input (inputName.isNotEmpty() ? inputName : name), log (openLog),
+          openMs (openTakesMs), onMessageThread (opensOnMessageThread)
     {
     }
     ~FakeAudioDevice() override { close(); }
@@ -26,6 +30,10 @@ public:
     {
         if (log != nullptr)
             log->add (input);
+        if (onMessageThread != nullptr && juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++*onMessageThread;
+        if (openMs > 0)
+            juce::Thread::sleep (openMs); // a device that takes its time
         if (input.startsWith ("Broken"))
             return "The device " + input + " is not connected.";
         activeInputs = inputs;
@@ -63,6 +71,8 @@ public:
 private:
     juce::String input;
     juce::StringArray* log;
+    int openMs;
+    std::atomic<int>* onMessageThread;
     juce::BigInteger activeInputs;
     juce::AudioIODeviceCallback* callback = nullptr;
     bool opened = false;
@@ -91,10 +101,14 @@ public:
         if (! inputs.contains (inputName) && ! outputs.contains (outputName))
             return nullptr;
         return new FakeAudioDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), inputName,
-                                    &openLog);
+                                    &openLog, openTakesMs, &opensOnMessageThread);
     }
 
     juce::StringArray openLog;
+    /** How long each device's open takes. */
+    int openTakesMs = 0;
+    /** How many devices opened on the message thread. */
+    std::atomic<int> opensOnMessageThread { 0 };
 
 private:
     juce::StringArray inputs, outputs;
