@@ -276,9 +276,7 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
     // rest of its start. A busy machine stretches every step, and once the window shows the audio device is opened
     // (which can take a second and is not cut short): the bound for those is the end's own.
     // A machine loaded beyond its cores stretches the start in proportion.
-    const auto load = loadPerCore();
-    const auto busy = load >= 0.75;
-    const auto busyBoundMs = std::max (2000.0, 1000.0 * load);
+    const auto loadAtTheStart = loadPerCore();
     for (const auto afterMs : { 100, 300, 600 })
     {
         shelltest::ProgramFolders folders;
@@ -298,12 +296,15 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
         juce::Thread::sleep (afterMs);
         ASSERT_TRUE (program->isRunning()) << afterMs << " ms: " << program->errors();
         const auto windowUp = windowShown (server.name, "VELDRANIX", 1);
-        const auto boundMs = busy || windowUp ? busyBoundMs : 500.0;
 
         const auto gone = juce::Time::getMillisecondCounterHiRes();
         server.end (SIGKILL);
         ASSERT_TRUE (program->waitForExit (30000)) << afterMs << " ms: still running 30 s after the display went away";
         const auto tookMs = juce::Time::getMillisecondCounterHiRes() - gone;
+        // the load over the test, the higher of its readings at the start and now
+        const auto load = std::max (loadAtTheStart, loadPerCore());
+        const auto busy = load >= 0.75;
+        const auto boundMs = busy || windowUp ? std::max (2000.0, 1000.0 * load) : 500.0;
         std::cout << "Display killed " << afterMs << " ms into the start to process end: " << juce::roundToInt (tookMs)
                   << " ms" << (windowUp ? " (window shown)" : "") << (busy ? " (busy machine)" : "") << std::endl;
 

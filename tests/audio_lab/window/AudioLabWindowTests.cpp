@@ -228,7 +228,9 @@ TEST (AudioLabWindow, ALongImportRunsOnItsThreadAndACancelKeepsTheLoadedFile)
         ASSERT_TRUE (pumpUntil (
             [&] { return content.getSession().getImportProgress() > 0.2f || ! content.getSession().isImporting(); },
             120000));
-        pumpMessages (120);
+        // (the window's timer shows the percentage at its next tick, later on a busy machine)
+        pumpUntil ([&] { return content.getStatusMessage().endsWith ("%") || ! content.getSession().isImporting(); },
+                   10000);
         if (content.getSession().isImporting())
         {
             EXPECT_TRUE (content.getStatusMessage().endsWith ("%")) << content.getStatusMessage();
