@@ -14,13 +14,6 @@ void AlertSizeKeeper::componentMovedOrResized (juce::Component& component, bool,
 {
     if (! wasResized)
         return;
-    if (! component.isOnDesktop() || ! component.isVisible())
-    {
-        // Laid out again before it shows (a look and feel set on it): that size is the one to keep.
-        widest = component.getWidth();
-        tallest = component.getHeight();
-        return;
-    }
     const auto smaller = component.getWidth() < widest || component.getHeight() < tallest;
     widest = juce::jmax (widest, component.getWidth());
     tallest = juce::jmax (tallest, component.getHeight());

@@ -7,9 +7,9 @@ namespace veldranix
 
 /** Keeps an alert at the size its layout gave it. On a busy display the framework can take over a size the window had
     before the window manager applied the one the alert asked for (a late notice of an earlier size): the alert's text
-    and buttons, laid out for the larger size, would then stand cut. Once the alert shows, the largest size it has had
-    since is asked for again whenever it has been made smaller (a few times at most, so that a screen too small for it
-    ends the asking); before it shows, each size it is laid out at is the one to keep. Goes with the alert. */
+    and buttons, laid out for the larger size, would then stand cut. The largest size the alert has had is asked for
+    again whenever it has been made smaller (a few times at most, so that a screen too small for it ends the asking).
+    Goes with the alert. */
 class AlertSizeKeeper final : private juce::ComponentListener
 {
 public:
