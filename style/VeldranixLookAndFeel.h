@@ -96,11 +96,6 @@ public:
     // Alert windows (VeldranixLookAndFeelWindows.cpp): paper with an ink frame, a small whole icon beside the title.
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
-    /** The framework's alert, kept at the size its layout gave it (see AlertSizeKeeper). */
-    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
-                                          const juce::String& button1, const juce::String& button2,
-                                          const juce::String& button3, juce::MessageBoxIconType iconType,
-                                          int numButtons, juce::Component* associatedComponent) override;
     int getAlertWindowButtonHeight() override;
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;

@@ -1,5 +1,4 @@
 // The look and feel's popup menus, window frames, title bars and the title-bar close button.
-#include "style/AlertSizeKeeper.h"
 #include "style/AudioLabFlags.h"
 #include "style/FontFallback.h"
 #include "style/ThemeColours.h"
@@ -486,18 +485,6 @@ void VeldranixLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& a
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
     textLayout.draw (g, { origin.x, origin.y, juce::jmax (0.0f, bounds.getWidth() - origin.x - 20.0f),
                           juce::jmax (0.0f, bounds.getHeight() - origin.y) });
-}
-
-juce::AlertWindow* VeldranixLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
-                                                            const juce::String& button1, const juce::String& button2,
-                                                            const juce::String& button3,
-                                                            juce::MessageBoxIconType iconType, int numButtons,
-                                                            juce::Component* associatedComponent)
-{
-    auto* alert = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
-                                                           numButtons, associatedComponent);
-    veldranix::AlertSizeKeeper::attach (*alert);
-    return alert;
 }
 
 int VeldranixLookAndFeel::getAlertWindowButtonHeight() { return 32; }

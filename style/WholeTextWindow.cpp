@@ -1,7 +1,5 @@
 #include "style/WholeTextWindow.h"
 
-#include "style/AlertSizeKeeper.h"
-
 namespace veldranix
 {
 
@@ -55,7 +53,6 @@ namespace
 juce::AlertWindow* showWholeText (juce::Component& owner, const juce::String& title, const juce::String& text)
 {
     auto* window = new WholeTextAlert (owner, title, text);
-    AlertSizeKeeper::attach (*window);
     window->enterModalState (true, nullptr, true);
     return window;
 }
