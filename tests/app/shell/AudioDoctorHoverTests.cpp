@@ -193,11 +193,14 @@ TEST (AudioDoctorHover, APointerMoveReadWithAnAnswerOfTheServerReachesTheWorkspa
         EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return target.isOver(); }, 1000))
             << "under the pointer: " << nameOf (mouse.getComponentUnderMouse());
         EXPECT_FALSE (mouse.isDragging());
-        apptest::pump (200);
 
-        // And the screen shows it: the hovered button's outline, none on the other.
+        // And the screen shows it: the hovered button's outline, none on the other (the last attempt's target). A
+        // busy display puts the repaint on screen when it gets to it, so the screen is watched until it does.
         const auto& other = *targets[(attempt + 1) % 2];
-        EXPECT_GT (screenOutlineLight (target), screenOutlineLight (other) + 60.0f);
+        EXPECT_TRUE (veldranix::test::pumpUntil (
+            [&] { return screenOutlineLight (target) > screenOutlineLight (other) + 60.0f; }, 10000))
+            << "outline light on screen: hovered " << screenOutlineLight (target) << ", other "
+            << screenOutlineLight (other);
         const auto row = target.getScreenBounds().withX (rig.doctor->getScreenX()).withWidth (rig.doctor->getWidth());
         const auto picture = shelltest::screenPicture (row.expanded (0, 5));
         EXPECT_TRUE (apptest::savePicture (picture, "shell", "workspace_hover_after_render_" + juce::String (attempt)));
