@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "platform/WindowEventQueue.h"
+#include "tests/common/ProgramEventWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ShownFileDialog.h"
 #include "tests/common/XProbe.h"
@@ -16,18 +16,6 @@
 
 namespace veldranix::test
 {
-
-/** The program's watch of the display connection's queue, as the program runs it: keys and clicks that a call of
-    the message thread read off the display reach their windows. */
-struct ProgramEventWatch
-{
-    ProgramEventWatch()
-    {
-        juce::String error;
-        EXPECT_TRUE (veldranix::platform::WindowEventQueue::start (error)) << error;
-    }
-    ~ProgramEventWatch() { veldranix::platform::WindowEventQueue::stop(); }
-};
 
 /** Waits until a window has the keyboard, as a user waits to see it before typing. */
 inline bool hasKeyboard (juce::Component& window)

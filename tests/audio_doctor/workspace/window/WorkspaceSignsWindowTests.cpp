@@ -11,6 +11,7 @@
 #include "platform/WindowOpeningPlace.h"
 #include "tests/audio_doctor/workspace/WorkspaceTestSources.h"
 #include "tests/common/PointerOn.h"
+#include "tests/common/ProgramEventWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/XProbe.h"
 
@@ -165,6 +166,13 @@ TEST (WorkspaceSigns, AStatusThatDoesNotFitOpensWholeOnAClick)
 TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClick)
 {
     Rig rig;
+    // The program watches the display connection's queue as it runs. The framework's calls that wait for an answer
+    // of the display (a paint of a box that asks where the pointer is, the check for a picture the display has
+    // taken) read the events that arrived meanwhile into the X library's own queue, where the message loop, which
+    // looks only at the connection, does not see them: a pointer move read that way would wait there until some
+    // other event arrives, on a workspace at rest for ever. On a busy machine the workspace's paints after a
+    // render now and then meet the pointer's moves that way.
+    veldranix::test::ProgramEventWatch watch;
     auto& content = *rig.content;
     auto& state = rig.state();
     juce::String error;
@@ -218,10 +226,18 @@ TEST (WorkspaceSigns, AfterRenderInThePluginWindowTheWorkspaceHoversWithoutAClic
         // under it is the workspace's, no button is held.
         ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return heldByTheDisplay (*rig.window); }, 10000))
             << "the workspace at " << rig.window->getScreenBounds().toString() << " is elsewhere on the display";
+        // Each move is read off the display with the answer to a question of the message thread, as a paint at that
+        // moment reads it: the worst case, every time.
         const auto onTarget = target.getScreenBounds().getCentre();
-        xprobe::movePointer (onTarget.x - 3, onTarget.y);
+        const auto moveReadByAnAnswer = [] (int x, int y)
+        {
+            xprobe::movePointer (x, y);
+            xprobe::waitForServer();
+            juce::Desktop::getMousePosition();
+        };
+        moveReadByAnAnswer (onTarget.x - 3, onTarget.y);
         settle (100);
-        xprobe::movePointer (onTarget.x, onTarget.y);
+        moveReadByAnAnswer (onTarget.x, onTarget.y);
         EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return mouse.getComponentUnderMouse() == &target; }, 10000));
         EXPECT_FALSE (mouse.isDragging());
         EXPECT_FALSE (mouse.getCurrentModifiers().isAnyMouseButtonDown());
