@@ -4,7 +4,10 @@
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/audio_doctor/workspace/ComponentLookup.h"
+#include "tests/common/ProgramEventWatch.h"
 #include "tests/common/UniqueTempFolder.h"
+
+#include <optional>
 
 namespace veldranix::audio_doctor::test
 {
@@ -31,6 +34,8 @@ struct WorkspaceWindowRig
     juce::File base = veldranix::test::createUniqueTempFolder ("veldranix_workspace_window_");
     std::unique_ptr<juce::DocumentWindow> window;
     AudioDoctorContent* content = nullptr;
+    // The program's watch of the display connection's queue runs while the window shows, as in the program.
+    std::optional<veldranix::test::ProgramEventWatch> watch;
 
     explicit WorkspaceWindowRig (int theme = 1)
     {
@@ -43,6 +48,7 @@ struct WorkspaceWindowRig
         window->setContentOwned (owned.release(), true);
         window->setTopLeftPosition (20, 20);
         window->setVisible (true);
+        watch.emplace();
         if (theme != 1)
             findChild<juce::ComboBox> (*content, "themeBox").setSelectedId (theme, juce::sendNotificationSync);
         settle();
@@ -50,6 +56,7 @@ struct WorkspaceWindowRig
 
     ~WorkspaceWindowRig()
     {
+        watch.reset();
         window.reset();
         settle (50);
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -2,11 +2,13 @@
 
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "style/VeldranixLookAndFeel.h"
+#include "tests/common/ProgramEventWatch.h"
 #include "tests/common/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace veldranix::audio_doctor::test
@@ -20,6 +22,8 @@ struct WorkspaceWindow
     VeldranixLookAndFeel lookAndFeel;
     std::unique_ptr<juce::DocumentWindow> window;
     AudioDoctorContent* content = nullptr;
+    // The program's watch of the display connection's queue runs while the window shows, as in the program.
+    std::optional<veldranix::test::ProgramEventWatch> watch;
 
     WorkspaceWindow (int width = AudioDoctorContent::defaultWidth, int height = AudioDoctorContent::defaultHeight,
                      const juce::File& baseFolder = juce::File::getSpecialLocation (juce::File::tempDirectory))
@@ -35,6 +39,7 @@ struct WorkspaceWindow
         window->setResizable (true, false);
         window->setTopLeftPosition (40, 40);
         window->setVisible (true);
+        watch.emplace();
         settle();
         keepRequestedSize (width, height);
         // The window manager gives the new window the keyboard focus a moment after it maps it (later on a busy
@@ -69,6 +74,7 @@ struct WorkspaceWindow
 
     ~WorkspaceWindow()
     {
+        watch.reset();
         window->setLookAndFeel (nullptr);
         window.reset();
         juce::PopupMenu::dismissAllActiveMenus();
