@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -234,7 +235,16 @@ public:
             const auto fd = ::open (lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd < 0)
                 continue;
+            // (The holder's process id, as a server writes it: a server started meanwhile sees the number taken.)
+            char holder[16];
+            const auto written = std::snprintf (holder, sizeof (holder), "%10d\n", (int) ::getpid());
+            const auto wroteAll = ::write (fd, holder, (std::size_t) written) == written;
             ::close (fd);
+            if (! wroteAll)
+            {
+                ::unlink (lock.c_str());
+                continue;
+            }
             const auto path = "/tmp/.X11-unix/X" + std::to_string (number);
             ::unlink (path.c_str());
             listener = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
