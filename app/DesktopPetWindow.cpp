@@ -166,13 +166,13 @@ void DesktopPetWindow::paint (juce::Graphics& g)
     ++framesPainted;
     DisplayPace::getInstance().noteActivity();
     if (afterFirstPaint != nullptr)
-        juce::Timer::callAfterDelay (firstPaintSettleMs, std::exchange (afterFirstPaint, nullptr));
+        afterFirstPaintSettles.callAfter (firstPaintSettleMs, std::exchange (afterFirstPaint, nullptr));
 }
 
 void DesktopPetWindow::callAfterFirstPaint (std::function<void()> afterPaint)
 {
     if (framesPainted > 0)
-        juce::Timer::callAfterDelay (firstPaintSettleMs, std::move (afterPaint));
+        afterFirstPaintSettles.callAfter (firstPaintSettleMs, std::move (afterPaint));
     else
         afterFirstPaint = std::move (afterPaint);
 }

@@ -13,6 +13,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace veldranix
 {
@@ -83,6 +84,24 @@ private:
     platform::WindowShapedFrames shapedFrames;
     std::unique_ptr<UserActivity> userActivity;
     std::function<void()> afterFirstPaint;
+    /** Runs what waited for the first frame once the frame has settled. It is the window's own: a call still waiting
+        when the program ends (a display lost right after the first frame) goes with the window, where a
+        framework's timer of its own would be left at the end unfreed. */
+    struct SettledCall : juce::Timer
+    {
+        void callAfter (int ms, std::function<void()> toCall)
+        {
+            call = std::move (toCall);
+            startTimer (ms);
+        }
+        void timerCallback() override
+        {
+            stopTimer();
+            if (auto toCall = std::exchange (call, nullptr))
+                toCall();
+        }
+        std::function<void()> call;
+    } afterFirstPaintSettles;
     static constexpr int firstPaintSettleMs = 100;
     int framesPainted = 0;
     bool shapedToPaintedAreas = false, compositorRunning = false;

@@ -1,6 +1,7 @@
 #include "platform/CompositorWatch.h"
 
 #include "platform/DisplayLoss.h"
+#include "platform/OwnDisplay.h"
 #include "platform/WindowInputShape.h"
 
 #include <juce_events/juce_events.h>
@@ -10,7 +11,6 @@
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/composite.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/shape.h>
 
 #include <atomic>
 #include <cerrno>
@@ -42,7 +42,8 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
 
     bool start()
     {
-        display = XOpenDisplay (nullptr);
+        // (The shape extension is looked up as it opens, not when a compositing manager's end hurries.)
+        display = openDisplayConnection();
         // A display that goes away ends the thread below (its socket hangs up), not the process.
         DisplayLoss::keepOnLoss (display);
         int eventBase = 0, errorBase = 0;
@@ -50,9 +51,6 @@ struct CompositorWatch::Watcher : std::enable_shared_from_this<CompositorWatch::
             || ::pipe2 (wakePipe, O_CLOEXEC) != 0)
             return false;
         selectionNotify = eventBase + XFixesSelectionNotify;
-        // The shape extension is looked up now (a round trip), not when a compositing manager's end hurries.
-        int shapeEvents = 0, shapeErrors = 0;
-        XShapeQueryExtension (display, &shapeEvents, &shapeErrors);
 
         const auto name = "_NET_WM_CM_S" + std::to_string (DefaultScreen (display));
         selection = XInternAtom (display, name.c_str(), False);

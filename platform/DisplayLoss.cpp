@@ -78,7 +78,14 @@ void DisplayLoss::install (std::function<void()> onLost)
     action.sa_flags = SA_RESTART;
     ::sigaction (SIGPIPE, &action, nullptr);
 
-    keepOnLoss (windowSystem != nullptr ? windowSystem->getDisplay() : nullptr);
+    // (The framework's own start has made the extension library's set-up on its connection already, unless the
+    // server lacks the extensions the framework looks up first.)
+    auto* frameworkDisplay = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        setUpExtensionLookUps (frameworkDisplay);
+    }
+    keepOnLoss (frameworkDisplay);
     keepOnLoss (ownDisplay());
 }
 

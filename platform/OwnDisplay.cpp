@@ -1,5 +1,7 @@
 #include "platform/OwnDisplay.h"
 
+#include <X11/extensions/shape.h>
+
 #include <cstdint>
 #include <mutex>
 
@@ -10,7 +12,21 @@ Display* ownDisplay()
 {
     static std::once_flag once;
     static Display* display = nullptr;
-    std::call_once (once, [] { display = XOpenDisplay (nullptr); });
+    std::call_once (once, [] { display = openDisplayConnection(); });
+    return display;
+}
+
+void setUpExtensionLookUps (Display* display)
+{
+    int eventBase = 0, errorBase = 0;
+    if (display != nullptr)
+        XShapeQueryExtension (display, &eventBase, &errorBase);
+}
+
+Display* openDisplayConnection()
+{
+    auto* display = XOpenDisplay (nullptr);
+    setUpExtensionLookUps (display);
     return display;
 }
 

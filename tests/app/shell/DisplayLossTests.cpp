@@ -12,11 +12,20 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +219,230 @@ struct FirstWindowWatch
     Display* display = nullptr;
 };
 
+/** A display of the test's own in front of a server, which hands on every connection's bytes both ways and hangs up
+    every connection at once, as a server that ends does, at a chosen request of the program's: its lookUp-th look-up
+    of the X generic event extension (counted over all its connections as they come, from 1) or the requestsAfter-th
+    request after it on the same connection. The display number is reserved by its lock file, as a server's is. */
+class CuttingDisplay
+{
+public:
+    CuttingDisplay (const std::string& serverName, int lookUp, int requestsAfter)
+        : serverSocket ("/tmp/.X11-unix/X" + serverName.substr (1)), cutLookUp (lookUp), cutAfter (requestsAfter)
+    {
+        for (int number = 740; number < 840 && name.empty(); ++number)
+        {
+            const auto lock = "/tmp/.X" + std::to_string (number) + "-lock";
+            const auto fd = ::open (lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0)
+                continue;
+            // (The holder's process id, as a server writes it: a server started meanwhile sees the number taken.)
+            char holder[16];
+            const auto written = std::snprintf (holder, sizeof (holder), "%10d\n", (int) ::getpid());
+            const auto wroteAll = ::write (fd, holder, (std::size_t) written) == written;
+            ::close (fd);
+            if (! wroteAll)
+            {
+                ::unlink (lock.c_str());
+                continue;
+            }
+            const auto path = "/tmp/.X11-unix/X" + std::to_string (number);
+            ::unlink (path.c_str());
+            listener = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (listener >= 0 && attach (listener, path, true) && ::listen (listener, 16) == 0)
+            {
+                lockFile = lock;
+                socketFile = path;
+                name = ":" + std::to_string (number);
+                break;
+            }
+            if (listener >= 0)
+                ::close (listener);
+            listener = -1;
+            ::unlink (lock.c_str());
+        }
+        if (! name.empty())
+            acceptor = std::thread ([this] { acceptConnections(); });
+    }
+
+    ~CuttingDisplay()
+    {
+        hangUp();
+        if (acceptor.joinable())
+            acceptor.join();
+        for (auto& thread : forwarders)
+            thread.join();
+        for (auto fd : connections)
+            ::close (fd);
+        if (listener >= 0)
+            ::close (listener);
+        if (! name.empty())
+        {
+            ::unlink (socketFile.c_str());
+            ::unlink (lockFile.c_str());
+        }
+    }
+
+    /** True once the chosen request came and every connection was hung up. */
+    bool waitForCut (int timeoutMs) const
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! cut && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::sleep (5);
+        return cut;
+    }
+
+    std::string name;
+
+private:
+    /** Connects (or binds) a socket to a path. */
+    static bool attach (int fd, const std::string& path, bool bind)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
+        const auto* generic = reinterpret_cast<const sockaddr*> (&address);
+        return (bind ? ::bind (fd, generic, sizeof (address)) : ::connect (fd, generic, sizeof (address))) == 0;
+    }
+
+    static bool readExactly (int fd, std::vector<unsigned char>& bytes, std::size_t total)
+    {
+        while (bytes.size() < total)
+        {
+            unsigned char buffer[65536];
+            const auto got = ::read (fd, buffer, std::min (sizeof (buffer), total - bytes.size()));
+            if (got <= 0)
+                return false;
+            bytes.insert (bytes.end(), buffer, buffer + got);
+        }
+        return true;
+    }
+
+    static bool writeAll (int fd, const unsigned char* bytes, std::size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::send (fd, bytes, size, MSG_NOSIGNAL);
+            if (written <= 0)
+                return false;
+            bytes += written;
+            size -= (std::size_t) written;
+        }
+        return true;
+    }
+
+    void hangUp()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        cut = true;
+        for (auto fd : connections)
+            ::shutdown (fd, SHUT_RDWR);
+        if (listener >= 0)
+            ::shutdown (listener, SHUT_RDWR);
+    }
+
+    void acceptConnections()
+    {
+        for (;;)
+        {
+            const auto client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            const auto server = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const std::lock_guard<std::mutex> lock (mutex);
+            connections.push_back (client);
+            if (server >= 0)
+                connections.push_back (server);
+            if (cut || server < 0 || ! attach (server, serverSocket, false))
+            {
+                ::shutdown (client, SHUT_RDWR);
+                continue;
+            }
+            forwarders.emplace_back ([this, client, server] { forwardRequests (client, server); });
+            forwarders.emplace_back (
+                [client, server]
+                {
+                unsigned char buffer[65536];
+                for (;;)
+                {
+                    const auto got = ::read (server, buffer, sizeof (buffer));
+                    if (got <= 0 || ! writeAll (client, buffer, (std::size_t) got))
+                        break;
+                }
+                ::shutdown (client, SHUT_RDWR);
+            });
+        }
+    }
+
+    /** The program's requests, one by one, each handed on unless it is the one to cut at. */
+    void forwardRequests (int client, int server)
+    {
+        std::vector<unsigned char> bytes;
+        if (! readExactly (client, bytes, 12))
+            return;
+        const auto littleEndian = bytes[0] == 'l';
+        const auto number16 = [littleEndian] (const unsigned char* p)
+        { return (std::size_t) (littleEndian ? p[0] | p[1] << 8 : p[0] << 8 | p[1]); };
+        const auto number32 = [littleEndian] (const unsigned char* p)
+        {
+            return (std::size_t) (littleEndian ? p[0] | p[1] << 8 | p[2] << 16 | (std::uint32_t) p[3] << 24
+                                               : (std::uint32_t) p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+        };
+        // The connection's set-up: the client's header, then the authorisation's name and data, each padded to 4.
+        const auto setUpSize = 12 + (number16 (&bytes[6]) + 3) / 4 * 4 + (number16 (&bytes[8]) + 3) / 4 * 4;
+        if (! readExactly (client, bytes, setUpSize) || ! writeAll (server, bytes.data(), bytes.size()))
+            return;
+
+        int lookUp = 0, after = 0;
+        for (;;)
+        {
+            bytes.clear();
+            if (! readExactly (client, bytes, 4))
+                break;
+            auto size = number16 (&bytes[2]) * 4;
+            if (size == 0) // a big request: its length follows the header
+            {
+                if (! readExactly (client, bytes, 8))
+                    break;
+                size = number32 (&bytes[4]) * 4;
+            }
+            if (size < bytes.size() || ! readExactly (client, bytes, size))
+                break;
+
+            static constexpr char generic[] = "Generic Event Extension";
+            if (bytes[0] == 98 /* QueryExtension */ && size >= 8 + sizeof (generic) - 1
+                && number16 (&bytes[4]) == sizeof (generic) - 1
+                && std::memcmp (&bytes[8], generic, sizeof (generic) - 1) == 0)
+            {
+                lookUp = ++lookUps;
+                after = 0;
+            }
+            else if (lookUp > 0)
+            {
+                ++after;
+            }
+            if (lookUp == cutLookUp && after == cutAfter)
+            {
+                hangUp();
+                break;
+            }
+            if (! writeAll (server, bytes.data(), bytes.size()))
+                break;
+        }
+        ::shutdown (server, SHUT_RDWR);
+    }
+
+    const std::string serverSocket;
+    const int cutLookUp, cutAfter;
+    std::string socketFile, lockFile;
+    int listener = -1;
+    std::atomic<int> lookUps { 0 };
+    std::atomic<bool> cut { false };
+    std::mutex mutex;
+    std::vector<int> connections;
+    std::vector<std::thread> forwarders;
+    std::thread acceptor;
+};
+
 /** How many runnable tasks each core has (the load average over the cores): at 0.75 or more every core has work
     waiting, as on a loaded machine or a busy runner. */
 double loadPerCore()
@@ -322,5 +555,50 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
             EXPECT_NE (juce::parseXML (properties), nullptr) << afterMs << " ms: " << properties.loadFileAsString();
         }
     }
+}
+
+TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt)
+{
+    // The X extension library sets up its generic event extension on each display connection at the connection's
+    // first extension look-up; a connection that breaks in that set-up (or that is broken already when it begins)
+    // leaves the library with a freed record that the next look-up or close reads. The server hangs up exactly there,
+    // on each connection the program opens (the framework's, its own, the compositor watch's: each connection's
+    // look-up and the request after it, the set-up's version query): the program ends by itself and never dies of a
+    // signal. A loss while a connection opens ends it through the X library's exit (code 1); a later one through
+    // the quit (code 0, the loss told).
+    for (const auto lookUp : { 1, 2, 3 })
+        for (const auto after : { 0, 1 })
+        {
+            const auto where = "look-up " + juce::String (lookUp) + (after > 0 ? " and a request" : "");
+            shelltest::ProgramFolders folders;
+            OwnServer server;
+            ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
+            CuttingDisplay display (server.name, lookUp, after);
+            ASSERT_FALSE (display.name.empty()) << "no display number was free";
+
+            std::optional<shelltest::RunningProgram> program;
+            {
+                const DisplayNamed named (display.name);
+                program.emplace (juce::StringArray(), folders.work,
+                                 "lost_display_in_set_up_" + juce::String (lookUp) + "_" + juce::String (after));
+            }
+            ASSERT_TRUE (program->started);
+            ASSERT_TRUE (display.waitForCut (60000)) << where << ": the program never made that request\n"
+                                                     << program->errors();
+            ASSERT_TRUE (program->waitForExit (30000)) << where << ": still running 30 s after the display went away";
+            std::cout << "Display hung up at the generic event " << where << ": exit code " << program->exitCode
+                      << std::endl;
+
+            EXPECT_LT (program->exitCode, 128) << where << ": ended by a signal\n" << program->errors();
+            EXPECT_TRUE (program->exitCode == 0 || program->exitCode == 1) << where << ": " << program->errors();
+            if (program->exitCode == 0)
+            {
+                EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
+                    << where << ": " << program->errors();
+            }
+            EXPECT_FALSE (program->errors().contains ("Sanitizer") || program->errors().contains ("runtime error"))
+                << where << ": " << program->errors();
+            EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << where;
+        }
 }
 #endif
