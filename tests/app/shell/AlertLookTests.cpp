@@ -42,14 +42,19 @@ juce::Rectangle<int> areaOf (const juce::Image& image, juce::Colour colour)
     return area;
 }
 
-/** True once the alert, as the program and the server see it, has a size that holds what it laid out: its buttons
-    lie inside it. Under a busy window manager the framework can for a while apply a size it read back before the
-    window manager had applied the one the alert asked for; a picture of that says nothing about the alert. An
-    alert that never gets there fails below. */
+/** True once the alert, as the program and the server see it, has a size that holds what it laid out (its buttons
+    lie inside it) at the same place. The window manager puts a new window into its frame before it places the
+    frame, and a busy one tells the window of the frame's first place (the screen's corner) a while before it tells
+    of the place it gives it; the program knows where its alert is once the second notice has come. An alert that
+    never gets there fails below. */
 bool holdsItsLayout (const juce::AlertWindow& alert)
 {
     const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (alert));
     if (! shown.mapped || shown.bounds.w != alert.getWidth() || shown.bounds.h != alert.getHeight())
+        return false;
+    const auto place = alert.getScreenPosition();
+    if ((shown.bounds.x != place.x || shown.bounds.y != place.y)
+        && (shown.frame.x != place.x || shown.frame.y != place.y))
         return false;
     for (auto* child : alert.getChildren())
         if (dynamic_cast<const juce::Button*> (child) != nullptr
@@ -68,7 +73,7 @@ void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, 
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (alert = findAlert()) != nullptr; }, 3000));
     apptest::pump (200);
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return holdsItsLayout (*alert); }, 10000))
-        << alert->getBounds().toString();
+        << alert->getScreenBounds().toString();
 
     // The display has only ever given the alert's window the size it is laid out at: however late the window
     // manager applies it and the program hears of it, there is no other size of it to hear of.
