@@ -1,6 +1,7 @@
 #include "style/ProgramFileChooser.h"
 
 #include "style/ThemeColours.h"
+#include "style/VeldranixLookAndFeel.h"
 
 namespace
 {
@@ -169,7 +170,8 @@ void ProgramFileChooser::askBeforeReplacing (const juce::File& chosen, const juc
     auto* window = lookAndFeel.createAlertWindow ("Replace the " + kind + "?",
                                                   replaceQuestionText (request.itemWord, written), "Replace", "Cancel",
                                                   {}, juce::MessageBoxIconType::WarningIcon, 2, request.owner);
-    window->setLookAndFeel (&lookAndFeel);
+    window->setLookAndFeel (&lookAndFeel); // laid out again, without the margin the look and feel gave it
+    giveAlertOneWindowSize (*window);
     replaceQuestion = window;
 
     // Cancel goes back to the dialog as it was, for another name.

@@ -25,6 +25,15 @@ bool isLatinOnlyText (const juce::String& text);
 /** The paper-grid texture: 1 px lines every 16 px in black alpha 12, every 80 px in black alpha 24. */
 void drawPaperGrid (juce::Graphics& g, juce::Rectangle<float> area);
 
+/** Gives an alert that is laid out and not yet shown a new native window, made at its present place and size. The
+    framework puts an alert on the desktop before it lays it out, so its first window is asked for each size of the
+    layout (before its buttons, before the look and feel's margin); it reads the size back at each notice of them, and
+    at the first paint asks the display again for the size it read last. A busy window manager applies the requests
+    late: a size read back before the last one was applied is asked for after it, and the alert stays at it, its text
+    and buttons laid out for the larger size cut. The new window is asked for one size only: no other can come back.
+    Message thread; the alert's last layout must have been made (its look and feel set). */
+void giveAlertOneWindowSize (juce::AlertWindow& alert);
+
 /** The program's look and feel: every standard control flat, in dark ink on cream and paper, with small corner
     radii and no gradients. Menus, window frames and title bars are drawn by the LookAndFeel_V4 methods until
     this class overrides them too.
@@ -96,6 +105,11 @@ public:
     // Alert windows (VeldranixLookAndFeelWindows.cpp): paper with an ink frame, a small whole icon beside the title.
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
+    /** The framework's alert, its native window made anew at the alert's size (giveAlertOneWindowSize). */
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
     int getAlertWindowButtonHeight() override;
     juce::Font getAlertWindowTitleFont() override;
     juce::Font getAlertWindowMessageFont() override;

@@ -487,6 +487,28 @@ void VeldranixLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& a
                           juce::jmax (0.0f, bounds.getHeight() - origin.y) });
 }
 
+void giveAlertOneWindowSize (juce::AlertWindow& alert)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (! alert.isVisible());
+    if (! alert.isOnDesktop())
+        return;
+    alert.removeFromDesktop();
+    alert.addToDesktop(); // made at the alert's bounds: one size asked for, the one laid out
+}
+
+juce::AlertWindow* VeldranixLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                            const juce::String& button1, const juce::String& button2,
+                                                            const juce::String& button3,
+                                                            juce::MessageBoxIconType iconType, int numButtons,
+                                                            juce::Component* associatedComponent)
+{
+    auto* alert = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons,
+                                                     associatedComponent);
+    giveAlertOneWindowSize (*alert);
+    return alert;
+}
+
 int VeldranixLookAndFeel::getAlertWindowButtonHeight() { return 32; }
 
 juce::Font VeldranixLookAndFeel::getAlertWindowTitleFont() { return makeDefaultFont (17.0f, juce::Font::bold); }

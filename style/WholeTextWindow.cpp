@@ -1,5 +1,7 @@
 #include "style/WholeTextWindow.h"
 
+#include "style/VeldranixLookAndFeel.h"
+
 namespace veldranix
 {
 
@@ -53,6 +55,7 @@ namespace
 juce::AlertWindow* showWholeText (juce::Component& owner, const juce::String& title, const juce::String& text)
 {
     auto* window = new WholeTextAlert (owner, title, text);
+    giveAlertOneWindowSize (*window);
     window->enterModalState (true, nullptr, true);
     return window;
 }

@@ -1,5 +1,7 @@
 #include "tests/common/XProbe.h"
 
+#include <algorithm>
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -450,6 +452,56 @@ std::vector<unsigned char> grabScreen (XRect area)
         }
     XDestroyImage (image);
     return pixels;
+}
+
+struct SizeNotices::Connection
+{
+    Display* display = XOpenDisplay (nullptr);
+    std::vector<std::pair<unsigned long, std::pair<int, int>>> notices; ///< window, size, in the order heard
+};
+
+SizeNotices::SizeNotices() : connection (std::make_unique<Connection>())
+{
+    if (connection->display == nullptr)
+        return;
+    // The root's children tell of their sizes while they are the root's; each window is also watched on its own from
+    // its making, so that its sizes inside the window manager's frame are heard too.
+    XSelectInput (connection->display, DefaultRootWindow (connection->display), SubstructureNotifyMask);
+    XSync (connection->display, False);
+}
+
+SizeNotices::~SizeNotices()
+{
+    if (connection->display != nullptr)
+        XCloseDisplay (connection->display);
+}
+
+std::vector<std::pair<int, int>> SizeNotices::sizesOf (unsigned long window)
+{
+    auto* d = connection->display;
+    if (d == nullptr)
+        return {};
+    XSync (d, False);
+    while (XPending (d) > 0)
+    {
+        XEvent event;
+        XNextEvent (d, &event);
+        if (event.type == CreateNotify)
+        {
+            XSelectInput (d, event.xcreatewindow.window, StructureNotifyMask); // its making size is no notice
+        }
+        else if (event.type == ConfigureNotify)
+        {
+            connection->notices.push_back (
+                { event.xconfigure.window, { event.xconfigure.width, event.xconfigure.height } });
+        }
+    }
+
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& [w, size] : connection->notices)
+        if (w == window && std::find (sizes.begin(), sizes.end(), size) == sizes.end())
+            sizes.push_back (size);
+    return sizes;
 }
 
 BlackSampler::BlackSampler (XRect a) : area (a), thread ([this] { run(); }) {}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace xprobe
@@ -109,6 +110,24 @@ void switchDesktop (long desktop);
 
 /** The virtual desktop a window is on (_NET_WM_DESKTOP): 0xFFFFFFFF on every one, -1 when it names none. */
 long windowDesktop (unsigned long window);
+
+/** Hears, on a connection of its own from its making, of every size the server gives the top-level windows made
+    after it (the notices the window manager and the program get), whether a window manager applies it or the
+    server does. */
+class SizeNotices
+{
+public:
+    SizeNotices();
+    ~SizeNotices();
+
+    /** The sizes the window has been given so far, each once, in the order it first had them (a round trip first,
+        so that everything the server did before the call is in). */
+    std::vector<std::pair<int, int>> sizesOf (unsigned long window);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
 
 /** Watches a screen area while something moves: grabs it over and over, on a connection and a thread of its own,
     from its making until stop(), and counts in every grab the pixels that show pure black (0, 0, 0), which is how

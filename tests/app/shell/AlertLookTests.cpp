@@ -42,14 +42,19 @@ juce::Rectangle<int> areaOf (const juce::Image& image, juce::Colour colour)
     return area;
 }
 
-/** True once the alert, as the program and the server see it, has a size that holds what it laid out: its buttons
-    lie inside it. Under a busy window manager the framework can for a while apply a size it read back before the
-    window manager had applied the one the alert asked for; a picture of that says nothing about the alert. An
-    alert that never gets there fails below. */
+/** True once the alert, as the program and the server see it, has a size that holds what it laid out (its buttons
+    lie inside it) at the same place. The window manager puts a new window into its frame before it places the
+    frame, and a busy one tells the window of the frame's first place (the screen's corner) a while before it tells
+    of the place it gives it; the program knows where its alert is once the second notice has come. An alert that
+    never gets there fails below. */
 bool holdsItsLayout (const juce::AlertWindow& alert)
 {
     const auto shown = xprobe::describeWindow (veldranix::test::nativeWindowOf (alert));
     if (! shown.mapped || shown.bounds.w != alert.getWidth() || shown.bounds.h != alert.getHeight())
+        return false;
+    const auto place = alert.getScreenPosition();
+    if ((shown.bounds.x != place.x || shown.bounds.y != place.y)
+        && (shown.frame.x != place.x || shown.frame.y != place.y))
         return false;
     for (auto* child : alert.getChildren())
         if (dynamic_cast<const juce::Button*> (child) != nullptr
@@ -58,15 +63,24 @@ bool holdsItsLayout (const juce::AlertWindow& alert)
     return true;
 }
 
-/** Checks the shown alert, saves its picture as alert_<name> and presses its button. */
-void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, const juce::String& title)
+/** Checks the shown alert, saves its picture as alert_<name> and presses its button. The notices were made before
+    the alert. */
+void expectWholeAlert (const juce::String& name, juce::MessageBoxIconType icon, const juce::String& title,
+                       xprobe::SizeNotices& notices)
 {
     SCOPED_TRACE (name.toStdString());
     juce::AlertWindow* alert = nullptr;
     ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (alert = findAlert()) != nullptr; }, 3000));
     apptest::pump (200);
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return holdsItsLayout (*alert); }, 10000))
-        << alert->getBounds().toString();
+        << alert->getScreenBounds().toString();
+
+    // The display has only ever given the alert's window the size it is laid out at: however late the window
+    // manager applies it and the program hears of it, there is no other size of it to hear of.
+    const auto sizes = notices.sizesOf (veldranix::test::nativeWindowOf (*alert));
+    ASSERT_FALSE (sizes.empty());
+    for (const auto& [w, h] : sizes)
+        EXPECT_EQ (juce::Rectangle<int> (w, h).toString(), alert->getLocalBounds().toString());
     EXPECT_EQ (alert->getName(), title);
     EXPECT_EQ (alert->getAlertType(), icon);
 
@@ -120,27 +134,29 @@ TEST (AlertLook, EveryAlertIsDrawnWholeInTheProgramsLook)
     ASSERT_NE (shell.editor, nullptr);
     VeldranixLookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    xprobe::SizeNotices notices;
 
     // The Audio Doctor project alerts (as the application shows them) ...
     veldranix::showWarning ("Audio Doctor Project", "Audio Doctor window could not be opened.");
-    expectWholeAlert ("project_window", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project");
+    expectWholeAlert ("project_window", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project", notices);
     veldranix::showWarning (
         "Audio Doctor Project",
         "The project could not be opened: /home/engineer/Measurements/Room 2 reverb/project.json is not a "
         "project file (it holds no \"sources\" object).");
-    expectWholeAlert ("project_long", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project");
+    expectWholeAlert ("project_long", juce::MessageBoxIconType::WarningIcon, "Audio Doctor Project", notices);
 
     // ... the Video Extract alert, through the editor's own notice ...
     const auto video = shell.folders.home.getChildFile ("clip.final.mp4");
     ASSERT_TRUE (video.replaceWithText ("not a video"));
     shell.editor->extractVideoFile (video);
-    expectWholeAlert ("video_extract", juce::MessageBoxIconType::WarningIcon, "Video Extract");
+    expectWholeAlert ("video_extract", juce::MessageBoxIconType::WarningIcon, "Video Extract", notices);
 
     // ... the audio device alert with the framework's own texts ...
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
                                             "Error when trying to open audio device!",
                                             "The device Broken Interface is not connected.");
-    expectWholeAlert ("audio_device", juce::MessageBoxIconType::WarningIcon, "Error when trying to open audio device!");
+    expectWholeAlert ("audio_device", juce::MessageBoxIconType::WarningIcon, "Error when trying to open audio device!",
+                      notices);
 
     // ... and where a recording went, through the editor's own information notice.
     inside (*shell.editor)
@@ -148,7 +164,7 @@ TEST (AlertLook, EveryAlertIsDrawnWholeInTheProgramsLook)
                                     + shell.folders.home.getChildFile ("Desktop")
                                           .getChildFile ("VELDRANIX_20261214_221530.wav")
                                           .getFullPathName());
-    expectWholeAlert ("recording_saved", juce::MessageBoxIconType::InfoIcon, "Recording");
+    expectWholeAlert ("recording_saved", juce::MessageBoxIconType::InfoIcon, "Recording", notices);
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
