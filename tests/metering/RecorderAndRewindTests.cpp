@@ -1,6 +1,7 @@
 #include "MeteringTestRig.h"
 #include "tests/common/SmallDisk.h"
 #include "tests/common/MessageThreadGaps.h"
+#include "tests/common/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -324,6 +326,79 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
         expectEncodedFrames (readWav (results[(size_t) i].file), total - (i + 1) * 8000, (i + 1) * 8000);
     }
     std::cout << "the ring went in " << juce::roundToInt (tookMs) << " ms with three saves still to write" << std::endl;
+}
+
+// The longest save (five minutes at 48 kHz, 28.8 million samples) asked for on the message thread: the thread keeps
+// answering, its longest gap under 250 ms of its own time, while the save takes exactly the audio the ring held.
+TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
+{
+    const double rate = 48000.0;
+    std::atomic<bool> copyIsExact { false };
+    std::int64_t total = 0;
+    // Checks what the save hands to its writer against the signal fed, and writes nothing (the file's bytes are
+    // checked by the 8 kHz tests): this is the message thread's test.
+    AudioHistoryBuffer ring (
+        [&] (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file, double)
+        {
+        bool exact = copy->getNumChannels() == 2 && copy->getNumSamples() == 300 * 48000;
+        const auto first = total - copy->getNumSamples();
+        for (int ch = 0; ch < 2 && exact; ++ch)
+        {
+            const auto* samples = copy->getReadPointer (ch);
+            for (int i = 0; i < copy->getNumSamples() && exact; ++i)
+                exact = samples[i] == encode (first + i, ch);
+        }
+        copyIsExact = exact;
+        file.deleteFile(); // the empty reservation
+        AudioHistoryBuffer::SaveResult result;
+        result.file = file;
+        result.written = true;
+        return result;
+    });
+    ring.prepare (rate);
+    const auto capacity = ring.getCapacity();
+    ASSERT_EQ (capacity, 305 * 48000);
+
+    // The ring wrapped, its write position well inside it.
+    {
+        std::vector<float> left (4096), right (4096);
+        const std::int64_t frames = capacity + 1234567;
+        while (total < frames)
+        {
+            const auto n = (int) std::min<std::int64_t> (4096, frames - total);
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = encode (total + i, 0);
+                right[(size_t) i] = encode (total + i, 1);
+            }
+            ring.push (left.data(), right.data(), n);
+            total += n;
+        }
+    }
+
+    const auto folder = testFolder ("rewind_48k");
+    std::optional<AudioHistoryBuffer::SaveResult> result;
+    veldranix::test::MessageThreadGaps gaps;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    bool asked = false;
+    const auto callMs = veldranix::test::ownMillisecondsOf (
+        [&]
+        {
+        asked = ring.saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                      [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; });
+    });
+    ASSERT_TRUE (asked);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    gaps.stop();
+
+    std::printf ("a 300 s save at 48 kHz: the call took %.1f ms of the message thread's own time; its longest gap "
+                 "%.1f ms own (%.1f ms in all, of which up to %.1f ms waiting for a core)\n",
+                 callMs, gaps.longestOwn(), gaps.longest(), gaps.longestMachineStall());
+    EXPECT_LT (gaps.longestOwn(), 250.0);
+    EXPECT_LT (callMs, 250.0);
+    EXPECT_TRUE (result->written) << result->error;
+    EXPECT_TRUE (copyIsExact.load());
 }
 
 TEST (Rewind, LimitedByWhatWasWrittenAndNothingToSave)
