@@ -91,19 +91,17 @@ std::shared_ptr<juce::AudioBuffer<float>> AudioHistoryBuffer::copyFrames (Ring& 
                                                                           double rate,
                                                                           const std::function<void (int, int)>& step)
 {
-    // The audio thread writes frame f over frame f - size: the copy is whole while no frame from first + size on has
-    // been claimed. Each check adds nothing to the claim, so that it is ordered with the audio thread's claims: a
-    // claim after it makes writes that follow the reads before it, one before it is seen.
-    const auto overwritesFrom = first + r.size;
-    const auto whole = [&r, overwritesFrom]
-    { return r.claimed.fetch_add (0, std::memory_order_acq_rel) <= overwritesFrom; };
-
+    // The audio thread writes frame f over frame f - size. A step of the copy read whole frames when, once it had
+    // read them, the audio thread had not yet claimed the frame that overwrites the first of them: the claims after
+    // that are ordered after the step's reads (each check adds nothing to the claim, which orders it among the audio
+    // thread's claims), and frames the copy has already read may be overwritten at will.
     auto copy = std::make_shared<juce::AudioBuffer<float>> (2, count);
     const auto stepFrames = std::max (1, (int) rate);
     for (int done = 0; done < count;)
     {
+        const auto readFrom = first + done;
         const auto n = std::min (stepFrames, count - done);
-        const auto at = (int) ((first + done) % r.size);
+        const auto at = (int) (readFrom % r.size);
         const auto before = std::min (r.size - at, n); // the frames before the wrap
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -114,10 +112,10 @@ std::shared_ptr<juce::AudioBuffer<float>> AudioHistoryBuffer::copyFrames (Ring& 
         }
         done += n;
 
+        if (r.claimed.fetch_add (0, std::memory_order_acq_rel) > readFrom + r.size)
+            return nullptr;
         if (step != nullptr)
             step (done, count);
-        if (! whole())
-            return nullptr;
     }
     return copy;
 }

@@ -14,7 +14,7 @@
     The audio thread writes it with push(). saveLastSeconds() notes on the message thread which frames the ring holds
     and hands the save to a worker (platform::WorkerThread) that copies those frames out of the ring, while the audio
     thread goes on writing, and writes them as a 24-bit stereo WAV file. A save takes at most the ring less 5 s, so
-    the audio thread has 5 s of audio to write before it reaches the oldest frame being copied; the copy checks that
+    the audio thread has at least 5 s of audio to write before it reaches a frame still to copy; the copy checks that
     it has not, and fails with a message rather than write audio partly overwritten. Each save's worker owns all it
     uses (the ring's storage while it copies, its copy, its file, its callback) and waits on its own thread for the
     save asked for before it (once it has its copy), so the files are written one after the other in the order asked;
@@ -69,9 +69,9 @@ public:
     /** Why a save wrote nothing when the audio thread overwrote the frames it had still to copy. */
     static juce::String copyOverrunError (const juce::File& file);
 
-    /** Called on a save's worker after each step of its copy (about a second of audio), with the frames copied so
-        far and the frames to copy; tests hold the copy there while the audio thread writes. Set it before the save
-        is asked for. */
+    /** Called on a save's worker after each step of its copy (a second of audio) has been read and checked, with the
+        frames copied so far and the frames to copy; tests hold the copy there while the audio thread writes. Set it
+        before the save is asked for. */
     std::function<void (int copied, int toCopy)> onCopyStep;
 
     /** Export thread body: writes the copy as a 24-bit stereo WAV to file (reserved beforehand). */
@@ -111,8 +111,8 @@ private:
         std::atomic<int> copies { 0 };
     };
 
-    /** Copies frames first ... first + count - 1 of ring in time order on a save's worker; nullptr when the audio
-        thread has begun to overwrite one of them before the copy was done. */
+    /** Copies frames first ... first + count - 1 of ring in time order on a save's worker, a second of audio a step;
+        nullptr when the audio thread has begun to overwrite one of them before the copy had read it. */
     static std::shared_ptr<juce::AudioBuffer<float>> copyFrames (Ring& ring, std::int64_t first, int count, double rate,
                                                                  const std::function<void (int, int)>& step);
     /** A save that wrote nothing: its empty reservation goes. */

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "MeteringTestRig.h"
 #include "tests/common/SmallDisk.h"
 #include "tests/common/MessageThreadGaps.h"
@@ -207,9 +208,8 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
             p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; });
     });
     ASSERT_TRUE (asked);
-    // The second is asked for while the first may still be written: the call does not wait for it. It copies three
-    // times the first's samples (300 s against 100 s), so it takes up to three times as long as the first, which had
-    // nothing to wait for (each the calling thread's own time; a save held by a slow disk is tested below).
+    // The second is asked for while the first may still be copied or written: the call waits for neither, and copies
+    // nothing itself (each the calling thread's own time; a save held by a slow disk is tested below).
     const auto secondCall = veldranix::test::ownMillisecondsOf (
         [&]
         {
@@ -218,7 +218,8 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     });
     ASSERT_TRUE (asked);
     std::printf ("the first save's call took %.1f ms, the second's %.1f ms\n", firstCall, secondCall);
-    EXPECT_LT (secondCall, std::max (250.0, 2.0 * 3.0 * firstCall + 50.0));
+    EXPECT_LT (firstCall, 250.0);
+    EXPECT_LT (secondCall, 250.0);
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
@@ -233,6 +234,196 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
 
     // 400 s asked: at most the ring less 5 s (300 s).
     expectEncodedFrames (readWav (second.file), total - 2400000, 2400000);
+}
+
+namespace
+{
+/** A ring of 305 s at 8 kHz holding the encoded signal, wrapped: frames 0 ... total - 1 fed, total returned. */
+std::int64_t fillWrapped (AudioHistoryBuffer& ring, std::int64_t frames)
+{
+    ring.prepare (8000.0);
+    std::vector<float> left (4096), right (4096);
+    std::int64_t total = 0;
+    while (total < frames)
+    {
+        const auto n = (int) std::min<std::int64_t> (4096, frames - total);
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = encode (total + i, 0);
+            right[(size_t) i] = encode (total + i, 1);
+        }
+        ring.push (left.data(), right.data(), n);
+        total += n;
+    }
+    return total;
+}
+
+/** Feeds frames from ... from + count - 1 of the encoded signal as the audio thread does, in one block. */
+void pushEncoded (AudioHistoryBuffer& ring, std::int64_t from, int count, std::vector<float>& left,
+                  std::vector<float>& right)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        left[(size_t) i] = encode (from + i, 0);
+        right[(size_t) i] = encode (from + i, 1);
+    }
+    ring.push (left.data(), right.data(), count);
+}
+
+/** Waits (spinning) until done() or 20 s have gone by. */
+template <typename Done>
+void spinUntil (Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+}
+} // namespace
+
+// The audio thread goes on writing while a save copies the ring on its worker, in blocks of every size, and writes
+// far more than the 5 s the ring keeps free (it stays behind the copy): the file holds exactly the frames the ring
+// held when the save was asked for, in time order across the wrap, byte for byte the file of those frames written
+// directly. The writes allocate nothing.
+TEST (Rewind, TheAudioThreadWritingDuringTheCopyChangesNothingInTheFile)
+{
+    struct Case
+    {
+        int seconds;      // asked for
+        std::int64_t fed; // before the save
+        int savedFrames;  // what the save takes
+    };
+    const Case cases[] = {
+        { 300, 2440000 + 777777, 2400000 }, // the longest: the ring less 5 s
+        { 100, 2440000 + 777777, 800000 },
+        { 300, 2440000 - 100000, 2400000 }, // the oldest frame just after the write position
+        { 60, 300001, 480000 },             // not wrapped yet
+    };
+    const int blockSizes[] = { 97, 1, 150, 64, 4097, 512 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.seconds << " s of " << c.fed << " frames fed");
+        AudioHistoryBuffer ring;
+        const auto total = fillWrapped (ring, c.fed);
+        const auto saved = (int) std::min<std::int64_t> (c.savedFrames, total);
+
+        // The copy and the writer in lock step, so that the writer writes while each step of the copy reads: the
+        // writer's block i goes once step i has been read, and step i + 1 is read once block i has gone.
+        std::atomic<int> steps { 0 }, blocks { 0 };
+        std::atomic<bool> writerDone { false };
+        ring.onCopyStep = [&] (int, int)
+        {
+            const auto step = ++steps;
+            spinUntil ([&] { return blocks.load() >= step || writerDone.load(); });
+        };
+
+        const auto folder = testFolder ("rewind_writing");
+        std::optional<AudioHistoryBuffer::SaveResult> result;
+        ASSERT_TRUE (ring.saveLastSeconds (c.seconds, folder.getChildFile ("Rewind.wav"),
+                                           [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; }));
+
+        std::uint64_t allocations = 0;
+        std::int64_t written = 0;
+        std::thread audio (
+            [&]
+            {
+            std::vector<float> left (4097), right (4097);
+            const auto stepCount = (saved + 7999) / 8000;
+            for (int i = 0; i < stepCount; ++i)
+            {
+                spinUntil ([&] { return steps.load() >= i; });
+                const auto n = blockSizes[(size_t) i % std::size (blockSizes)];
+                allocation_counter::start();
+                pushEncoded (ring, total + written, n, left, right);
+                allocations += allocation_counter::stop();
+                written += n;
+                blocks = i + 1;
+            }
+            writerDone = true;
+        });
+        const bool ended = veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000);
+        writerDone = true;
+        audio.join();
+        ASSERT_TRUE (ended);
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_GT (written, (std::int64_t) saved / 8000 * 97) << "the writer wrote during the copy";
+        EXPECT_EQ (ring.getTotalSamplesWritten(), total + written);
+
+        ASSERT_TRUE (result->written) << result->error;
+        expectEncodedFrames (readWav (result->file), total - saved, saved);
+
+        // The same frames written directly: the same bytes.
+        auto frames = std::make_shared<juce::AudioBuffer<float>> (2, saved);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < saved; ++i)
+                frames->setSample (ch, i, encode (total - saved + i, ch));
+        const auto direct = folder.getChildFile ("direct.wav");
+        ASSERT_TRUE (AudioHistoryBuffer::writeWavFile (frames, direct, 8000.0).written);
+        EXPECT_TRUE (result->file.hasIdenticalContentTo (direct));
+    }
+}
+
+// The audio thread held up nothing but the copy was: when it has written over a frame the copy had still to read,
+// the save fails with the reason and leaves no file; up to the frame before, the file is exact. The copy is held
+// after its first step (one second, 8000 frames, read), while the writer writes; the ring keeps 40000 frames free
+// beyond the 300 s saved, so the writer reaches the first frame still to copy with its 48001st frame.
+TEST (Rewind, AWriterThatOvertakesTheCopyGivesTheReasonNotAFile)
+{
+    const struct
+    {
+        int writtenMeanwhile;
+        bool saved;
+    } cases[] = { { 47999, true }, { 48000, true }, { 48001, false }, { 160000, false }, { 2440000 + 1, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.writtenMeanwhile << " frames written while the copy was held");
+        AudioHistoryBuffer ring;
+        const auto total = fillWrapped (ring, 2440000 + 12345);
+
+        std::atomic<bool> held { false }, letGo { false };
+        ring.onCopyStep = [&] (int copied, int)
+        {
+            if (copied != 8000)
+                return;
+            held = true;
+            spinUntil ([&] { return letGo.load(); });
+        };
+
+        const auto folder = testFolder ("rewind_overtaken");
+        const auto target = folder.getChildFile ("Rewind.wav");
+        std::optional<AudioHistoryBuffer::SaveResult> result;
+        ASSERT_TRUE (
+            ring.saveLastSeconds (300, target, [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; }));
+        spinUntil ([&] { return held.load(); });
+        ASSERT_TRUE (held.load());
+        {
+            std::vector<float> left (4096), right (4096);
+            for (int done = 0; done < c.writtenMeanwhile;)
+            {
+                const auto n = std::min (4096, c.writtenMeanwhile - done);
+                pushEncoded (ring, total + done, n, left, right);
+                done += n;
+            }
+        }
+        letGo = true;
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000));
+
+        EXPECT_EQ (result->written, c.saved) << result->error;
+        if (c.saved)
+        {
+            expectEncodedFrames (readWav (target), total - 2400000, 2400000);
+            continue;
+        }
+        EXPECT_EQ (result->error, AudioHistoryBuffer::copyOverrunError (target));
+        EXPECT_EQ (result->error, "The computer was too busy to copy the audio before newer audio replaced it in the "
+                                  "rewind buffer; nothing was written to "
+                                      + target.getFullPathName() + ".");
+        EXPECT_EQ (result->file, target);
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0)
+            << "no file, nor a working file beside it";
+    }
 }
 
 // Saves asked for while the one before is still being written wait for it on their own workers, and the ring going
