@@ -426,6 +426,67 @@ TEST (Rewind, AWriterThatOvertakesTheCopyGivesTheReasonNotAFile)
     }
 }
 
+// A save still copying when the ring is prepared anew (the device changed) or goes (the window's end) keeps the
+// storage it copies from: the file holds the audio asked for, and the ring goes on with storage of its own.
+TEST (Rewind, ARingPreparedAnewOrGoneDuringACopyLeavesTheCopyItsAudio)
+{
+    ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000)); // nothing left from other tests
+
+    for (const bool ringGoes : { false, true })
+    {
+        SCOPED_TRACE (ringGoes ? "the ring goes" : "the ring is prepared anew");
+        auto ring = std::make_unique<AudioHistoryBuffer>();
+        const auto total = fillWrapped (*ring, 2440000 + 4321);
+
+        std::atomic<bool> held { false }, letGo { false };
+        ring->onCopyStep = [&] (int copied, int)
+        {
+            if (copied != 8000)
+                return;
+            held = true;
+            spinUntil ([&] { return letGo.load(); });
+        };
+
+        const auto folder = testFolder ("rewind_ring_changes");
+        std::optional<AudioHistoryBuffer::SaveResult> result;
+        ASSERT_TRUE (ring->saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                            [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; }));
+        spinUntil ([&] { return held.load(); });
+        ASSERT_TRUE (held.load());
+
+        if (ringGoes)
+        {
+            ring.reset(); // waits its bound, then lets the save go on alone
+        }
+        else
+        {
+            // Another device rate's worth of the signal, from frame 0: the copy must not see it.
+            ring->prepare (8000.0);
+            EXPECT_EQ (ring->getTotalSamplesWritten(), 0);
+            std::vector<float> left (4096), right (4096);
+            for (std::int64_t done = 0; done < 300000; done += 4096)
+                pushEncoded (*ring, done, 4096, left, right);
+        }
+        letGo = true;
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000));
+        ASSERT_TRUE (result->written) << result->error;
+        expectEncodedFrames (readWav (result->file), total - 2400000, 2400000);
+
+        if (ring != nullptr)
+        {
+            // The ring prepared anew holds only what was written since, and saves it.
+            std::optional<AudioHistoryBuffer::SaveResult> next;
+            ASSERT_TRUE (ring->saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                                [&next] (const AudioHistoryBuffer::SaveResult& r) { next = r; }));
+            ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return next.has_value(); }, 60000));
+            ASSERT_TRUE (next->written) << next->error;
+            EXPECT_EQ (next->file.getFileName(), "Rewind_2.wav");
+            expectEncodedFrames (readWav (next->file), 0, 4096 * 74);
+        }
+        EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
+    }
+}
+
 // Saves asked for while the one before is still being written wait for it on their own workers, and the ring going
 // (the program's window closing) waits for them no longer than its bound: the saves still writing finish on their
 // own, as let-go workers that the program's end counts with its others, and write their files whole, in the order
