@@ -14,19 +14,26 @@ AudioHistoryBuffer::AudioHistoryBuffer (Writer writerToUse)
 
 AudioHistoryBuffer::~AudioHistoryBuffer()
 {
-    // A save still writing owns its copy and its file: it is let finish on its own.
+    // A save still copying or writing owns the storage it copies, its copy and its file: it is let finish on its own.
     if (exportWorker != nullptr)
         exportWorker->stop (stopTimeoutMs);
 }
 
-AudioHistoryBuffer::Ring::Ring (int sizeToUse) : size (sizeToUse), left ((size_t) sizeToUse), right ((size_t) sizeToUse)
+AudioHistoryBuffer::Ring::Ring (int sizeToUse) : size (sizeToUse)
 {
+    // Zeroed by the system as it is first touched, not all at once here.
+    left.calloc ((size_t) size);
+    right.calloc ((size_t) size);
 }
 
 void AudioHistoryBuffer::Ring::clear()
 {
-    std::fill (left.begin(), left.end(), 0.0f);
-    std::fill (right.begin(), right.end(), 0.0f);
+    // Untouched since it was made or cleared: nothing to clear.
+    if (claimed.load() > 0)
+    {
+        std::fill_n (left.get(), size, 0.0f);
+        std::fill_n (right.get(), size, 0.0f);
+    }
     stored.store (0);
     claimed.store (0);
 }
@@ -74,13 +81,13 @@ void AudioHistoryBuffer::push (const float* left, const float* right, int numSam
     const auto pos = (int) (from % capacity);
     const auto first = std::min (capacity - pos, numSamples);
 
-    std::copy (left, left + first, r.left.data() + pos);
-    std::copy (right, right + first, r.right.data() + pos);
+    std::copy (left, left + first, r.left.get() + pos);
+    std::copy (right, right + first, r.right.get() + pos);
 
     if (numSamples > first)
     {
-        std::copy (left + first, left + numSamples, r.left.data());
-        std::copy (right + first, right + numSamples, r.right.data());
+        std::copy (left + first, left + numSamples, r.left.get());
+        std::copy (right + first, right + numSamples, r.right.get());
     }
 
     r.stored.store (from + numSamples, std::memory_order_release);
@@ -105,7 +112,7 @@ std::shared_ptr<juce::AudioBuffer<float>> AudioHistoryBuffer::copyFrames (Ring& 
         const auto before = std::min (r.size - at, n); // the frames before the wrap
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto* from = (ch == 0 ? r.left : r.right).data();
+            const auto* from = (ch == 0 ? r.left : r.right).get();
             auto* to = copy->getWritePointer (ch, done);
             std::copy (from + at, from + at + before, to);
             std::copy (from, from + (n - before), to + before);

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 
 /** The rewind ring: the last 305 s of the analysed stereo pair at the device rate.
 
@@ -100,7 +99,7 @@ private:
         void clear();
 
         int size = 0;
-        std::vector<float> left, right;
+        juce::HeapBlock<float> left, right;
         /** Frames written to the ring since it was prepared (frame f is at f % size), counted once written. */
         std::atomic<std::int64_t> stored { 0 };
         /** Frames the audio thread has begun to write: stored and, while a push() writes, that push()'s frames. A
