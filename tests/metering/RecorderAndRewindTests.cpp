@@ -238,26 +238,6 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
 
 namespace
 {
-/** A ring of 305 s at 8 kHz holding the encoded signal, wrapped: frames 0 ... total - 1 fed, total returned. */
-std::int64_t fillWrapped (AudioHistoryBuffer& ring, std::int64_t frames)
-{
-    ring.prepare (8000.0);
-    std::vector<float> left (4096), right (4096);
-    std::int64_t total = 0;
-    while (total < frames)
-    {
-        const auto n = (int) std::min<std::int64_t> (4096, frames - total);
-        for (int i = 0; i < n; ++i)
-        {
-            left[(size_t) i] = encode (total + i, 0);
-            right[(size_t) i] = encode (total + i, 1);
-        }
-        ring.push (left.data(), right.data(), n);
-        total += n;
-    }
-    return total;
-}
-
 /** Feeds frames from ... from + count - 1 of the encoded signal as the audio thread does, in one block. */
 void pushEncoded (AudioHistoryBuffer& ring, std::int64_t from, int count, std::vector<float>& left,
                   std::vector<float>& right)
@@ -268,6 +248,17 @@ void pushEncoded (AudioHistoryBuffer& ring, std::int64_t from, int count, std::v
         right[(size_t) i] = encode (from + i, 1);
     }
     ring.push (left.data(), right.data(), count);
+}
+
+/** A ring of 305 s at the rate holding frames 0 ... frames - 1 of the encoded signal (wrapped when there are more
+    than it holds); returns frames. */
+std::int64_t fillWrapped (AudioHistoryBuffer& ring, std::int64_t frames, double rate = 8000.0)
+{
+    ring.prepare (rate);
+    std::vector<float> left (4096), right (4096);
+    for (std::int64_t total = 0; total < frames; total += 4096)
+        pushEncoded (ring, total, (int) std::min<std::int64_t> (4096, frames - total), left, right);
+    return frames;
 }
 
 /** Waits (spinning) until done() or 20 s have gone by. */
@@ -607,26 +598,9 @@ TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
         result.written = true;
         return result;
     });
-    ring.prepare (rate);
-    const auto capacity = ring.getCapacity();
-    ASSERT_EQ (capacity, 305 * 48000);
-
     // The ring wrapped, its write position well inside it.
-    {
-        std::vector<float> left (4096), right (4096);
-        const std::int64_t frames = capacity + 1234567;
-        while (total < frames)
-        {
-            const auto n = (int) std::min<std::int64_t> (4096, frames - total);
-            for (int i = 0; i < n; ++i)
-            {
-                left[(size_t) i] = encode (total + i, 0);
-                right[(size_t) i] = encode (total + i, 1);
-            }
-            ring.push (left.data(), right.data(), n);
-            total += n;
-        }
-    }
+    total = fillWrapped (ring, 305 * 48000 + 1234567, rate);
+    ASSERT_EQ (ring.getCapacity(), 305 * 48000);
 
     const auto folder = testFolder ("rewind_48k");
     std::optional<AudioHistoryBuffer::SaveResult> result;
