@@ -604,9 +604,17 @@ TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
 
     const auto folder = testFolder ("rewind_48k");
     std::optional<AudioHistoryBuffer::SaveResult> result;
+    // When the copy has been read (wall time on the worker: how much of the 5 s the ring keeps free it used).
+    std::atomic<double> copiedAt { 0.0 };
+    ring.onCopyStep = [&copiedAt] (int copied, int toCopy)
+    {
+        if (copied == toCopy)
+            copiedAt = juce::Time::getMillisecondCounterHiRes();
+    };
     veldranix::test::MessageThreadGaps gaps;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     bool asked = false;
+    const auto askedAt = juce::Time::getMillisecondCounterHiRes();
     const auto callMs = veldranix::test::ownMillisecondsOf (
         [&]
         {
@@ -619,8 +627,9 @@ TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
     gaps.stop();
 
     std::printf ("a 300 s save at 48 kHz: the call took %.1f ms of the message thread's own time; its longest gap "
-                 "%.1f ms own (%.1f ms in all, of which up to %.1f ms waiting for a core)\n",
-                 callMs, gaps.longestOwn(), gaps.longest(), gaps.longestMachineStall());
+                 "%.1f ms own (%.1f ms in all, of which up to %.1f ms waiting for a core); the worker had copied the "
+                 "ring %.0f ms after the save was asked for\n",
+                 callMs, gaps.longestOwn(), gaps.longest(), gaps.longestMachineStall(), copiedAt.load() - askedAt);
     EXPECT_LT (gaps.longestOwn(), 250.0);
     EXPECT_LT (callMs, 250.0);
     EXPECT_TRUE (result->written) << result->error;
