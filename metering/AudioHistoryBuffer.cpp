@@ -14,21 +14,41 @@ AudioHistoryBuffer::AudioHistoryBuffer (Writer writerToUse)
 
 AudioHistoryBuffer::~AudioHistoryBuffer()
 {
-    // A save still writing owns its copy and its file: it is let finish on its own.
+    // A save still copying or writing owns the storage it copies, its copy and its file: it is let finish on its own.
     if (exportWorker != nullptr)
         exportWorker->stop (stopTimeoutMs);
+}
+
+AudioHistoryBuffer::Ring::Ring (int sizeToUse) : size (sizeToUse)
+{
+    // Zeroed by the system as it is first touched, not all at once here.
+    left.calloc ((size_t) size);
+    right.calloc ((size_t) size);
+}
+
+void AudioHistoryBuffer::Ring::clear()
+{
+    // Untouched since it was made or cleared: nothing to clear.
+    if (claimed.load() > 0)
+    {
+        std::fill_n (left.get(), size, 0.0f);
+        std::fill_n (right.get(), size, 0.0f);
+    }
+    stored.store (0);
+    claimed.store (0);
 }
 
 void AudioHistoryBuffer::prepare (double rate)
 {
     const auto cap = rate > 0.0 ? (int) (rate * 305.0) : 0;
 
-    if (buffer.getNumChannels() != 2 || buffer.getNumSamples() != cap)
-        buffer.setSize (2, cap);
+    // A save still copying from the storage keeps it: the ring goes on in storage of its own.
+    if (ring == nullptr || ring->size != cap || ring->copies.load (std::memory_order_acquire) > 0)
+        ring = std::make_shared<Ring> (cap);
+    else
+        ring->clear();
 
-    buffer.clear();
     capacity = cap;
-    writePosition.store (0);
     totalSamplesWritten.store (0);
     sampleRate = rate;
 }
@@ -51,21 +71,60 @@ void AudioHistoryBuffer::push (const float* left, const float* right, int numSam
         numSamples = capacity;
     }
 
-    auto pos = writePosition.load (std::memory_order_relaxed);
+    auto& r = *ring;
+    const auto from = r.stored.load (std::memory_order_relaxed);
+
+    // Claimed before a sample is written: a save copying on its worker either sees the claim or read its frames
+    // before these writes (see copyFrames).
+    r.claimed.fetch_add (numSamples, std::memory_order_acq_rel);
+
+    const auto pos = (int) (from % capacity);
     const auto first = std::min (capacity - pos, numSamples);
 
-    std::copy (left, left + first, buffer.getWritePointer (0) + pos);
-    std::copy (right, right + first, buffer.getWritePointer (1) + pos);
+    std::copy (left, left + first, r.left.get() + pos);
+    std::copy (right, right + first, r.right.get() + pos);
 
     if (numSamples > first)
     {
-        std::copy (left + first, left + numSamples, buffer.getWritePointer (0));
-        std::copy (right + first, right + numSamples, buffer.getWritePointer (1));
+        std::copy (left + first, left + numSamples, r.left.get());
+        std::copy (right + first, right + numSamples, r.right.get());
     }
 
-    pos = (pos + numSamples) % capacity;
-    writePosition.store (pos, std::memory_order_release);
+    r.stored.store (from + numSamples, std::memory_order_release);
     totalSamplesWritten.fetch_add (total, std::memory_order_release);
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> AudioHistoryBuffer::copyFrames (Ring& r, std::int64_t first, int count,
+                                                                          double rate,
+                                                                          const std::function<void (int, int)>& step)
+{
+    // The audio thread writes frame f over frame f - size. A step of the copy read whole frames when, once it had
+    // read them, the audio thread had not yet claimed the frame that overwrites the first of them: the claims after
+    // that are ordered after the step's reads (each check adds nothing to the claim, which orders it among the audio
+    // thread's claims), and frames the copy has already read may be overwritten at will.
+    auto copy = std::make_shared<juce::AudioBuffer<float>> (2, count);
+    const auto stepFrames = std::max (1, (int) rate);
+    for (int done = 0; done < count;)
+    {
+        const auto readFrom = first + done;
+        const auto n = std::min (stepFrames, count - done);
+        const auto at = (int) (readFrom % r.size);
+        const auto before = std::min (r.size - at, n); // the frames before the wrap
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* from = (ch == 0 ? r.left : r.right).get();
+            auto* to = copy->getWritePointer (ch, done);
+            std::copy (from + at, from + at + before, to);
+            std::copy (from, from + (n - before), to + before);
+        }
+        done += n;
+
+        if (r.claimed.fetch_add (0, std::memory_order_acq_rel) > readFrom + r.size)
+            return nullptr;
+        if (step != nullptr)
+            step (done, count);
+    }
+    return copy;
 }
 
 bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
@@ -74,12 +133,12 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     if (capacity <= 0 || sampleRate <= 0.0)
         return false;
 
-    const auto position = writePosition.load (std::memory_order_acquire);
-    const auto total = totalSamplesWritten.load (std::memory_order_acquire);
+    // The frames the ring holds now are the ones saved, whatever the audio thread writes from here on.
+    const auto end = ring->stored.load (std::memory_order_acquire);
 
     const auto wanted = (std::int64_t) ((double) seconds * sampleRate);
     const auto n = (int) std::min (
-        { wanted, (std::int64_t) capacity, total, (std::int64_t) capacity - (std::int64_t) (5.0 * sampleRate) });
+        { wanted, (std::int64_t) capacity, end, (std::int64_t) capacity - (std::int64_t) (5.0 * sampleRate) });
 
     if (n <= 0)
         return false;
@@ -91,26 +150,14 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     if (! target.create().wasOk())
         return false;
 
-    auto copy = std::make_shared<juce::AudioBuffer<float>> (2, n);
-    const auto start = (position + capacity - n) % capacity;
-    const auto first = std::min (capacity - start, n);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        copy->copyFrom (ch, 0, buffer, ch, start, first);
-
-        if (n > first)
-            copy->copyFrom (ch, first, buffer, ch, 0, n - first);
-    }
-
     juce::Logger::outputDebugString ("AudioHistoryBuffer: copying " + juce::String (n) + " samples ("
                                      + juce::String ((double) n / sampleRate, 1) + "s) to " + target.getFullPathName());
 
     lastSaveFile = target;
 
-    // A save asked for while the one before is still being written waits for it on its own thread, never on the
-    // caller's (the message thread): the files are written one after the other, in the order they were asked for.
-    // The one before is joined when it has ended, else let go (it owns all it uses).
+    // A save asked for while the one before is still being written copies its audio at once and then waits for it
+    // on its own thread, never on the caller's (the message thread): the files are written one after the other, in
+    // the order they were asked for. The one before is joined when it has ended, else let go (it owns all it uses).
     std::shared_future<void> previous;
     if (exportWorker != nullptr)
     {
@@ -118,16 +165,24 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
         exportWorker->stop (0);
     }
 
+    // Counted from here, so that a prepare() finds the storage in use until the worker has copied it.
+    ring->copies.fetch_add (1, std::memory_order_relaxed);
     auto worker = std::make_unique<veldranix::platform::WorkerThread>();
     try
     {
         worker->start (
-            [previous, copy, target, rate = sampleRate, write = writer, callback = std::move (onDone)]
+            [previous, source = ring, first = end - n, n, target, rate = sampleRate, step = onCopyStep, write = writer,
+             callback = std::move (onDone)]() mutable
             {
+            auto copy = copyFrames (*source, first, n, rate, step);
+            source->copies.fetch_sub (1, std::memory_order_release);
+            source.reset(); // a ring prepared anew meanwhile kept this storage only for the copy
+
             if (previous.valid())
                 previous.wait();
 
-            const auto result = write (copy, target, rate);
+            const auto result =
+                copy != nullptr ? write (copy, target, rate) : failed (target, copyOverrunError (target));
 
             if (callback != nullptr)
                 juce::MessageManager::callAsync ([callback, result] { callback (result); });
@@ -136,6 +191,7 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     catch (const std::system_error&)
     {
         // No thread to write with: nothing is written, and the empty reservation goes.
+        ring->copies.fetch_sub (1, std::memory_order_relaxed);
         target.deleteFile();
         exportWorker.reset();
         return false;
@@ -143,6 +199,25 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     exportWorker = std::move (worker);
 
     return true;
+}
+
+juce::String AudioHistoryBuffer::copyOverrunError (const juce::File& file)
+{
+    return "The computer was too busy to copy the audio before newer audio replaced it in the rewind buffer; "
+           "nothing was written to "
+           + file.getFullPathName() + ".";
+}
+
+AudioHistoryBuffer::SaveResult AudioHistoryBuffer::failed (const juce::File& file, const juce::String& error)
+{
+    // Remove only our own empty reservation.
+    if (file.existsAsFile() && file.getSize() == 0)
+        file.deleteFile();
+
+    SaveResult result;
+    result.file = file;
+    result.error = error;
+    return result;
 }
 
 bool AudioHistoryBuffer::waitForExport (int timeoutMs)
@@ -171,19 +246,10 @@ bool AudioHistoryBuffer::isExporting() const
 AudioHistoryBuffer::SaveResult AudioHistoryBuffer::writeWavFile (std::shared_ptr<juce::AudioBuffer<float>> copy,
                                                                  const juce::File& file, double rate)
 {
-    SaveResult result;
-    result.file = file;
-
     const auto fail = [&] (const juce::String& logLine, const juce::String& error)
     {
         juce::Logger::outputDebugString (logLine);
-
-        // Remove only our own empty reservation.
-        if (file.existsAsFile() && file.getSize() == 0)
-            file.deleteFile();
-
-        result.error = error;
-        return result;
+        return failed (file, error);
     };
 
     file.getParentDirectory().createDirectory();
@@ -216,6 +282,8 @@ AudioHistoryBuffer::SaveResult AudioHistoryBuffer::writeWavFile (std::shared_ptr
     juce::Logger::outputDebugString (juce::String::fromUTF8 ("AudioHistoryBuffer: export complete \xe2\x80\x94 ")
                                      + juce::String ((double) copy->getNumSamples() / rate, 1) + "s written to "
                                      + file.getFullPathName());
+    SaveResult result;
+    result.file = file;
     result.written = true;
     return result;
 }

@@ -10,12 +10,15 @@
 
 /** The rewind ring: the last 305 s of the analysed stereo pair at the device rate.
 
-    The audio thread writes it with push(); saveLastSeconds() copies the newest audio on the message thread and
-    hands the copy to a worker (platform::WorkerThread) that writes a 24-bit stereo WAV file. Each save's worker
-    owns all it uses (its copy, its file, its callback) and waits on its own thread for the save asked for before
-    it, so the files are written one after the other in the order asked; the message thread never waits for one
-    beyond stopTimeoutMs (a save still writing when the ring goes is let finish on its own, and the program's end
-    waits for it with its other let-go work). */
+    The audio thread writes it with push(). saveLastSeconds() notes on the message thread which frames the ring holds
+    and hands the save to a worker (platform::WorkerThread) that copies those frames out of the ring, while the audio
+    thread goes on writing, and writes them as a 24-bit stereo WAV file. A save takes at most the ring less 5 s, so
+    the audio thread has at least 5 s of audio to write before it reaches a frame still to copy; the copy checks that
+    it has not, and fails with a message rather than write audio partly overwritten. Each save's worker owns all it
+    uses (the ring's storage while it copies, its copy, its file, its callback) and waits on its own thread for the
+    save asked for before it (once it has its copy), so the files are written one after the other in the order asked;
+    the message thread never waits for one beyond stopTimeoutMs (a save still copying or writing when the ring goes
+    is let finish on its own, and the program's end waits for it with its other let-go work). */
 class AudioHistoryBuffer
 {
 public:
@@ -30,11 +33,12 @@ public:
     /** Waits at most stopTimeoutMs for the saves asked for, then lets those still writing finish on their own. */
     ~AudioHistoryBuffer();
 
-    /** Sizes the ring for 305 s at sampleRate (storage is kept when the size is unchanged), clears it and restarts
-        the total. Not to be called while push() can run. */
+    /** Sizes the ring for 305 s at sampleRate (storage is kept when the size is unchanged and no save is copying
+        from it; a save still copying keeps the storage it reads), clears it and restarts the total. Not to be called
+        while push() or saveLastSeconds() can run. */
     void prepare (double sampleRate);
 
-    /** Audio thread. A missing right channel is replaced by the left one. */
+    /** Audio thread: takes no lock and allocates nothing. A missing right channel is replaced by the left one. */
     void push (const float* left, const float* right, int numSamples) noexcept;
 
     /** How a save ended; delivered on the message thread. */
@@ -45,12 +49,13 @@ public:
         juce::String error;   ///< why nothing was written, empty when written
     };
 
-    /** Copies the newest min(seconds, total written, ring - 5 s) of audio and writes it to file on the export
-        thread (waiting first for an earlier export to finish). An existing file is never replaced: the file is
-        reserved at once, and a later save asking for the same name gets "_2", "_3", ... before the extension.
-        Returns false, writing nothing, when there is nothing to save (ring not prepared, nothing written yet, a
-        length of zero or less) or the file cannot be reserved. On true, onDone (when given) receives the outcome
-        on the message thread once the export has finished. */
+    /** Saves the newest min(seconds, total written, ring - 5 s) of audio as the ring holds it now: the save's worker
+        copies those frames (whatever the audio thread writes meanwhile) and writes them to file (waiting first for
+        an earlier save to finish). An existing file is never replaced: the file is reserved at once, and a later
+        save asking for the same name gets "_2", "_3", ... before the extension. Returns false, writing nothing,
+        when there is nothing to save (ring not prepared, nothing written yet, a length of zero or less) or the file
+        cannot be reserved. On true, onDone (when given) receives the outcome on the message thread once the save has
+        ended: copyOverrunError when the audio thread overwrote frames still to copy (nothing is written then). */
     bool saveLastSeconds (int seconds, const juce::File& file, std::function<void (const SaveResult&)> onDone = {});
 
     /** Waits at most timeoutMs (platform::WorkerThread::waitForever: until it has) for every export asked for (they
@@ -60,13 +65,24 @@ public:
     /** True while a save asked for is still being written. */
     bool isExporting() const;
 
+    /** Why a save wrote nothing when the audio thread overwrote the frames it had still to copy. */
+    static juce::String copyOverrunError (const juce::File& file);
+
+    /** Called on a save's worker after each step of its copy (a second of audio) has been read and checked, with the
+        frames copied so far and the frames to copy; tests hold the copy there while the audio thread writes. Set it
+        before the save is asked for. */
+    std::function<void (int copied, int toCopy)> onCopyStep;
+
     /** Export thread body: writes the copy as a 24-bit stereo WAV to file (reserved beforehand). */
     static SaveResult writeWavFile (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file,
                                     double rate);
 
     int getCapacity() const noexcept { return capacity; }
     double getSampleRate() const noexcept { return sampleRate; }
-    int getWritePosition() const noexcept { return writePosition.load (std::memory_order_acquire); }
+    int getWritePosition() const noexcept
+    {
+        return capacity > 0 ? (int) (ring->stored.load (std::memory_order_acquire) % capacity) : 0;
+    }
     std::int64_t getTotalSamplesWritten() const noexcept
     {
         return totalSamplesWritten.load (std::memory_order_acquire);
@@ -76,8 +92,32 @@ public:
     juce::File getLastSaveFile() const { return lastSaveFile; }
 
 private:
-    juce::AudioBuffer<float> buffer;
-    std::atomic<int> writePosition { 0 };
+    /** The ring's storage and what the audio thread has written to it, shared with the saves copying from it. */
+    struct Ring
+    {
+        explicit Ring (int size);
+        void clear();
+
+        int size = 0;
+        juce::HeapBlock<float> left, right;
+        /** Frames written to the ring since it was prepared (frame f is at f % size), counted once written. */
+        std::atomic<std::int64_t> stored { 0 };
+        /** Frames the audio thread has begun to write: stored and, while a push() writes, that push()'s frames. A
+            copy changes it too (by adding nothing), so that either the audio thread's next writes follow the copy's
+            reads or the copy sees them claimed. */
+        std::atomic<std::int64_t> claimed { 0 };
+        /** Saves copying from the storage now. */
+        std::atomic<int> copies { 0 };
+    };
+
+    /** Copies frames first ... first + count - 1 of ring in time order on a save's worker, a second of audio a step;
+        nullptr when the audio thread has begun to overwrite one of them before the copy had read it. */
+    static std::shared_ptr<juce::AudioBuffer<float>> copyFrames (Ring& ring, std::int64_t first, int count, double rate,
+                                                                 const std::function<void (int, int)>& step);
+    /** A save that wrote nothing: its empty reservation goes. */
+    static SaveResult failed (const juce::File& file, const juce::String& error);
+
+    std::shared_ptr<Ring> ring;
     int capacity = 0;
     double sampleRate = 0.0;
     std::atomic<std::int64_t> totalSamplesWritten { 0 };

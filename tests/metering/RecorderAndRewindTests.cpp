@@ -1,6 +1,8 @@
+#include "AllocationCounter.h"
 #include "MeteringTestRig.h"
 #include "tests/common/SmallDisk.h"
 #include "tests/common/MessageThreadGaps.h"
+#include "tests/common/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -205,9 +208,8 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
             p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; });
     });
     ASSERT_TRUE (asked);
-    // The second is asked for while the first may still be written: the call does not wait for it. It copies three
-    // times the first's samples (300 s against 100 s), so it takes up to three times as long as the first, which had
-    // nothing to wait for (each the calling thread's own time; a save held by a slow disk is tested below).
+    // The second is asked for while the first may still be copied or written: the call waits for neither, and copies
+    // nothing itself (each the calling thread's own time; a save held by a slow disk is tested below).
     const auto secondCall = veldranix::test::ownMillisecondsOf (
         [&]
         {
@@ -216,7 +218,8 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     });
     ASSERT_TRUE (asked);
     std::printf ("the first save's call took %.1f ms, the second's %.1f ms\n", firstCall, secondCall);
-    EXPECT_LT (secondCall, std::max (250.0, 2.0 * 3.0 * firstCall + 50.0));
+    EXPECT_LT (firstCall, 250.0);
+    EXPECT_LT (secondCall, 250.0);
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
@@ -231,6 +234,248 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
 
     // 400 s asked: at most the ring less 5 s (300 s).
     expectEncodedFrames (readWav (second.file), total - 2400000, 2400000);
+}
+
+namespace
+{
+/** Feeds frames from ... from + count - 1 of the encoded signal as the audio thread does, in one block. */
+void pushEncoded (AudioHistoryBuffer& ring, std::int64_t from, int count, std::vector<float>& left,
+                  std::vector<float>& right)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        left[(size_t) i] = encode (from + i, 0);
+        right[(size_t) i] = encode (from + i, 1);
+    }
+    ring.push (left.data(), right.data(), count);
+}
+
+/** A ring of 305 s at the rate holding frames 0 ... frames - 1 of the encoded signal (wrapped when there are more
+    than it holds); returns frames. */
+std::int64_t fillWrapped (AudioHistoryBuffer& ring, std::int64_t frames, double rate = 8000.0)
+{
+    ring.prepare (rate);
+    std::vector<float> left (4096), right (4096);
+    for (std::int64_t total = 0; total < frames; total += 4096)
+        pushEncoded (ring, total, (int) std::min<std::int64_t> (4096, frames - total), left, right);
+    return frames;
+}
+
+/** Waits (spinning) until done() or 20 s have gone by. */
+template <typename Done>
+void spinUntil (Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+}
+} // namespace
+
+// The audio thread goes on writing while a save copies the ring on its worker, in blocks of every size, and writes
+// far more than the 5 s the ring keeps free (it stays behind the copy): the file holds exactly the frames the ring
+// held when the save was asked for, in time order across the wrap, byte for byte the file of those frames written
+// directly. The writes allocate nothing.
+TEST (Rewind, TheAudioThreadWritingDuringTheCopyChangesNothingInTheFile)
+{
+    struct Case
+    {
+        int seconds;      // asked for
+        std::int64_t fed; // before the save
+        int savedFrames;  // what the save takes
+    };
+    const Case cases[] = {
+        { 300, 2440000 + 777777, 2400000 }, // the longest: the ring less 5 s
+        { 100, 2440000 + 777777, 800000 },
+        { 300, 2440000 - 100000, 2400000 }, // the oldest frame just after the write position
+        { 60, 300001, 480000 },             // not wrapped yet
+    };
+    const int blockSizes[] = { 97, 1, 150, 64, 4097, 512 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.seconds << " s of " << c.fed << " frames fed");
+        AudioHistoryBuffer ring;
+        const auto total = fillWrapped (ring, c.fed);
+        const auto saved = (int) std::min<std::int64_t> (c.savedFrames, total);
+
+        // The copy and the writer in lock step, so that the writer writes while each step of the copy reads: the
+        // writer's block i goes once step i has been read, and step i + 1 is read once block i has gone.
+        std::atomic<int> steps { 0 }, blocks { 0 };
+        std::atomic<bool> writerDone { false };
+        ring.onCopyStep = [&] (int, int)
+        {
+            const auto step = ++steps;
+            spinUntil ([&] { return blocks.load() >= step || writerDone.load(); });
+        };
+
+        const auto folder = testFolder ("rewind_writing");
+        std::optional<AudioHistoryBuffer::SaveResult> result;
+        ASSERT_TRUE (ring.saveLastSeconds (c.seconds, folder.getChildFile ("Rewind.wav"),
+                                           [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; }));
+
+        std::uint64_t allocations = 0;
+        std::int64_t written = 0;
+        std::thread audio (
+            [&]
+            {
+            std::vector<float> left (4097), right (4097);
+            const auto stepCount = (saved + 7999) / 8000;
+            for (int i = 0; i < stepCount; ++i)
+            {
+                spinUntil ([&] { return steps.load() >= i; });
+                const auto n = blockSizes[(size_t) i % std::size (blockSizes)];
+                allocation_counter::start();
+                pushEncoded (ring, total + written, n, left, right);
+                allocations += allocation_counter::stop();
+                written += n;
+                blocks = i + 1;
+            }
+            writerDone = true;
+        });
+        const bool ended = veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000);
+        writerDone = true;
+        audio.join();
+        ASSERT_TRUE (ended);
+        EXPECT_EQ (allocations, 0u);
+        EXPECT_GT (written, (std::int64_t) saved / 8000 * 97) << "the writer wrote during the copy";
+        EXPECT_EQ (ring.getTotalSamplesWritten(), total + written);
+
+        ASSERT_TRUE (result->written) << result->error;
+        expectEncodedFrames (readWav (result->file), total - saved, saved);
+
+        // The same frames written directly: the same bytes.
+        auto frames = std::make_shared<juce::AudioBuffer<float>> (2, saved);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < saved; ++i)
+                frames->setSample (ch, i, encode (total - saved + i, ch));
+        const auto direct = folder.getChildFile ("direct.wav");
+        ASSERT_TRUE (AudioHistoryBuffer::writeWavFile (frames, direct, 8000.0).written);
+        EXPECT_TRUE (result->file.hasIdenticalContentTo (direct));
+    }
+}
+
+// The audio thread held up nothing but the copy was: when it has written over a frame the copy had still to read,
+// the save fails with the reason and leaves no file; up to the frame before, the file is exact. The copy is held
+// after its first step (one second, 8000 frames, read), while the writer writes; the ring keeps 40000 frames free
+// beyond the 300 s saved, so the writer reaches the first frame still to copy with its 48001st frame.
+TEST (Rewind, AWriterThatOvertakesTheCopyGivesTheReasonNotAFile)
+{
+    const struct
+    {
+        int writtenMeanwhile;
+        bool saved;
+    } cases[] = { { 47999, true }, { 48000, true }, { 48001, false }, { 160000, false }, { 2440000 + 1, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.writtenMeanwhile << " frames written while the copy was held");
+        AudioHistoryBuffer ring;
+        const auto total = fillWrapped (ring, 2440000 + 12345);
+
+        std::atomic<bool> held { false }, letGo { false };
+        ring.onCopyStep = [&] (int copied, int)
+        {
+            if (copied != 8000)
+                return;
+            held = true;
+            spinUntil ([&] { return letGo.load(); });
+        };
+
+        const auto folder = testFolder ("rewind_overtaken");
+        const auto target = folder.getChildFile ("Rewind.wav");
+        std::optional<AudioHistoryBuffer::SaveResult> result;
+        ASSERT_TRUE (
+            ring.saveLastSeconds (300, target, [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; }));
+        spinUntil ([&] { return held.load(); });
+        ASSERT_TRUE (held.load());
+        {
+            std::vector<float> left (4096), right (4096);
+            for (int done = 0; done < c.writtenMeanwhile;)
+            {
+                const auto n = std::min (4096, c.writtenMeanwhile - done);
+                pushEncoded (ring, total + done, n, left, right);
+                done += n;
+            }
+        }
+        letGo = true;
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000));
+
+        EXPECT_EQ (result->written, c.saved) << result->error;
+        if (c.saved)
+        {
+            expectEncodedFrames (readWav (target), total - 2400000, 2400000);
+            continue;
+        }
+        EXPECT_EQ (result->error, AudioHistoryBuffer::copyOverrunError (target));
+        EXPECT_EQ (result->error, "The computer was too busy to copy the audio before newer audio replaced it in the "
+                                  "rewind buffer; nothing was written to "
+                                      + target.getFullPathName() + ".");
+        EXPECT_EQ (result->file, target);
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0)
+            << "no file, nor a working file beside it";
+    }
+}
+
+// A save still copying when the ring is prepared anew (the device changed) or goes (the window's end) keeps the
+// storage it copies from: the file holds the audio asked for, and the ring goes on with storage of its own.
+TEST (Rewind, ARingPreparedAnewOrGoneDuringACopyLeavesTheCopyItsAudio)
+{
+    ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000)); // nothing left from other tests
+
+    for (const bool ringGoes : { false, true })
+    {
+        SCOPED_TRACE (ringGoes ? "the ring goes" : "the ring is prepared anew");
+        auto ring = std::make_unique<AudioHistoryBuffer>();
+        const auto total = fillWrapped (*ring, 2440000 + 4321);
+
+        std::atomic<bool> held { false }, letGo { false };
+        ring->onCopyStep = [&] (int copied, int)
+        {
+            if (copied != 8000)
+                return;
+            held = true;
+            spinUntil ([&] { return letGo.load(); });
+        };
+
+        const auto folder = testFolder ("rewind_ring_changes");
+        std::optional<AudioHistoryBuffer::SaveResult> result;
+        ASSERT_TRUE (ring->saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                            [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; }));
+        spinUntil ([&] { return held.load(); });
+        ASSERT_TRUE (held.load());
+
+        if (ringGoes)
+        {
+            ring.reset(); // waits its bound, then lets the save go on alone
+        }
+        else
+        {
+            // Another device rate's worth of the signal, from frame 0: the copy must not see it.
+            ring->prepare (8000.0);
+            EXPECT_EQ (ring->getTotalSamplesWritten(), 0);
+            std::vector<float> left (4096), right (4096);
+            for (std::int64_t done = 0; done < 300000; done += 4096)
+                pushEncoded (*ring, done, 4096, left, right);
+        }
+        letGo = true;
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000));
+        ASSERT_TRUE (result->written) << result->error;
+        expectEncodedFrames (readWav (result->file), total - 2400000, 2400000);
+
+        if (ring != nullptr)
+        {
+            // The ring prepared anew holds only what was written since, and saves it.
+            std::optional<AudioHistoryBuffer::SaveResult> next;
+            ASSERT_TRUE (ring->saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                                [&next] (const AudioHistoryBuffer::SaveResult& r) { next = r; }));
+            ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return next.has_value(); }, 60000));
+            ASSERT_TRUE (next->written) << next->error;
+            EXPECT_EQ (next->file.getFileName(), "Rewind_2.wav");
+            expectEncodedFrames (readWav (next->file), 0, 4096 * 74);
+        }
+        EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
+    }
 }
 
 // Saves asked for while the one before is still being written wait for it on their own workers, and the ring going
@@ -324,6 +569,71 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
         expectEncodedFrames (readWav (results[(size_t) i].file), total - (i + 1) * 8000, (i + 1) * 8000);
     }
     std::cout << "the ring went in " << juce::roundToInt (tookMs) << " ms with three saves still to write" << std::endl;
+}
+
+// The longest save (five minutes at 48 kHz, 28.8 million samples) asked for on the message thread: the thread keeps
+// answering, its longest gap under 250 ms of its own time, while the save takes exactly the audio the ring held.
+TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
+{
+    const double rate = 48000.0;
+    std::atomic<bool> copyIsExact { false };
+    std::int64_t total = 0;
+    // Checks what the save hands to its writer against the signal fed, and writes nothing (the file's bytes are
+    // checked by the 8 kHz tests): this is the message thread's test.
+    AudioHistoryBuffer ring (
+        [&] (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file, double)
+        {
+        bool exact = copy->getNumChannels() == 2 && copy->getNumSamples() == 300 * 48000;
+        const auto first = total - copy->getNumSamples();
+        for (int ch = 0; ch < 2 && exact; ++ch)
+        {
+            const auto* samples = copy->getReadPointer (ch);
+            for (int i = 0; i < copy->getNumSamples() && exact; ++i)
+                exact = samples[i] == encode (first + i, ch);
+        }
+        copyIsExact = exact;
+        file.deleteFile(); // the empty reservation
+        AudioHistoryBuffer::SaveResult result;
+        result.file = file;
+        result.written = true;
+        return result;
+    });
+    // The ring wrapped, its write position well inside it.
+    total = fillWrapped (ring, 305 * 48000 + 1234567, rate);
+    ASSERT_EQ (ring.getCapacity(), 305 * 48000);
+
+    const auto folder = testFolder ("rewind_48k");
+    std::optional<AudioHistoryBuffer::SaveResult> result;
+    // When the copy has been read (wall time on the worker: how much of the 5 s the ring keeps free it used).
+    std::atomic<double> copiedAt { 0.0 };
+    ring.onCopyStep = [&copiedAt] (int copied, int toCopy)
+    {
+        if (copied == toCopy)
+            copiedAt = juce::Time::getMillisecondCounterHiRes();
+    };
+    veldranix::test::MessageThreadGaps gaps;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    bool asked = false;
+    const auto askedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto callMs = veldranix::test::ownMillisecondsOf (
+        [&]
+        {
+        asked = ring.saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                      [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; });
+    });
+    ASSERT_TRUE (asked);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    gaps.stop();
+
+    std::printf ("a 300 s save at 48 kHz: the call took %.1f ms of the message thread's own time; its longest gap "
+                 "%.1f ms own (%.1f ms in all, of which up to %.1f ms waiting for a core); the worker had copied the "
+                 "ring %.0f ms after the save was asked for\n",
+                 callMs, gaps.longestOwn(), gaps.longest(), gaps.longestMachineStall(), copiedAt.load() - askedAt);
+    EXPECT_LT (gaps.longestOwn(), 250.0);
+    EXPECT_LT (callMs, 250.0);
+    EXPECT_TRUE (result->written) << result->error;
+    EXPECT_TRUE (copyIsExact.load());
 }
 
 TEST (Rewind, LimitedByWhatWasWrittenAndNothingToSave)
