@@ -492,7 +492,7 @@ TEST (DisplayLoss, TheProgramQuitsAndStoresItsSettingsWhenTheDisplayGoesAway)
         EXPECT_EQ (program->exitCode, 0) << how << ": " << program->errors();
         EXPECT_FALSE (program->errors().contains ("terminate called")) << program->errors();
         EXPECT_TRUE (program->errors().contains ("connection to the display was lost")) << program->errors();
-        EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << how;
+        EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << how;
 
         const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
         ASSERT_TRUE (properties.existsAsFile()) << how << ": the quit stored no settings";
@@ -546,7 +546,7 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
             << afterMs << " ms: " << program->errors();
         EXPECT_FALSE (program->errors().contains ("terminate called")) << program->errors();
         EXPECT_LT (tookMs, boundMs) << afterMs << " ms into the start";
-        EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << afterMs << " ms";
+        EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << afterMs << " ms";
 
         // Settings stored by the quit are whole (a loss before the program's state was made leaves nothing to store).
         const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
@@ -598,7 +598,7 @@ TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt
             }
             EXPECT_FALSE (program->errors().contains ("Sanitizer") || program->errors().contains ("runtime error"))
                 << where << ": " << program->errors();
-            EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << where;
+            EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << where;
         }
 }
 #endif

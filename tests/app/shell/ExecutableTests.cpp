@@ -254,7 +254,7 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
     const auto took = juce::Time::getMillisecondCounterHiRes() - pressed;
     EXPECT_EQ (program.exitCode, 0) << program.errors();
     std::cout << "Quit to process end: " << juce::roundToInt (took) << " ms" << std::endl;
-    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+    EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 
     // The processor's state was stored by the quit.
     const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
@@ -353,7 +353,7 @@ TEST (Executable, ASecondStartHandsItsProjectToTheRunningWindowAndAJobRunsByItse
     xprobe::requestClose (window->id);
     ASSERT_TRUE (first.waitForExit (10000));
     EXPECT_EQ (first.exitCode, 0);
-    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+    EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 }
 
 TEST (Executable, AProjectThatAStoppedSaveLeftSetAsideOpensByItsNameAtAStartAndFromALaterOne)
@@ -409,7 +409,7 @@ TEST (Executable, AProjectThatAStoppedSaveLeftSetAsideOpensByItsNameAtAStartAndF
     xprobe::requestClose (window->id);
     ASSERT_TRUE (running.waitForExit (10000));
     EXPECT_EQ (running.exitCode, 0);
-    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+    EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 }
 
 // A logout's SIGTERM, a Ctrl+C and the SIGHUP of a closed terminal take the menu's Quit way out: the processor's
@@ -438,7 +438,7 @@ TEST (Executable, TermInterruptAndHangUpSignalsRunTheQuitSequence)
         std::cout << name << " to process end: " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - sent)
                   << " ms" << std::endl;
         EXPECT_EQ (program.exitCode, 0) << name << ": " << program.errors();
-        EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0) << name;
+        EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << name;
         ASSERT_TRUE (properties.existsAsFile()) << name;
         EXPECT_TRUE (properties.loadFileAsString().contains ("filterState"))
             << name << ": the quit stored the processor's state";
@@ -550,6 +550,6 @@ TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesTheP
                                                          << notes.loadFileAsString();
     // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
     EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
-    EXPECT_EQ (shelltest::programsRunningIn (folders.work), 0);
+    EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 }
 #endif

@@ -108,4 +108,19 @@ inline int programsRunningIn (const juce::File& folder)
     }
     return n;
 }
+
+/** programsRunningIn, once none is left or after waitMs. A child the program forked to run another tool (the
+    framework asks a settings tool for the desktop's scale) carries the program's name until it has started that
+    tool, a moment after it was made: one made as the program ended is gone soon after. */
+inline int programsLeftIn (const juce::File& folder, int waitMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + waitMs;
+    auto n = programsRunningIn (folder);
+    while (n > 0 && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        juce::Thread::sleep (20);
+        n = programsRunningIn (folder);
+    }
+    return n;
+}
 } // namespace shelltest
