@@ -7,6 +7,8 @@
 #include "platform/WindowSizeLimits.h"
 #include "metering/DisplayPace.h"
 
+#include <utility>
+
 StandalonePiboEditor::AudioDoctorWindow::AudioDoctorWindow (const juce::File& baseFolder, juce::LookAndFeel& laf,
                                                             const juce::Component& editor)
     : juce::DocumentWindow ("AUDIO DOCTOR", juce::Colour (0xFF07080B), juce::DocumentWindow::closeButton, false)
@@ -111,12 +113,25 @@ void StandalonePiboEditor::AudioDoctorWindow::tellLimits()
     // move or resize has left on its display connection (a moment later: when that connection is next flushed).
     if (sizeLimits != nullptr)
         sizeLimits->follow();
-    juce::Timer::callAfterDelay (100,
-                                 [safe = juce::Component::SafePointer<AudioDoctorWindow> (this)]
-                                 {
-        if (safe != nullptr && safe->isOnDesktop())
-            safe->agreeWithTheShownSize();
-    });
+    shownSizeCheck.ask();
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::ShownSizeCheck::ask()
+{
+    // One check at a time: a move or resize while one waits gets one more after it, so the last is always checked.
+    if (isTimerRunning())
+        askedAgain = true;
+    else
+        startTimer (delayMs);
+}
+
+void StandalonePiboEditor::AudioDoctorWindow::ShownSizeCheck::timerCallback()
+{
+    stopTimer();
+    if (std::exchange (askedAgain, false))
+        startTimer (delayMs);
+    if (window.isOnDesktop())
+        window.agreeWithTheShownSize();
 }
 
 void StandalonePiboEditor::AudioDoctorWindow::agreeWithTheShownSize()

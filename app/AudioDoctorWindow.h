@@ -48,6 +48,19 @@ private:
     std::unique_ptr<veldranix::platform::WindowSizeLimits> sizeLimits;
     /** What the user does here keeps the program's timers at the full rate. */
     std::unique_ptr<UserActivity> userActivity;
+    /** Checks the size the display shows a moment after a move or resize (agreeWithTheShownSize). The window's own,
+        so that a check still waiting when the program ends goes with the window. */
+    struct ShownSizeCheck : private juce::Timer
+    {
+        explicit ShownSizeCheck (AudioDoctorWindow& w) : window (w) {}
+        void ask();
+
+    private:
+        void timerCallback() override;
+        static constexpr int delayMs = 100;
+        AudioDoctorWindow& window;
+        bool askedAgain = false;
+    } shownSizeCheck { *this };
 
 public:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDoctorWindow)
