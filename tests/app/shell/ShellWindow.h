@@ -10,6 +10,7 @@
 #include "tests/app/AppPictures.h"
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/EditorTestAccess.h"
+#include "tests/common/ProgramEventWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/XProbe.h"
 
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace shelltest
 {
@@ -74,6 +76,7 @@ struct ShellWindow
         processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get());
         window = std::make_unique<DesktopPetWindow> (std::move (holder));
         editor = dynamic_cast<StandalonePiboEditor*> (window->getEditor());
+        watch.emplace(); // as the program runs it, once the window has opened the display connection
         apptest::pump (100);
         // The window manager gives the new window the focus a moment after it maps it (later on a busy machine,
         // and later still after the previous test's window went). A menu shown before that is closed at once, as
@@ -122,5 +125,9 @@ struct ShellWindow
     VELDRANIXAudioProcessor* processor = nullptr;
     std::unique_ptr<DesktopPetWindow> window;
     StandalonePiboEditor* editor = nullptr;
+    /** Events that a round trip of the message thread read off the display reach their windows, as in the program
+        (without it a window manager's close request read that way waited for the next event: up to 1.2 s at rest
+        under the address sanitizer, 8-11 s at a load of 40-50). */
+    std::optional<veldranix::test::ProgramEventWatch> watch;
 };
 } // namespace shelltest
