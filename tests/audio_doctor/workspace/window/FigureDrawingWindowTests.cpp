@@ -160,6 +160,43 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
               << std::endl;
 }
 
+TEST (FigureDrawingWindow, EveryLayerFitFigureOfAnHourLongSourceIsDrawnWithoutHoldingTheWindow)
+{
+    LongLayerFitRig w (60);
+    ASSERT_TRUE (w.ready);
+    auto& content = w.content();
+
+    // Each figure of the view in turn, as a user chooses them (the first choice also runs the hour's analysis): from
+    // the choice until the figure shows, the window answers.
+    w.choose ("viewBox", (int) AnalysisView::spectrum);
+    settle (200);
+    for (int figure = 1; figure <= 5; ++figure)
+    {
+        SCOPED_TRACE ("figure " + std::to_string (figure));
+        const auto drawnBefore = content.getNumFigureRenders();
+        double longestGap = 0.0, ownGap = 0.0, machineStall = 0.0;
+        {
+            veldranix::test::MessageThreadGaps heartbeat;
+            if (figure == 1)
+                w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
+            w.choose ("figureBox", figure);
+            content.repaint();
+            ASSERT_TRUE (w.waitForFigure (drawnBefore));
+            settle (300);
+            heartbeat.stop();
+            longestGap = heartbeat.longest();
+            ownGap = heartbeat.longestOwn();
+            machineStall = heartbeat.longestMachineStall();
+        }
+        EXPECT_LT (ownGap, 250.0) << "the longest answer " << longestGap << " ms, of which up to " << machineStall
+                                  << " ms waiting for a core";
+        EXPECT_EQ (content.getState().figureId, figure);
+        std::cout << "Layer Fit figure " << figure << " of a 60 min DRY B: the message thread's longest answer "
+                  << longestGap << " ms (its own " << ownGap << " ms)" << std::endl;
+    }
+    save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_hour_drawn.png");
+}
+
 TEST (FigureDrawingWindow, ACancelledDrawingSaysSoAndTheViewDrawsAgainWhenChosenAgain)
 {
     LongLayerFitRig w (10);
