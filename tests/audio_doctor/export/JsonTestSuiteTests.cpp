@@ -23,7 +23,7 @@ juce::File suiteFolder()
 }
 
 /** The invalid texts the reader still takes, each a leniency of the framework's reader that a
-        hand-written job file may rely on (also listed in the README). */
+        hand-written job file may rely on (also listed in docs/files-from-outside.md). */
 const std::map<std::string, const char*>& keptLeniencies()
 {
     static const std::map<std::string, const char*> kept {
