@@ -61,11 +61,15 @@ SystemAudioInputs::~SystemAudioInputs() = default;
 
 bool SystemAudioInputs::isOffered (const juce::String& id)
 {
-    if (snd_config_update() < 0 || snd_config == nullptr)
+    // (A reference of its own to the configuration: another thread may let the global one go meanwhile.)
+    snd_config_t* top = nullptr;
+    if (snd_config_update_ref (&top) < 0 || top == nullptr)
         return true;
 
     snd_config_t* definition = nullptr;
-    if (snd_config_search_definition (snd_config, "pcm", id.toRawUTF8(), &definition) < 0 || definition == nullptr)
+    const auto found = snd_config_search_definition (top, "pcm", id.toRawUTF8(), &definition);
+    snd_config_unref (top);
+    if (found < 0 || definition == nullptr)
         return true;
 
     bool offered = true;
