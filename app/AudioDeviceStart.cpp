@@ -1,5 +1,6 @@
 #include "app/AudioDeviceStart.h"
 
+#include "app/SystemAudioInputs.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 
 #include <system_error>
@@ -52,6 +53,9 @@ AudioDeviceStart::Request AudioDeviceStart::requestFor (juce::StandalonePluginHo
 
 AudioInputStatus::OpenFailure AudioDeviceStart::open (juce::AudioDeviceManager& manager, const Request& request)
 {
+    // The system's devices as the program offers them (only what a user records from).
+    SystemAudioInputs::install (manager);
+
     const auto inputs = request.inputs;
     const auto outputs = request.outputs;
     const auto* saved = request.saved.get();
@@ -79,6 +83,24 @@ AudioInputStatus::OpenFailure AudioDeviceStart::open (juce::AudioDeviceManager& 
     if (error.isEmpty())
         return {};
     return { failedInput, error, AudioInputStatus::inputInUse (manager) };
+}
+
+bool AudioDeviceStart::closeWithin (juce::AudioDeviceManager& manager, int timeoutMs)
+{
+    if (manager.getCurrentAudioDevice() == nullptr)
+        return true;
+
+    veldranix::platform::WorkerThread worker;
+    try
+    {
+        worker.start ([&manager] { manager.closeAudioDevice(); });
+    }
+    catch (const std::system_error&)
+    {
+        manager.closeAudioDevice(); // no thread to be had: here, as it was always done
+        return true;
+    }
+    return worker.stop (timeoutMs);
 }
 
 AudioDeviceOpening::AudioDeviceOpening (juce::StandalonePluginHolder& holderToOpen, Opened whenOpened)

@@ -36,6 +36,13 @@ public:
 
     /** openDevice's open of a request: it touches the manager alone (on any thread that has it to itself). */
     static AudioInputStatus::OpenFailure open (juce::AudioDeviceManager& manager, const Request& request);
+
+    /** For the end of the program: closes the manager's device on a worker of its own (platform::WorkerThread) and
+        waits for it at most timeoutMs. A device can take seconds to close (the system's audio thread in a wait of
+        its own for the device). True when it has closed. False when the close still runs: it is let go, counted
+        among the work the program's end waits for, and the manager must never go. Nothing else may touch the
+        manager meanwhile. */
+    static bool closeWithin (juce::AudioDeviceManager& manager, int timeoutMs);
 };
 
 /** openDevice on a worker of its own (platform::WorkerThread), so that the window answers while a device takes its

@@ -123,6 +123,12 @@ DesktopPetWindow::~DesktopPetWindow()
     pace.allowRest (false);
     pace.onRestChanged = nullptr;
     removeMouseListener (this);
+    deleteEditor();
+    pluginHolder.reset();
+}
+
+void DesktopPetWindow::deleteEditor()
+{
     if (editor != nullptr)
     {
         editor->setCachedComponentImage (nullptr);
@@ -132,7 +138,13 @@ DesktopPetWindow::~DesktopPetWindow()
             pluginHolder->processor->editorBeingDeleted (editor.get());
         editor.reset();
     }
-    pluginHolder.reset();
+}
+
+std::unique_ptr<juce::StandalonePluginHolder> DesktopPetWindow::releasePluginHolder()
+{
+    setVisible (false);
+    deleteEditor();
+    return std::move (pluginHolder);
 }
 
 juce::Point<int> DesktopPetWindow::placeOnWorkArea (juce::Rectangle<int> workArea, int width, int height) noexcept

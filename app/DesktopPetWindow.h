@@ -43,6 +43,10 @@ public:
     juce::StandalonePluginHolder* getPluginHolder() const noexcept { return pluginHolder.get(); }
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
 
+    /** For the end of the program: the editor goes (as when the window goes) and the holder is handed over, so that
+        its audio device can be closed apart from the window. The window shows nothing afterwards. */
+    std::unique_ptr<juce::StandalonePluginHolder> releasePluginHolder();
+
     /** The input shape last given to the window (editor coordinates); for checks. */
     const juce::RectangleList<int>& getInputAreas() const noexcept { return inputAreas; }
 
@@ -69,6 +73,7 @@ public:
     static juce::Point<int> placeOnWorkArea (juce::Rectangle<int> workArea, int width, int height) noexcept;
 
 private:
+    void deleteEditor();
     void applyInputShape (const juce::RectangleList<int>& areas);
     /** Tells the one-bit frames where the window goes (what it shows moves along or keeps its place). */
     void followBounds();

@@ -74,7 +74,14 @@ juce::String EditorMainMenu::selectInput (juce::AudioDeviceManager& manager, int
 
     auto error = manager.setAudioDeviceSetup (setup, true);
     if (error.isEmpty() && manager.getCurrentAudioDevice() != nullptr)
-        return {};
+    {
+        if (AudioInputStatus::inputInUse (manager).isNotEmpty())
+            return {};
+        // The device opened, but not its input (the system's device opens its output alone when its input cannot
+        // open, such as one another program holds): nothing would reach the meters.
+        error = "The audio input \"" + chosen.deviceName
+                + "\" opened without any input channel (another program may be using it, or it records nothing).";
+    }
 
     if (error.isEmpty())
         error = "The audio device \"" + chosen.deviceName + "\" could not be opened.";

@@ -480,6 +480,7 @@ void StandalonePiboEditor::timerCallback()
     // One entry of the loudness history every six ticks of 16 ms, however far apart the ticks come (they slow down
     // at rest).
     const auto tickTime = hiResMilliseconds();
+    noteOverruns (tickTime);
     if (lastTickTime < 0.0)
         lastTickTime = tickTime - tickMs;
     historyMs += juce::jlimit (0.0, 60000.0, tickTime - lastTickTime);

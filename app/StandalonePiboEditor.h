@@ -17,6 +17,7 @@
 #include "style/VeldranixLookAndFeel.h"
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -190,6 +191,12 @@ private:
     juce::Point<int> freeMascotPos;        ///< the mascot's top-left in the free layout's window
 
     bool recordingActive = false;
+    /** The input device's overrun count when the recording started (-1: the device counts none). */
+    int overrunsAtRecordingStart = -1;
+    /** The overruns the input device reported, as the ticks found them: when (hiResMilliseconds) and how many; the
+        last rewind's length of them. */
+    std::deque<std::pair<double, int>> overrunLog;
+    int lastOverrunCount = -1;
     std::unique_ptr<ProgramFileChooser> videoChooser;
     /** The input that last failed to open (the saved one at start-up, or the one the user chose), with its error;
         the menu's "Audio Input" section and the settings page tell it until another input opens. */
@@ -260,7 +267,13 @@ private:
     void startStowBurst (int index);
     void growWindowForBursts();
     void shrinkWindowAfterBursts();
-    void rewindSaveFinished (const AudioHistoryBuffer::SaveResult& result, bool folderWasFallback);
+    void rewindSaveFinished (const AudioHistoryBuffer::SaveResult& result, bool folderWasFallback, double askedAtMs);
+    /** The open input device's overrun count (-1 when none is open or it counts none). */
+    int inputOverruns() const;
+    /** The open input device's block in seconds (0 when none is open). */
+    double inputBlockSeconds() const;
+    /** Notes the overruns the input device reported since the last tick. */
+    void noteOverruns (double nowMs);
     void rewindFailed (const juce::String& why);
     void recordingFinalisedByRateChange (const juce::File& file);
 

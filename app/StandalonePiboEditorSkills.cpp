@@ -9,6 +9,7 @@
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_lab/AudioLabContent.h"
 #include "mascot/HoloPiboComponent.h"
+#include "metering/InputLoss.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "metering/views/MeterCardComponent.h"
 #include "platform/FileRevealer.h"
@@ -103,7 +104,18 @@ void StandalonePiboEditor::toggleRecording()
         const auto file = recorder.lastRecordedFile;
         if (recorder.lastRecordedFrames > 0 && file.getFullPathName().isNotEmpty() && file.existsAsFile())
         {
-            showInfo ("Recording", "The recording was saved to: " + file.getFullPathName());
+            // What the file holds against the time recorded, and the device's overruns meanwhile.
+            InputLoss loss;
+            loss.heldSeconds = (double) recorder.lastRecordedFrames / recorder.sampleRate;
+            loss.spanSeconds = recorder.lastRecordedSeconds;
+            loss.blockSeconds = inputBlockSeconds();
+            if (const auto overruns = inputOverruns(); overruns >= 0 && overrunsAtRecordingStart >= 0)
+                loss.overruns = juce::jmax (0, overruns - overrunsAtRecordingStart);
+            const auto saved = "The recording was saved to: " + file.getFullPathName();
+            if (loss.anyLost())
+                showNotice ("Recording", saved + ". " + loss.describe());
+            else
+                showInfo ("Recording", saved);
             revealFile (file);
         }
         else if (recorder.lastRecordedFrames == 0)
@@ -131,6 +143,7 @@ void StandalonePiboEditor::toggleRecording()
             if (recorder.startRecording (file, currentInputSampleRate()))
             {
                 recordingActive = true;
+                overrunsAtRecordingStart = inputOverruns();
                 if (folder.fallback)
                     showNotice ("Recording", "The chosen recording folder is not available. Recording to: "
                                                  + recorder.currentFile.getFullPathName());
@@ -165,12 +178,15 @@ void StandalonePiboEditor::saveRewindNow()
 
     juce::Component::SafePointer<StandalonePiboEditor> safe (this);
     const bool fallback = folder.fallback;
-    const auto started = audioProcessor.saveRewind (audioProcessor.rewindSeconds, folder.folder,
-                                                    [safe, fallback] (const AudioHistoryBuffer::SaveResult& result)
-                                                    {
+    noteOverruns (hiResMilliseconds());
+    const auto askedAt = hiResMilliseconds();
+    const auto started =
+        audioProcessor.saveRewind (audioProcessor.rewindSeconds, folder.folder,
+                                   [safe, fallback, askedAt] (const AudioHistoryBuffer::SaveResult& result)
+                                   {
         if (safe != nullptr)
-            safe->rewindSaveFinished (result, fallback);
-    });
+            safe->rewindSaveFinished (result, fallback, askedAt);
+        });
     if (! started)
     {
         if (audioProcessor.rewindHistory.getTotalSamplesWritten() <= 0 || audioProcessor.rewindSeconds <= 0)
@@ -180,7 +196,37 @@ void StandalonePiboEditor::saveRewindNow()
     }
 }
 
-void StandalonePiboEditor::rewindSaveFinished (const AudioHistoryBuffer::SaveResult& result, bool folderWasFallback)
+int StandalonePiboEditor::inputOverruns() const
+{
+    if (audioProcessor.deviceManager != nullptr)
+        if (auto* device = audioProcessor.deviceManager->getCurrentAudioDevice(); device != nullptr && device->isOpen())
+            return device->getXRunCount();
+    return -1;
+}
+
+double StandalonePiboEditor::inputBlockSeconds() const
+{
+    if (audioProcessor.deviceManager != nullptr)
+        if (auto* device = audioProcessor.deviceManager->getCurrentAudioDevice(); device != nullptr && device->isOpen())
+            if (device->getCurrentSampleRate() > 0.0)
+                return device->getCurrentBufferSizeSamples() / device->getCurrentSampleRate();
+    return 0.0;
+}
+
+void StandalonePiboEditor::noteOverruns (double nowMs)
+{
+    const auto count = inputOverruns();
+    if (count > lastOverrunCount && lastOverrunCount >= 0)
+        overrunLog.emplace_back (nowMs, count - lastOverrunCount);
+    lastOverrunCount = count; // (another device starts its own count)
+
+    // As long as the longest rewind.
+    while (! overrunLog.empty() && overrunLog.front().first < nowMs - 310000.0)
+        overrunLog.pop_front();
+}
+
+void StandalonePiboEditor::rewindSaveFinished (const AudioHistoryBuffer::SaveResult& result, bool folderWasFallback,
+                                               double askedAtMs)
 {
     if (! result.written)
     {
@@ -200,9 +246,21 @@ void StandalonePiboEditor::rewindSaveFinished (const AudioHistoryBuffer::SaveRes
             mascot->rewindWaveform = randomBars (150, 0.1f, 0.6f);
     }
 
+    // What the file holds against the time its audio took to arrive, and the device's overruns meanwhile.
+    InputLoss loss;
+    loss.heldSeconds = result.heldSeconds;
+    loss.spanSeconds = result.spanSeconds;
+    loss.blockSeconds = inputBlockSeconds();
+    for (const auto& [when, count] : overrunLog)
+        if (when >= askedAtMs - result.spanSeconds * 1000.0 && when <= askedAtMs)
+            loss.overruns += count;
+    const auto lost = loss.anyLost() ? " " + loss.describe() : juce::String();
+
     if (folderWasFallback)
         showNotice ("Rewind", "The chosen recording folder is not available. The rewind was saved to: "
-                                  + result.file.getFullPathName());
+                                  + result.file.getFullPathName() + (lost.isNotEmpty() ? "." + lost : juce::String()));
+    else if (lost.isNotEmpty())
+        showNotice ("Rewind", "The rewind was saved to: " + result.file.getFullPathName() + "." + lost);
     else
         showInfo ("Rewind", "The rewind was saved to: " + result.file.getFullPathName());
     revealFile (result.file);

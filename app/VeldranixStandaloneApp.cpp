@@ -430,7 +430,28 @@ void VeldranixStandaloneApp::shutdown()
     }
     deviceOpening.reset();
 
+    // The window and its editor go first; the audio device closes within the bound on a worker (a device can take
+    // seconds to close: the system's audio thread may sit in a wait of its own for the device). Before that, what
+    // the holder would store at its end is stored and a recording is finished, so that a device still closing at
+    // the bound leaves nothing unstored and no file cut: the process then ends with the holder (and the device)
+    // left to it.
+    std::unique_ptr<juce::StandalonePluginHolder> holder;
+    if (mainWindow != nullptr)
+        holder = mainWindow->releasePluginHolder();
     mainWindow.reset();
+    if (holder != nullptr)
+    {
+        if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
+            processor->recorder.stopRecording();
+        holder->saveAudioDeviceState();
+        if (! AudioDeviceStart::closeWithin (holder->deviceManager,
+                                             (int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
+        {
+            appProperties.saveIfNeeded();
+            endNowWithWorkStillRunning();
+        }
+        holder.reset();
+    }
     appProperties.saveIfNeeded();
 
     if (! platform::WorkerThread::waitForLetGoThreads ((int) std::max<std::int64_t> (0, msLeftUntil (endBy))))

@@ -12,6 +12,12 @@
 //   and with the settings dialog open (/2, opened from the skill ring's menu through the X server). Goal: at most
 //   150 a second in all threads together. Reports the busiest thread's share too.
 //
+// - DesktopLiveInput: the idle program with the mascot alone and a live input: the system's default device reads a
+//   sine from a pipe the benchmark feeds at the pace of 44.1 kHz (/0), or is ALSA's unpaced null device (/1). Over
+//   20 s: how often the message thread wakes a second, how often all threads do, and the share of one core the
+//   program takes. Goal: the message thread wakes at most 150 times a second (the meters' frame rate needs about 60),
+//   whatever the device's pace.
+//
 // All report the load average. Run under a display with a window manager, without a compositor:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" tests/common/run-under-openbox build/bench/veldranix_bench
 //       --benchmark_filter=Desktop
@@ -26,9 +32,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -243,6 +252,66 @@ void BM_DesktopStartToFirstPaint (benchmark::State& state)
                                  .toRawUTF8());
 }
 BENCHMARK (BM_DesktopStartToFirstPaint)->UseManualTime()->Iterations (5)->Unit (benchmark::kSecond);
+
+/** A live input for the program of a fresh home: the system's default device reads its audio from a pipe that a
+    thread of the benchmark feeds with a sine at the pace of 44.1 kHz stereo floats (a device that delivers in real
+    time), or, unpaced, ALSA's null device (it delivers as fast as it is read). */
+struct LiveInput
+{
+    LiveInput (const FreshHome& folders, bool paced)
+    {
+        const auto config = folders.home.getChildFile (".asoundrc");
+        if (! paced)
+        {
+            config.replaceWithText ("pcm.!default { type null }\n");
+            return;
+        }
+        const auto pipe = folders.root.getChildFile ("input.pipe");
+        ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600);
+        fd = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        config.replaceWithText ("pcm.!default { type file slave.pcm null file \"/dev/null\" infile \""
+                                + pipe.getFullPathName() + "\" format raw }\n");
+        feeder = std::thread ([this] { feed(); });
+    }
+
+    ~LiveInput()
+    {
+        stop = true;
+        if (feeder.joinable())
+            feeder.join();
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    void feed()
+    {
+        constexpr double rate = 44100.0;
+        const auto start = now();
+        long long framesFed = 0;
+        double phase = 0.0;
+        std::vector<float> frames;
+        while (! stop.load())
+        {
+            const auto due = (long long) ((now() - start) * rate) - framesFed;
+            frames.clear();
+            for (long long i = 0; i < due; ++i)
+            {
+                const auto v = (float) (0.1 * std::sin (phase));
+                phase += 2.0 * juce::MathConstants<double>::pi * 997.0 / rate;
+                frames.push_back (v);
+                frames.push_back (v);
+            }
+            if (! frames.empty())
+                (void) ::write (fd, frames.data(), frames.size() * sizeof (float)); // a full pipe drops them
+            framesFed += due;
+            ::usleep (5000);
+        }
+    }
+
+    int fd = -1;
+    std::atomic<bool> stop { false };
+    std::thread feeder;
+};
 
 /** What the idle program shows while it is measured. */
 enum class Shown
@@ -468,6 +537,65 @@ void BM_DesktopIdleWakeups (benchmark::State& state)
                               + ", load " + juce::String (loadAverage(), 1))
                                  .toRawUTF8());
 }
+void BM_DesktopLiveInput (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display with a window manager");
+        return;
+    }
+
+    const auto paced = state.range (0) == 0;
+    double messageThread = 0.0, all = 0.0, share = 0.0;
+    for (auto _ : state)
+    {
+        FreshHome folders (false);
+        LiveInput input (folders, paced);
+        Program program (folders);
+        std::optional<xprobe::XTopWindow> window;
+        if (! showAndSettle (Shown::mascot, window))
+        {
+            state.SkipWithError ("the program's window did not show");
+            return;
+        }
+        const auto mainThread = [&] (const std::map<juce::String, long long>& switches)
+        {
+            for (const auto& [thread, count] : switches)
+                if (thread.endsWith (" " + juce::String (program.pid)))
+                    return count;
+            return 0LL;
+        };
+        const auto total = [] (const std::map<juce::String, long long>& switches)
+        {
+            long long sum = 0;
+            for (const auto& entry : switches)
+                sum += entry.second;
+            return sum;
+        };
+        const auto before = program.voluntarySwitches();
+        const auto cpu0 = program.cpuSeconds();
+        const auto t0 = now();
+        juce::Thread::sleep (20000);
+        const auto after = program.voluntarySwitches();
+        const auto cpu1 = program.cpuSeconds();
+        const auto seconds = now() - t0;
+        messageThread = (double) (mainThread (after) - mainThread (before)) / seconds;
+        all = (double) (total (after) - total (before)) / seconds;
+        share = 100.0 * (cpu1 - cpu0) / seconds;
+        state.SetIterationTime (seconds);
+    }
+
+    state.counters["message_thread_wakeups_per_s"] = messageThread;
+    state.counters["wakeups_per_s"] = all;
+    state.counters["core_percent"] = share;
+    state.counters["load"] = loadAverage();
+    if (messageThread > 150.0)
+        state.SkipWithError (("with a live input the message thread wakes " + juce::String (messageThread, 0)
+                              + " times a second (goal: 150), load " + juce::String (loadAverage(), 1))
+                                 .toRawUTF8());
+}
+BENCHMARK (BM_DesktopLiveInput)->Arg (0)->Arg (1)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+
 BENCHMARK (BM_DesktopIdleWakeups)
     ->Arg (0)
     ->Arg (1)

@@ -5,7 +5,31 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <system_error>
+
+namespace
+{
+/** The names of the saves of this process still being written: taken, though nothing is there yet. */
+std::mutex reservedNamesLock;
+std::set<juce::String> reservedNames;
+} // namespace
+
+juce::File AudioHistoryBuffer::reserveName (const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock (reservedNamesLock);
+    const auto target = firstFreeFile (file, [] (const juce::File& candidate)
+                                       { return reservedNames.count (candidate.getFullPathName()) > 0; });
+    reservedNames.insert (target.getFullPathName());
+    return target;
+}
+
+void AudioHistoryBuffer::releaseName (const juce::File& file)
+{
+    const std::lock_guard<std::mutex> lock (reservedNamesLock);
+    reservedNames.erase (file.getFullPathName());
+}
 
 AudioHistoryBuffer::AudioHistoryBuffer (Writer writerToUse)
     : writer (writerToUse != nullptr ? std::move (writerToUse) : Writer (writeWavFile))
@@ -24,7 +48,17 @@ AudioHistoryBuffer::Ring::Ring (int sizeToUse) : size (sizeToUse)
     // Zeroed by the system as it is first touched, not all at once here.
     left.calloc ((size_t) size);
     right.calloc ((size_t) size);
+    stamps.reset (new Stamp[(size_t) numStamps]);
 }
+
+namespace
+{
+std::int64_t steadyNs() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
 
 void AudioHistoryBuffer::Ring::clear()
 {
@@ -36,6 +70,8 @@ void AudioHistoryBuffer::Ring::clear()
     }
     stored.store (0);
     claimed.store (0);
+    stampCount.store (0);
+    lastStampNs = 0;
 }
 
 void AudioHistoryBuffer::prepare (double rate)
@@ -92,6 +128,46 @@ void AudioHistoryBuffer::push (const float* left, const float* right, int numSam
 
     r.stored.store (from + numSamples, std::memory_order_release);
     totalSamplesWritten.fetch_add (total, std::memory_order_release);
+
+    // When these frames arrived (a read of the clock: no lock, no allocation).
+    const auto now = steadyNs();
+    if (now - r.lastStampNs >= Ring::stampIntervalNs)
+    {
+        const auto k = r.stampCount.load (std::memory_order_relaxed);
+        auto& stamp = r.stamps[(size_t) (k % Ring::numStamps)];
+        stamp.frames.store (from + numSamples, std::memory_order_relaxed);
+        stamp.timeNs.store (now, std::memory_order_relaxed);
+        r.stampCount.store (k + 1, std::memory_order_release);
+        r.lastStampNs = now;
+    }
+}
+
+double AudioHistoryBuffer::spanOfArrival (const Ring& r, std::int64_t first, std::int64_t end, double rate,
+                                          std::int64_t nowNs)
+{
+    const auto held = (double) (end - first) / rate;
+    const auto count = r.stampCount.load (std::memory_order_acquire);
+    // (The oldest stamps kept, less a margin the audio thread may be overwriting.)
+    const auto oldest = std::max<std::int64_t> (0, count - Ring::numStamps + 1024);
+    if (count <= oldest)
+        return held;
+
+    // The newest stamp at or before the first frame, else the oldest one kept: the frames stored after it arrived
+    // between its time and now.
+    auto chosen = oldest;
+    for (auto k = count - 1; k >= oldest; --k)
+        if (r.stamps[(size_t) (k % Ring::numStamps)].frames.load (std::memory_order_relaxed) <= first)
+        {
+            chosen = k;
+            break;
+        }
+
+    const auto& stamp = r.stamps[(size_t) (chosen % Ring::numStamps)];
+    const auto frames = stamp.frames.load (std::memory_order_relaxed);
+    const auto time = stamp.timeNs.load (std::memory_order_relaxed);
+    const auto arrivedAfter = (double) (end - frames) / rate;
+    const auto lost = std::max (0.0, (double) (nowNs - time) * 1.0e-9 - arrivedAfter);
+    return held + lost;
 }
 
 std::shared_ptr<juce::AudioBuffer<float>> AudioHistoryBuffer::copyFrames (Ring& r, std::int64_t first, int count,
@@ -143,12 +219,15 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     if (n <= 0)
         return false;
 
-    // Reserve the name at once, so that a second save before this export has finished picks another one.
-    file.getParentDirectory().createDirectory();
-    const auto target = firstFreeFile (file);
-
-    if (! target.create().wasOk())
+    // The name is reserved at once (in this process: nothing shows under it until the whole file is moved there), so
+    // that a second save before this export has finished picks another one.
+    const auto folder = file.getParentDirectory();
+    folder.createDirectory();
+    if (! folder.isDirectory() || ! folder.hasWriteAccess())
         return false;
+    const auto target = reserveName (file);
+    const auto heldSeconds = (double) n / sampleRate;
+    const auto spanSeconds = spanOfArrival (*ring, end - n, end, sampleRate, steadyNs());
 
     juce::Logger::outputDebugString ("AudioHistoryBuffer: copying " + juce::String (n) + " samples ("
                                      + juce::String ((double) n / sampleRate, 1) + "s) to " + target.getFullPathName());
@@ -172,7 +251,7 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     {
         worker->start (
             [previous, source = ring, first = end - n, n, target, rate = sampleRate, step = onCopyStep, write = writer,
-             callback = std::move (onDone)]() mutable
+             callback = std::move (onDone), heldSeconds, spanSeconds]() mutable
             {
             auto copy = copyFrames (*source, first, n, rate, step);
             source->copies.fetch_sub (1, std::memory_order_release);
@@ -181,8 +260,10 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
             if (previous.valid())
                 previous.wait();
 
-            const auto result =
-                copy != nullptr ? write (copy, target, rate) : failed (target, copyOverrunError (target));
+            auto result = copy != nullptr ? write (copy, target, rate) : failed (target, copyOverrunError (target));
+            releaseName (target);
+            result.heldSeconds = heldSeconds;
+            result.spanSeconds = spanSeconds;
 
             if (callback != nullptr)
                 juce::MessageManager::callAsync ([callback, result] { callback (result); });
@@ -192,7 +273,7 @@ bool AudioHistoryBuffer::saveLastSeconds (int seconds, const juce::File& file,
     {
         // No thread to write with: nothing is written, and the empty reservation goes.
         ring->copies.fetch_sub (1, std::memory_order_relaxed);
-        target.deleteFile();
+        releaseName (target);
         exportWorker.reset();
         return false;
     }

@@ -47,14 +47,17 @@ public:
         bool written = false; ///< true when the whole file was written
         juce::File file;      ///< the file written (or that could not be written)
         juce::String error;   ///< why nothing was written, empty when written
+        /** The audio saved, and the time it took to arrive (from the arrival of its first frame to the save's
+            request): more time than audio is input that did not arrive. */
+        double heldSeconds = 0.0, spanSeconds = 0.0;
     };
 
     /** Saves the newest min(seconds, total written, ring - 5 s) of audio as the ring holds it now: the save's worker
         copies those frames (whatever the audio thread writes meanwhile) and writes them to file (waiting first for
-        an earlier save to finish). An existing file is never replaced: the file is reserved at once, and a later
+        an earlier save to finish). An existing file is never replaced: the name is reserved at once (in this process), and a later
         save asking for the same name gets "_2", "_3", ... before the extension. Returns false, writing nothing,
-        when there is nothing to save (ring not prepared, nothing written yet, a length of zero or less) or the file
-        cannot be reserved. On true, onDone (when given) receives the outcome on the message thread once the save has
+        when there is nothing to save (ring not prepared, nothing written yet, a length of zero or less) or the folder
+        cannot be made or written to. Nothing shows under the file's name until it is written whole. On true, onDone (when given) receives the outcome on the message thread once the save has
         ended: copyOverrunError when the audio thread overwrote frames still to copy (nothing is written then). */
     bool saveLastSeconds (int seconds, const juce::File& file, std::function<void (const SaveResult&)> onDone = {});
 
@@ -108,13 +111,33 @@ private:
         std::atomic<std::int64_t> claimed { 0 };
         /** Saves copying from the storage now. */
         std::atomic<int> copies { 0 };
+
+        /** When audio arrived: the frames stored by a time (steady clock, ns), noted by the audio thread at most
+            every stampIntervalNs and at the first push after a longer pause; the newest at stampCount - 1. */
+        struct Stamp
+        {
+            std::atomic<std::int64_t> frames { 0 }, timeNs { 0 };
+        };
+        static constexpr int numStamps = 32768;
+        static constexpr std::int64_t stampIntervalNs = 20'000'000;
+        std::unique_ptr<Stamp[]> stamps;
+        std::atomic<std::int64_t> stampCount { 0 };
+        std::int64_t lastStampNs = 0; // the audio thread's
     };
+
+    /** The time the frames first ... end - 1 took to arrive, until nowNs (message thread). */
+    static double spanOfArrival (const Ring& ring, std::int64_t first, std::int64_t end, double rate,
+                                 std::int64_t nowNs);
 
     /** Copies frames first ... first + count - 1 of ring in time order on a save's worker, a second of audio a step;
         nullptr when the audio thread has begun to overwrite one of them before the copy had read it. */
     static std::shared_ptr<juce::AudioBuffer<float>> copyFrames (Ring& ring, std::int64_t first, int count, double rate,
                                                                  const std::function<void (int, int)>& step);
-    /** A save that wrote nothing: its empty reservation goes. */
+    /** The first free name from file on (see firstFreeFile), taken from now on for this process's saves. */
+    static juce::File reserveName (const juce::File& file);
+    /** A save has ended: its name is no longer held for it. */
+    static void releaseName (const juce::File& file);
+    /** A save that wrote nothing: an empty file left under its name goes. */
     static SaveResult failed (const juce::File& file, const juce::String& error);
 
     std::shared_ptr<Ring> ring;

@@ -2,6 +2,8 @@
 
 #include "metering/FirstFreeFile.h"
 
+#include <algorithm>
+
 AudioRecorder::AudioRecorder()
     : juce::Thread ("VELDRANIX-Recorder"), fifoBuffer (new float[(size_t) fifoSize]()),
       alive (std::make_shared<std::atomic<bool>> (true))
@@ -48,6 +50,7 @@ bool AudioRecorder::startRecording (const juce::File& file, double rate)
     droppedFrames.store (0);
     framesWritten.store (0);
     currentFile = target;
+    startedAtMs = milliseconds();
     isRecording.store (true);
     startThread (juce::Thread::Priority::normal);
     return true;
@@ -71,6 +74,7 @@ void AudioRecorder::stopLocked()
     }
 
     isRecording.store (false);
+    const auto stoppedAtMs = milliseconds();
 
     // The thread writes into this recorder's writer, so it is joined, never let go; it ends in time by design: it
     // looks at the request every 5 ms, and its last pass writes what the FIFO still holds (at most 1 MiB, milliseconds
@@ -84,6 +88,7 @@ void AudioRecorder::stopLocked()
     writer.reset(); // completes the WAV header and closes the file
     lastRecordedFile = currentFile;
     lastRecordedFrames = framesWritten.load();
+    lastRecordedSeconds = std::max (0.0, stoppedAtMs - startedAtMs) / 1000.0;
 
     // A header without audio is no recording: nothing is left that could be taken for one.
     if (lastRecordedFrames == 0)

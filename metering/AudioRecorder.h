@@ -49,6 +49,12 @@ public:
     juce::File currentFile;
     juce::File lastRecordedFile;
     std::int64_t lastRecordedFrames = 0;
+    /** The time from the start to the stop of the last recording, in seconds (against lastRecordedFrames it tells
+        input that did not arrive). */
+    double lastRecordedSeconds = 0.0;
+
+    /** The clock a recording is timed by (ms); tests put their own. Read on the thread that starts and stops. */
+    std::function<double()> milliseconds = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
     /** Frames lost because the FIFO was full since the last start. */
     std::atomic<std::int64_t> droppedFrames { 0 };
@@ -65,6 +71,7 @@ private:
     void stopLocked();
 
     std::atomic<std::int64_t> framesWritten { 0 }; // frames handed to the writer since the last start
+    double startedAtMs = 0.0;
 
     juce::AbstractFifo fifo { fifoSize };
     std::unique_ptr<float[]> fifoBuffer;

@@ -1,8 +1,11 @@
 #include "metering/FirstFreeFile.h"
 
-juce::File firstFreeFile (const juce::File& file)
+juce::File firstFreeFile (const juce::File& file, const std::function<bool (const juce::File&)>& taken)
 {
-    if (! file.exists())
+    const auto isFree = [&taken] (const juce::File& candidate)
+    { return ! candidate.exists() && (taken == nullptr || ! taken (candidate)); };
+
+    if (isFree (file))
         return file;
 
     const auto folder = file.getParentDirectory();
@@ -13,7 +16,7 @@ juce::File firstFreeFile (const juce::File& file)
     {
         auto candidate = folder.getChildFile (name + "_" + juce::String (suffix) + extension);
 
-        if (! candidate.exists())
+        if (isFree (candidate))
             return candidate;
     }
 }

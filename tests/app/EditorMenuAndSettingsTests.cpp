@@ -232,6 +232,27 @@ TEST (EditorMainMenu, TheEditorTellsAFailedSwitch)
     rig.processor->deviceManager = nullptr;
 }
 
+// An input whose device opens without its input channels (the system's device does so for a capture device that
+// another program holds) is told at once, as a failure, and the previous input plays on.
+TEST (EditorMainMenu, AnInputThatOpensWithoutItsChannelsIsToldAtOnce)
+{
+    EditorRig rig;
+    auto& editor = rig.makeEditor();
+    juce::AudioDeviceManager manager;
+    apptest::useOnlyFakeType (manager, { "USB Mic", "Deaf Input" });
+    manager.initialise (2, 0, nullptr, false);
+    rig.processor->deviceManager = &manager;
+    ASSERT_EQ (AudioInputStatus::inputInUse (manager), "USB Mic");
+
+    editor.handleMainMenuResult (2);
+    ASSERT_EQ (rig.notices.size(), 1);
+    EXPECT_EQ (rig.notices[0], "Audio Input: The input could not be switched; the previous device stays open. The "
+                               "audio input \"Deaf Input\" opened without any input channel (another program may be "
+                               "using it, or it records nothing).");
+    EXPECT_EQ (AudioInputStatus::inputInUse (manager), "USB Mic");
+    rig.processor->deviceManager = nullptr;
+}
+
 TEST (SettingsDialog, PagesShowTheValuesTheyAreGiven)
 {
     struct Case

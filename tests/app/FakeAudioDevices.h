@@ -6,7 +6,8 @@
 
 namespace apptest
 {
-/** An input device that opens without hardware (or refuses to, when its input's name begins with "Broken") and runs
+/** An input device that opens without hardware (or refuses to, when its input's name begins with "Broken"; or opens
+    without its input channels, when it begins with "Deaf") and runs
     no callbacks. A device with an output carries the output's name, as the system's devices do. */
 class FakeAudioDevice : public juce::AudioIODevice
 {
@@ -36,7 +37,8 @@ public:
             juce::Thread::sleep (openMs); // a device that takes its time
         if (input.startsWith ("Broken"))
             return "The device " + input + " is not connected.";
-        activeInputs = inputs;
+        // An input the system cannot open for capture: the device opens without its input channels.
+        activeInputs = input.startsWith ("Deaf") ? juce::BigInteger() : inputs;
         opened = true;
         return {};
     }
@@ -67,6 +69,10 @@ public:
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
+    int getXRunCount() const noexcept override { return overruns.load(); }
+
+    /** The overruns the device reports. */
+    std::atomic<int> overruns { 0 };
 
 private:
     juce::String input;

@@ -486,6 +486,110 @@ TEST (Editor, RewindSuccessAndFailure)
     EXPECT_EQ (rig.infos[0], "Rewind: The rewind was saved to: " + file.getFullPathName());
 }
 
+// Input that did not arrive (a device that stalled: fewer frames than the time recorded) or that the device reported
+// as overrun is told with the place the file went, how much of the time the file lacks, and the overruns.
+TEST (Editor, ARecordingOrARewindThatLostInputSaysHowMuch)
+{
+    EditorRig rig;
+    rig.openFakeInput();
+    auto& editor = rig.makeEditor();
+    auto* device = dynamic_cast<apptest::FakeAudioDevice*> (rig.inputDevices->getCurrentAudioDevice());
+    ASSERT_NE (device, nullptr);
+    double clockMs = 5000.0;
+    rig.processor->recorder.milliseconds = [&clockMs] { return clockMs; };
+    std::vector<float> l, r;
+    apptest::makeTestSignal (48000, 48000.0, l, r); // one second
+
+    struct Case
+    {
+        const char* name;
+        double recordedMs;
+        int overruns;
+        const char* lost; // the message's tail after the file's place; empty: said as information
+    };
+    const Case cases[] = {
+        { "whole", 1000.0, 0, "" },
+        { "within two blocks and a moment", 1100.0, 0, "" },
+        { "a second did not arrive", 2000.0, 0,
+          "Input was lost: 1.00 s of audio did not arrive from the input (the file holds 1.00 s of the 2.00 s it "
+          "covers)." },
+        { "overruns", 1000.0, 3,
+          "Input was lost: The input device reported 3 overruns (audio it could not deliver in "
+          "time)." },
+        { "both", 3500.0, 1,
+          "Input was lost: 2.50 s of audio did not arrive from the input (the file holds 1.00 s of the 3.50 s it "
+          "covers). The input device reported 1 overrun (audio it could not deliver in time)." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rig.notices.clear();
+        rig.infos.clear();
+        device->overruns = 7;
+        editor.toggleRecording();
+        ASSERT_TRUE (inside (editor).recordingActive);
+        rig.feed (l, r);
+        clockMs += c.recordedMs;
+        device->overruns = 7 + c.overruns;
+        editor.toggleRecording();
+        const auto saved = "The recording was saved to: " + rig.processor->recorder.lastRecordedFile.getFullPathName();
+        if (juce::String (c.lost).isEmpty())
+        {
+            EXPECT_TRUE (rig.notices.isEmpty()) << rig.notices.joinIntoString ("\n");
+            ASSERT_EQ (rig.infos.size(), 1);
+            EXPECT_EQ (rig.infos[0], "Recording: " + saved);
+        }
+        else
+        {
+            EXPECT_TRUE (rig.infos.isEmpty()) << rig.infos.joinIntoString ("\n");
+            ASSERT_EQ (rig.notices.size(), 1);
+            EXPECT_EQ (rig.notices[0], "Recording: " + saved + ". " + c.lost);
+        }
+    }
+
+    // A rewind of input that stalled for a second between two halves of a second: the file holds the second of
+    // audio, which took two seconds to arrive. The overruns the device reported meanwhile are told too.
+    rig.processor->prepareToPlay (48000.0, 512);
+    // Half a second of audio as a device delivers it: a block when the clock has reached it.
+    const auto deliverHalfASecond = [&]
+    {
+        juce::AudioBuffer<float> block (2, 480);
+        juce::MidiBuffer midi;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        for (int b = 0; b < 50; ++b)
+        {
+            while (juce::Time::getMillisecondCounterHiRes() < start + b * 10.0)
+                juce::Thread::sleep (1);
+            block.copyFrom (0, 0, l.data() + b * 480, 480);
+            block.copyFrom (1, 0, r.data() + b * 480, 480);
+            rig.processor->processBlock (block, midi);
+        }
+    };
+    rig.ticks (1);
+    deliverHalfASecond();
+    juce::Thread::sleep (1000);
+    device->overruns = device->overruns + 2;
+    rig.ticks (1);
+    deliverHalfASecond();
+    rig.notices.clear();
+    rig.infos.clear();
+    rig.revealed.clear();
+    editor.saveRewindNow();
+    ASSERT_TRUE (EditorRig::pumpUntil ([&] { return ! rig.revealed.isEmpty(); }, 10000));
+    EXPECT_TRUE (rig.infos.isEmpty()) << rig.infos.joinIntoString ("\n");
+    ASSERT_EQ (rig.notices.size(), 1);
+    const auto notice = rig.notices[0];
+    EXPECT_TRUE (notice.startsWith ("Rewind: The rewind was saved to: " + rig.revealed[0].getFullPathName()
+                                    + ". Input was lost: "))
+        << notice;
+    const auto lost = notice.fromFirstOccurrenceOf ("Input was lost: ", false, false).getDoubleValue();
+    EXPECT_GE (lost, 0.95) << notice;
+    EXPECT_LT (lost, 1.6) << notice; // the pause, and what a loaded machine adds to it
+    EXPECT_TRUE (notice.contains ("(the file holds 1.00 s of the ")) << notice;
+    EXPECT_TRUE (notice.endsWith ("The input device reported 2 overruns (audio it could not deliver in time)."))
+        << notice;
+}
+
 TEST (Editor, RecordingFinishedByARateChangeIsAnnounced)
 {
     EditorRig rig;

@@ -571,6 +571,76 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
     std::cout << "the ring went in " << juce::roundToInt (tookMs) << " ms with three saves still to write" << std::endl;
 }
 
+// A save being written shows nothing under its name until the whole file is moved there: a process that ends while
+// the save writes (the end's bound, a kill) leaves no file under a final name that is not whole, not even an empty
+// one. The name is still taken meanwhile: a second save asked for the same name gets the next one.
+TEST (Rewind, NothingShowsUnderTheNameUntilTheFileIsWhole)
+{
+    std::atomic<bool> release { false };
+    std::mutex lock;
+    std::vector<std::pair<juce::String, bool>> seenAtWrite; // name, whether anything was under it
+    const AudioHistoryBuffer::Writer heldDisk =
+        [&] (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file, double rate)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            seenAtWrite.emplace_back (file.getFileName(), file.exists());
+        }
+        while (! release.load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return AudioHistoryBuffer::writeWavFile (std::move (copy), file, rate);
+    };
+
+    AudioHistoryBuffer ring (heldDisk);
+    ring.prepare (8000.0);
+    std::vector<float> left (16000), right (16000);
+    for (int i = 0; i < 16000; ++i)
+    {
+        left[(size_t) i] = encode (i, 0);
+        right[(size_t) i] = encode (i, 1);
+    }
+    ring.push (left.data(), right.data(), 16000);
+
+    const auto folder = testFolder ("rewind_nothing_shows");
+    const auto name = folder.getChildFile ("Rewind_2025-03-09_141503.wav");
+    std::vector<AudioHistoryBuffer::SaveResult> results;
+    for (int seconds : { 1, 2 })
+        ASSERT_TRUE (ring.saveLastSeconds (
+            seconds, name, [&results] (const AudioHistoryBuffer::SaveResult& r) { results.push_back (r); }));
+    const auto visible = [&folder] { return folder.findChildFiles (juce::File::findFiles, false, "*").size(); };
+    EXPECT_EQ (visible(), 0) << "nothing under a final name while the saves are still to write";
+    ASSERT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        {
+        const std::lock_guard<std::mutex> guard (lock);
+        return ! seenAtWrite.empty();
+        },
+        10000));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (visible(), 0) << "nothing under a final name while the first save writes";
+    release = true;
+    ASSERT_TRUE (ring.waitForExport (60000));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return results.size() == 2; }, 10000));
+
+    ASSERT_EQ (seenAtWrite.size(), 2u);
+    EXPECT_EQ (seenAtWrite[0], std::make_pair (juce::String ("Rewind_2025-03-09_141503.wav"), false));
+    EXPECT_EQ (seenAtWrite[1], std::make_pair (juce::String ("Rewind_2025-03-09_141503_2.wav"), false));
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE (results[(size_t) i].written) << results[(size_t) i].error;
+        expectEncodedFrames (readWav (results[(size_t) i].file), 16000 - (i + 1) * 8000, (i + 1) * 8000);
+    }
+    EXPECT_EQ (visible(), 2);
+
+    // A name taken by a file of another program (an empty one too) is never written over.
+    const auto taken = folder.getChildFile ("Rewind_2025-03-09_141504.wav");
+    ASSERT_TRUE (taken.create());
+    ASSERT_TRUE (ring.saveLastSeconds (1, taken));
+    ASSERT_TRUE (ring.waitForExport (60000));
+    EXPECT_EQ (taken.getSize(), 0);
+    EXPECT_EQ (ring.getLastSaveFile().getFileName(), "Rewind_2025-03-09_141504_2.wav");
+}
+
 // The longest save (five minutes at 48 kHz, 28.8 million samples) asked for on the message thread: the thread keeps
 // answering, its longest gap under 250 ms of its own time, while the save takes exactly the audio the ring held.
 TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)

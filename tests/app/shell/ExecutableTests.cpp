@@ -20,8 +20,11 @@
 #include "tests/common/XProbe.h"
 
 #include <optional>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using shelltest::ProgramFolders;
 using shelltest::RunningProgram;
@@ -550,6 +553,54 @@ TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesTheP
                                                          << notes.loadFileAsString();
     // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
     EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
+    EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
+}
+
+// The audio device is slow to close: its input stalls (the system's audio thread waits in the device's read, as it
+// does when a sound server stops answering) and the framework's close waits seconds for it. The end keeps its one
+// bound all the same, with code 0 and the settings stored.
+TEST (Executable, AQuitWithAnAudioDeviceSlowToCloseKeepsTheOneBound)
+{
+    ProgramFolders folders;
+    // The system's default device reads its input from a pipe the test holds: once the test stops feeding it, the
+    // device's read waits.
+    const auto pipe = folders.work.getChildFile ("input.pipe");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const int feed = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE (feed, 0);
+    const std::vector<char> silence (65536, 0);
+    ASSERT_GT (::write (feed, silence.data(), silence.size()), 0);
+    ASSERT_TRUE (folders.home.getChildFile (".asoundrc")
+                     .replaceWithText ("pcm.!default { type file slave.pcm null file \"/dev/null\" infile \""
+                                       + pipe.getFullPathName() + "\" format raw }\n"));
+
+    RunningProgram program ({}, folders.work, "slow_device");
+    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (waitForWindow ("VELDRANIX", 20000).has_value()) << program.errors() << describeWindows();
+    // The device runs once it has read what the pipe held; then its read waits.
+    int unread = 1;
+    for (int wait = 0; wait < 1000 && unread > 0; ++wait)
+    {
+        ASSERT_EQ (::ioctl (feed, FIONREAD, &unread), 0);
+        juce::Thread::sleep (20);
+    }
+    ASSERT_EQ (unread, 0) << "the device never read its input\n" << program.errors();
+    juce::Thread::sleep (300);
+    ASSERT_TRUE (program.isRunning()) << program.errors();
+
+    const auto sent = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (::kill (program.pid, SIGTERM), 0);
+    ASSERT_TRUE (program.waitForExit (20000)) << "still running 20 s after the signal";
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - sent;
+    ::close (feed);
+    std::cout << "SIGTERM with an audio device slow to close to process end: " << juce::roundToInt (tookMs) << " ms"
+              << std::endl;
+    EXPECT_EQ (program.exitCode, 0) << program.errors();
+    // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
+    EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
+    const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+    ASSERT_TRUE (properties.existsAsFile());
+    EXPECT_TRUE (properties.loadFileAsString().contains ("filterState")) << "the quit stored the processor's state";
     EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 }
 #endif
