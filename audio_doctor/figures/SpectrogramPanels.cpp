@@ -728,29 +728,71 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
     // the time axis under the panels: once under the stack, under each panel when they stand side by side
     const auto kit = ChartKitColours::current (look);
     const auto tickHeight = juce::jmax (19.0f, FigureText::minimumHeight());
+    // the tick labels are the bare times, as a value axis's are ("0", "0.5", "1"); under no axis name ("seconds")
+    // the last of them carries the unit
+    const auto axisNamed = ! chartsAreCompact() && options.namesTimeAxis;
+    constexpr float labelGap = 4.0f;
 
-    for (size_t i = 0; i < (stacked ? (size_t) 1 : pictures.size()); ++i)
+    // The labels of the ticks at round times under a picture, each centred under its time and kept inside the
+    // picture's width, left out where it would touch the one before it.
+    struct PlacedTick
     {
-        const auto& picture = pictures[i];
-        const auto intervals = juce::jlimit (2, 6, (int) (picture.getWidth() / 75.0f));
-        const auto step = timeTickStep (maxDuration, intervals);
+        juce::String label;
+        float x, width;
+    };
+    const auto placeTicks = [&] (juce::Rectangle<float> picture, int intervals)
+    {
+        std::vector<PlacedTick> placed;
         auto lastRight = -1.0e9f;
 
         for (const auto seconds : timeTicks (maxDuration, intervals))
         {
-            const auto label = formatTimeTick (seconds, step);
+            const auto label = formatValueTick (seconds);
             const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
             const auto x = juce::jlimit (picture.getX(), juce::jmax (picture.getX(), picture.getRight() - width),
                                          timeToPlotX (seconds, picture, maxDuration) - width / 2.0f);
 
-            if (x < lastRight + 8.0f)
+            if (x < lastRight + labelGap)
                 continue;
 
             lastRight = x + width;
-            g.setColour (kit.tickLabel);
-            FigureText::draw (g, label, juce::Rectangle<float> (x, area.getBottom() + 6.0f, width, 22.0f), tickHeight,
-                              false, juce::Justification::centred);
+            placed.push_back ({ label, x, width });
         }
+
+        return placed;
+    };
+
+    for (size_t i = 0; i < (stacked ? (size_t) 1 : pictures.size()); ++i)
+    {
+        // of up to six intervals, the round times that label the picture most often: a narrow picture of small
+        // multiples still reads 0 and the times after it, never 0 alone
+        std::vector<PlacedTick> ticks;
+        for (int intervals = 6; intervals >= 1; --intervals)
+            if (auto placed = placeTicks (pictures[i], intervals); placed.size() > ticks.size())
+                ticks = std::move (placed);
+
+        if (! axisNamed && ! ticks.empty())
+        {
+            // the unit on the last label, which moves left as far as the picture's edge asks (where that would meet
+            // the label before it, the last is left out and the one before takes the unit)
+            const auto withUnit = [&] (const PlacedTick& tick)
+            {
+                const auto label = tick.label + "s";
+                const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
+                return PlacedTick { label, juce::jmin (tick.x, pictures[i].getRight() - width), width };
+            };
+            const auto rightOfBefore = [&ticks]
+            { return ticks.size() > 1 ? ticks[ticks.size() - 2].x + ticks[ticks.size() - 2].width : -1.0e9f; };
+
+            while (ticks.size() > 1 && withUnit (ticks.back()).x < rightOfBefore() + labelGap)
+                ticks.pop_back();
+            ticks.back() = withUnit (ticks.back());
+        }
+
+        g.setColour (kit.tickLabel);
+        for (const auto& tick : ticks)
+            FigureText::draw (g, tick.label, juce::Rectangle<float> (tick.x, area.getBottom() + 6.0f, tick.width, 22.0f),
+                              tickHeight, false, juce::Justification::centred);
     }
 
     // beside a compact chart, and under a chart that names the axis, the tick labels, which carry the unit, stand

@@ -496,3 +496,76 @@ TEST (FigureLegibilityPrint, TheReverbCombosDecayChartSaysWhereItsTimeStarts)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    /** The time of a text that reads as a time tick ("0s", "0.5s", "1.25s", or the bare number under an axis named
+        "seconds"), or a negative value. */
+    double tickTime (const juce::String& text)
+    {
+        const auto number = text.endsWithChar ('s') ? text.dropLastCharacters (1) : text;
+        if (number.isEmpty() || ! number.containsOnly ("0123456789.") || ! number.containsAnyOf ("0123456789"))
+            return -1.0;
+        return number.getDoubleValue();
+    }
+} // namespace
+
+// The spectrograms of a print combo figure carry a time axis of their own at every print size: under each picture (or
+// under the stack of them) at least three round times, 0 s among them, each standing under its own moment of the
+// picture.
+TEST (FigureLegibilityPrint, TheCombosSpectrogramsCarryTimeTicksAtEverySize)
+{
+    for (const auto* key : { "reverb_space_combo", "cst_spectrogram" })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + (thesis ? " thesis" : " academic") + " at " + size.toString();
+                ASSERT_FALSE (printed.pictures.empty()) << where;
+                if (size == juce::Point<int> { 1800, 1050 } || size == juce::Point<int> { 3840, 2160 })
+                    saveSample (printed.image, juce::String (key) + (thesis ? "_thesis_ui_dark_" : "_academic_")
+                                                   + size.toString().replace (", ", "x"));
+
+                // the ticks under the lowest row of pictures, within its width
+                auto bottom = 0.0f;
+                for (const auto& p : printed.pictures)
+                    bottom = std::max (bottom, p.getBottom());
+
+                for (const auto& picture : printed.pictures)
+                {
+                    if (picture.getBottom() < bottom - 1.0f)
+                        continue;
+
+                    juce::StringArray ticks;
+                    auto zero = false;
+                    for (const auto& t : printed.texts)
+                        if (tickTime (t.text) >= 0.0 && t.box.getY() >= picture.getBottom() - 1.0f
+                            && t.box.getY() < picture.getBottom() + 3.0f * t.height
+                            && t.box.getCentreX() >= picture.getX() - 1.0f
+                            && t.box.getCentreX() <= picture.getRight() + 1.0f)
+                        {
+                            ticks.add (t.text);
+                            zero = zero || tickTime (t.text) == 0.0;
+                        }
+
+                    EXPECT_GE (ticks.size(), 3) << where << ": ticks under the picture at " << picture.toString()
+                                                << ": " << ticks.joinIntoString (" ");
+                    EXPECT_TRUE (zero) << where << ": " << ticks.joinIntoString (" ");
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
