@@ -232,6 +232,11 @@ namespace
         const auto step = timeTickStep (duration, 4);
         juce::Rectangle<float> lastTimeLabel;
 
+        // Beside a time axis that runs into the depth, the labels stand in a column left of the box's front corner,
+        // each at its time's height: the surface rises from the axis over the room right of that corner, so a label
+        // beside its own point of the axis would sit on the terrain.
+        const auto column = std::min (p (0, 0).x, p (1, 0).x);
+
         for (const auto seconds : timeTicks (duration, 4))
         {
             const auto fraction = std::clamp (seconds / duration, 0.0f, 1.0f);
@@ -246,7 +251,9 @@ namespace
             if (! labels)
                 continue;
 
-            const auto q = p (u, 0);
+            auto q = p (u, 0);
+            if (! front)
+                q.x = std::min (q.x, column);
             g.setColour (frame.label);
 
             // a label that would print over the one before it is left out (a flat box, or a small figure, crowds them)
