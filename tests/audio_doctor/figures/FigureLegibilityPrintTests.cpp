@@ -569,3 +569,67 @@ TEST (FigureLegibilityPrint, TheCombosSpectrogramsCarryTimeTicksAtEverySize)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The time labels of the terrain figures stand clear of the terrain: under every time label (a round time such as
+// "1.0s" inside a terrain's scene) the picture without its text holds only the plain ground of its panel (or a
+// label's own plate), not the surface or bars of the terrain, for print and on screen, at the thesis and 4K sizes.
+TEST (FigureLegibilityPrint, TheTerrainsTimeLabelsStandClearOfTheTerrain)
+{
+    for (const auto* key : { "spatial_terrain", "spatial_terrain_three_sources", "layer_fit_terrain",
+                             "layer_fit_critical_band_terrain" })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + (thesis ? " thesis" : " academic") + " at " + size.toString();
+                const juce::Image::BitmapData ground (printed.background, juce::Image::BitmapData::readOnly);
+                auto labels = 0;
+
+                for (const auto& t : printed.texts)
+                {
+                    const auto body = t.text.dropLastCharacters (1);
+                    if (! t.text.endsWithChar ('s') || body.isEmpty() || ! body.containsOnly ("0123456789."))
+                        continue;
+                    if (std::none_of (printed.scenes.begin(), printed.scenes.end(),
+                                      [&t] (const auto& scene) { return scene.intersects (t.box); }))
+                        continue;
+                    ++labels;
+
+                    // the label's ink box, a little inside its line box
+                    const auto box = t.box.reduced (2.0f, t.box.getHeight() * 0.15f).getSmallestIntegerContainer()
+                                         .getIntersection (printed.background.getBounds());
+                    std::vector<int> levels;
+                    for (int y = box.getY(); y < box.getBottom(); ++y)
+                        for (int x = box.getX(); x < box.getRight(); ++x)
+                        {
+                            const auto c = ground.getPixelColour (x, y);
+                            levels.push_back ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue());
+                        }
+                    if (levels.empty())
+                        continue;
+                    auto sorted = levels;
+                    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+                    const auto median = sorted[sorted.size() / 2];
+                    const auto apart = std::count_if (levels.begin(), levels.end(),
+                                                      [median] (int v) { return std::abs (v - median) > 36; });
+                    EXPECT_LT ((double) apart / (double) levels.size(), 0.06)
+                        << where << ": \"" << t.text << "\" at " << t.box.toString() << " stands on the terrain";
+                }
+
+                EXPECT_GE (labels, 2) << where;
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
