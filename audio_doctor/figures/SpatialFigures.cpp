@@ -109,11 +109,12 @@ namespace
         return look.print ? 28.0f * (float) std::max<size_t> (count, 1) + 6.0f : 174.0f;
     }
 
-    /** Note, panels and metrics below a header of height headerHeight; returns nothing. */
+    /** Note, panels and metrics below a header of height headerHeight, with a row of keyRowHeight below the metrics
+        when there are panels; returns that row (empty without). */
     template <typename DrawPanel>
-    void drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, const FigureLook& look, FigureFrame frame,
-                   float headerHeight, const std::vector<FigureSeries>& series, const juce::String& emptyText,
-                   DrawPanel&& drawPanel)
+    juce::Rectangle<float> drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, const FigureLook& look,
+                                     FigureFrame frame, float headerHeight, const std::vector<FigureSeries>& series,
+                                     const juce::String& emptyText, DrawPanel&& drawPanel, float keyRowHeight = 0.0f)
     {
         const auto& palette = look.palette();
         auto rem = frame.rem;
@@ -128,7 +129,8 @@ namespace
             rem -= nh;
         }
 
-        const auto mh = std::min (rem, spatialMetricsHeight (series.size(), look));
+        const auto kh = series.empty() ? 0.0f : std::min (rem, keyRowHeight);
+        const auto mh = std::min (rem - kh, spatialMetricsHeight (series.size(), look)) + kh;
         const auto ph = (rem - mh) - std::min (rem - mh, 12.0f);
         const auto py = frame.y0 + headerHeight + nh;
 
@@ -136,7 +138,7 @@ namespace
         {
             g.setColour (palette.ink);
             text (g, emptyText, rect (frame.x0, py, frame.width, ph), 22.0f, false, juce::Justification::centred);
-            return;
+            return {};
         }
 
         const auto areas = columnAreas (series.size(), frame.x0, py, frame.width, ph);
@@ -149,7 +151,56 @@ namespace
             drawPanel (areas[k], series[k]);
         }
 
-        drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh), series, look);
+        drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh - kh), series, look);
+        return rect (frame.x0, py + rem - kh, frame.width, kh);
+    }
+
+    /** The level key of the print terrain: the shades of the surface from the scale's floor to its top, with their dB
+        (relative to the loudest bin of each source, or of all where the sources share one scale). */
+    void drawTerrainLevelKey (juce::Graphics& g, juce::Rectangle<float> area, const TerrainScale& scale,
+                              const FigureLook& look)
+    {
+        if (area.getHeight() < 20.0f || area.getWidth() < 240.0f)
+            return;
+
+        const auto& palette = look.palette();
+        const auto floorDb = scale.valid ? scale.floorDb - scale.ceilingDb : -72.0f;
+        const auto th = 21.0f;
+        const juce::String caption ("Level (height, shade)");
+        const juce::String low (formatFixed (floorDb, 0));
+        const juce::String high ("0 dB re loudest bin" + juce::String (scale.valid ? " of all" : " of each source"));
+        const auto gap = 10.0f;
+        const auto widths = FigureText::width (caption, th, true) + FigureText::width (low, th, false)
+                            + FigureText::width (high, th, false) + 4.0f * gap + 12.0f;
+        const auto barWidth = std::min (260.0f, area.getWidth() - widths);
+
+        if (barWidth < 60.0f)
+            return;
+
+        auto row = area;
+        g.setColour (palette.ink);
+        const auto captionWidth = FigureText::width (caption, th, true) + 4.0f;
+        text (g, caption, row.removeFromLeft (captionWidth), th, true, juce::Justification::centredLeft);
+        row.removeFromLeft (gap);
+        g.setColour (palette.secondaryText);
+        const auto lowWidth = FigureText::width (low, th, false) + 4.0f;
+        text (g, low, row.removeFromLeft (lowWidth), th, false, juce::Justification::centredRight);
+        row.removeFromLeft (gap);
+
+        const auto bar = row.removeFromLeft (barWidth).reduced (0.0f, std::max (0.0f, (row.getHeight() - 16.0f) / 2.0f));
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto share = ((float) i + 0.5f) / 64.0f;
+            g.setColour (terrainLevelColour (look, share));
+            g.fillRect (rect (bar.getX() + bar.getWidth() * (float) i / 64.0f, bar.getY(), bar.getWidth() / 64.0f + 1.0f,
+                              bar.getHeight()));
+        }
+        g.setColour (palette.panelOutline);
+        g.drawRect (bar, 1.0f);
+
+        row.removeFromLeft (gap);
+        g.setColour (palette.secondaryText);
+        text (g, high, row, th, false, juce::Justification::centredLeft);
     }
 } // namespace
 
@@ -482,12 +533,18 @@ void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> a
     const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
     const auto longest = longestHeatmapDuration (series);
 
-    drawBody (g, snapshot, look, frame, th, series, "No spatial terrain data.",
-              [&] (juce::Rectangle<float> panel, const FigureSeries& s)
-              {
+    // in print, where the metrics leave out the scale, a key row under them gives the levels the surface shows
+    const auto keyRow = drawBody (
+        g, snapshot, look, frame, th, series, "No spatial terrain data.",
+        [&] (juce::Rectangle<float> panel, const FigureSeries& s)
+        {
         drawTerrainPanel (g, panel, s, longest, look, snapshot.terrainCamera, snapshot.terrainTimeReversed, scale,
                           snapshot.bandHighlight);
-    });
+        },
+        look.print ? 30.0f : 0.0f);
+
+    if (look.print)
+        drawTerrainLevelKey (g, keyRow, scale, look);
 }
 
 namespace

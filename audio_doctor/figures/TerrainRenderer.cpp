@@ -452,6 +452,15 @@ namespace
         return mesh;
     }
 
+    /** The terrain's floor, flank and peak inks in a look. */
+    std::array<juce::Colour, 3> terrainInks (const FigureLook& look) noexcept
+    {
+        const auto ui = look.isUiDark();
+        return { argb (look.isDark() ? 0xFF0C1117 : 0xFF6F7A86),
+                 argb (look.isDark() ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF),
+                 argb (look.isDark() ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0) };
+    }
+
     /** Paints the cells of one terrain: the inks of its look, its band mask and tint, and its opacity. */
     struct TerrainCellPainter
     {
@@ -560,7 +569,7 @@ namespace
                            float opacity)
     {
         const int n = mesh.n, m = mesh.m;
-        const auto ui = look.isUiDark();
+        const auto inks = terrainInks (look);
         const TerrainCellPainter painter { mesh,
                                            look,
                                            bands,
@@ -569,9 +578,9 @@ namespace
                                            tintAmount,
                                            bandMask && bands.hasActiveBand(),
                                            clamp01 (opacity),
-                                           argb (look.isDark() ? 0xFF0C1117 : 0xFF6F7A86),
-                                           argb (look.isDark() ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF),
-                                           argb (look.isDark() ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0) };
+                                           inks[0],
+                                           inks[1],
+                                           inks[2] };
 
         if (isFrontCamera (camera))
         {
@@ -647,6 +656,21 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
         drawTerrainFrame (g, area, heatmap, longest, look, camera, timeReversed, false, true);
 
     strokeTerrainLines (g, mesh, look);
+}
+
+float terrainHeightAtScaleShare (float share) noexcept
+{
+    // the image's opacity at that level (the heatmap's drawing), then the surface's height from it
+    const auto energy = 0.96f * std::pow (clamp01 (share), 0.64f);
+    return std::pow (clamp01 ((energy - 0.095f) / 0.905f), 1.32f);
+}
+
+juce::Colour terrainLevelColour (const FigureLook& look, float share) noexcept
+{
+    const auto inks = terrainInks (look);
+    const auto level = std::pow (terrainHeightAtScaleShare (share), 0.72f);
+    const auto flank = towards (inks[0], inks[1], clamp01 (0.8f * level + 0.04f + 0.13f));
+    return towards (flank, inks[2], clamp01 (0.58f * level));
 }
 
 } // namespace veldranix::audio_doctor

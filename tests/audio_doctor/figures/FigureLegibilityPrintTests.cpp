@@ -633,3 +633,48 @@ TEST (FigureLegibilityPrint, TheTerrainsTimeLabelsStandClearOfTheTerrain)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The print terrain, whose metrics leave out the heatmaps' scales, keys its levels: a row under the metrics gives the
+// shades of the surface from the scale's floor (72 dB below each source's loudest bin, or the shared scale's floor
+// below the loudest of all) to its top, printed whole at every print size.
+TEST (FigureLegibilityPrint, ThePrintTerrainKeysItsLevels)
+{
+    for (const auto& [key, floorText, topText] :
+         { std::tuple { "spatial_terrain", "-72", "0 dB re loudest bin of each source" },
+           std::tuple { "spatial_terrain_three_sources", "", "0 dB re loudest bin of all" } })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+        snapshot.sharedScale = juce::String (key).contains ("three");
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 },
+                                      juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + (thesis ? " thesis" : " academic") + " at " + size.toString();
+                const auto* caption =
+                    test::findText (printed, [] (const juce::String& s) { return s == "Level (height, shade)"; });
+                const auto* top = test::findText (printed, [&] (const juce::String& s) { return s == topText; });
+                ASSERT_NE (caption, nullptr) << where;
+                ASSERT_NE (top, nullptr) << where;
+                EXPECT_FALSE (caption->elided || top->elided) << where;
+                if (juce::String (floorText).isNotEmpty())
+                {
+                    EXPECT_NE (test::findText (printed, [&] (const juce::String& s) { return s == floorText; }), nullptr)
+                        << where;
+                }
+                const auto faults = test::pictureFaults (printed);
+                EXPECT_TRUE (faults.empty()) << where << test::joined (faults);
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
