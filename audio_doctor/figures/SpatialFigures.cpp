@@ -155,53 +155,6 @@ namespace
         return rect (frame.x0, py + rem - kh, frame.width, kh);
     }
 
-    /** The level key of the print terrain: the shades of the surface from the scale's floor to its top, with their dB
-        (relative to the loudest bin of each source, or of all where the sources share one scale). */
-    void drawTerrainLevelKey (juce::Graphics& g, juce::Rectangle<float> area, const TerrainScale& scale,
-                              const FigureLook& look)
-    {
-        if (area.getHeight() < 20.0f || area.getWidth() < 240.0f)
-            return;
-
-        const auto& palette = look.palette();
-        const auto floorDb = scale.valid ? scale.floorDb - scale.ceilingDb : -72.0f;
-        const auto th = 21.0f;
-        const juce::String caption ("Level (height, shade)");
-        const juce::String low (formatFixed (floorDb, 0));
-        const juce::String high ("0 dB re loudest bin" + juce::String (scale.valid ? " of all" : " of each source"));
-        const auto gap = 10.0f;
-        const auto widths = FigureText::width (caption, th, true) + FigureText::width (low, th, false)
-                            + FigureText::width (high, th, false) + 4.0f * gap + 12.0f;
-        const auto barWidth = std::min (260.0f, area.getWidth() - widths);
-
-        if (barWidth < 60.0f)
-            return;
-
-        auto row = area;
-        g.setColour (palette.ink);
-        const auto captionWidth = FigureText::width (caption, th, true) + 4.0f;
-        text (g, caption, row.removeFromLeft (captionWidth), th, true, juce::Justification::centredLeft);
-        row.removeFromLeft (gap);
-        g.setColour (palette.secondaryText);
-        const auto lowWidth = FigureText::width (low, th, false) + 4.0f;
-        text (g, low, row.removeFromLeft (lowWidth), th, false, juce::Justification::centredRight);
-        row.removeFromLeft (gap);
-
-        const auto bar = row.removeFromLeft (barWidth).reduced (0.0f, std::max (0.0f, (row.getHeight() - 16.0f) / 2.0f));
-        for (int i = 0; i < 64; ++i)
-        {
-            const auto share = ((float) i + 0.5f) / 64.0f;
-            g.setColour (terrainLevelColour (look, share));
-            g.fillRect (rect (bar.getX() + bar.getWidth() * (float) i / 64.0f, bar.getY(), bar.getWidth() / 64.0f + 1.0f,
-                              bar.getHeight()));
-        }
-        g.setColour (palette.panelOutline);
-        g.drawRect (bar, 1.0f);
-
-        row.removeFromLeft (gap);
-        g.setColour (palette.secondaryText);
-        text (g, high, row, th, false, juce::Justification::centredLeft);
-    }
 } // namespace
 
 std::vector<FigureSeries> spatialFigureSeries (const FigureSnapshot& snapshot, const FigureLook& look)

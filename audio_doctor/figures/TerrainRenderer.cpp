@@ -673,4 +673,63 @@ juce::Colour terrainLevelColour (const FigureLook& look, float share) noexcept
     return towards (flank, inks[2], clamp01 (0.58f * level));
 }
 
+void drawTerrainLevelKey (juce::Graphics& g, juce::Rectangle<float> area, const TerrainScale& scale,
+                          const FigureLook& look)
+{
+    if (area.getHeight() < 20.0f)
+        return;
+
+    const auto& palette = look.palette();
+    const auto th = 21.0f;
+    const auto gap = 10.0f;
+    const juce::String low (formatFixed (scale.valid ? scale.floorDb - scale.ceilingDb : -72.0f, 0));
+
+    // the long wording where the row holds it with a bar of at least 120, else shorter ones with one of 48
+    struct Wording
+    {
+        juce::String caption, high;
+        float leastBar;
+    };
+    const Wording wordings[] = {
+        { "Level (height, shade)",
+          "0 dB re loudest bin" + juce::String (scale.valid ? " of all" : " of each source"), 120.0f },
+        { "Level", "0 dB re loudest bin", 48.0f },
+        { "Level", "0 dB re loudest", 48.0f },
+    };
+
+    for (const auto& w : wordings)
+    {
+        const auto captionWidth = FigureText::width (w.caption, th, true) + 4.0f;
+        const auto lowWidth = FigureText::width (low, th, false) + 4.0f;
+        const auto highWidth = FigureText::width (w.high, th, false) + 4.0f;
+        const auto barWidth = std::min (260.0f, area.getWidth() - captionWidth - lowWidth - highWidth - 3.0f * gap);
+
+        if (barWidth < w.leastBar)
+            continue;
+
+        auto row = area;
+        g.setColour (palette.ink);
+        text (g, w.caption, row.removeFromLeft (captionWidth), th, true, juce::Justification::centredLeft);
+        row.removeFromLeft (gap);
+        g.setColour (palette.secondaryText);
+        text (g, low, row.removeFromLeft (lowWidth), th, false, juce::Justification::centredRight);
+        row.removeFromLeft (gap);
+
+        const auto bar = row.removeFromLeft (barWidth).reduced (0.0f, std::max (0.0f, (area.getHeight() - 16.0f) / 2.0f));
+        for (int i = 0; i < 64; ++i)
+        {
+            g.setColour (terrainLevelColour (look, ((float) i + 0.5f) / 64.0f));
+            g.fillRect (juce::Rectangle<float> (bar.getX() + bar.getWidth() * (float) i / 64.0f, bar.getY(),
+                                                bar.getWidth() / 64.0f + 1.0f, bar.getHeight()));
+        }
+        g.setColour (palette.panelOutline);
+        g.drawRect (bar, 1.0f);
+
+        row.removeFromLeft (gap);
+        g.setColour (palette.secondaryText);
+        text (g, w.high, row.withWidth (highWidth), th, false, juce::Justification::centredLeft);
+        return;
+    }
+}
+
 } // namespace veldranix::audio_doctor

@@ -675,6 +675,20 @@ TEST (FigureLegibilityPrint, ThePrintTerrainKeysItsLevels)
             }
         }
     }
+
+    // the Layer Fit terrain keys the levels of both its panels in the row its legend takes on screen
+    auto layerFit = test::legibilitySnapshots().at ("layer_fit_terrain");
+    for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 },
+                              juce::Point<int> { 3840, 2160 } })
+    {
+        const auto printed = test::printFigure (layerFit, FigureStyle::academic, size.x, size.y);
+        saveSample (printed.image, "layer_fit_terrain_level_key_academic_" + size.toString().replace (", ", "x"));
+        const auto keys = std::count_if (printed.texts.begin(), printed.texts.end(), [] (const FigureTextEntry& t)
+                                         { return t.text.startsWith ("0 dB re loudest") && ! t.elided; });
+        EXPECT_EQ (keys, 2) << "layer_fit_terrain at " << size.toString();
+        const auto faults = test::pictureFaults (printed, true);
+        EXPECT_TRUE (faults.empty()) << "layer_fit_terrain at " << size.toString() << test::joined (faults);
+    }
 }
 
 } // namespace veldranix::audio_doctor
