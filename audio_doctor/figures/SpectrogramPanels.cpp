@@ -728,31 +728,33 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
     // the time axis under the panels: once under the stack, under each panel when they stand side by side
     const auto kit = ChartKitColours::current (look);
     const auto tickHeight = juce::jmax (19.0f, FigureText::minimumHeight());
-    // the tick labels are the bare times, as a value axis's are ("0", "0.5", "1"); under no axis name ("seconds")
-    // the last of them carries the unit
+    // The tick labels carry the unit ("0.5s") where the picture is wide enough for at least three of them at one
+    // interval per 75 units (up to six); a narrower picture (small multiples side by side) takes bare times, as a value
+    // axis's are ("0", "0.5", "1"), as often as they fit, so it still reads 0 and the times after it, never 0 alone;
+    // under no axis name ("seconds") the last of them carries the unit then.
     const auto axisNamed = ! chartsAreCompact() && options.namesTimeAxis;
-    constexpr float labelGap = 4.0f;
 
     // The labels of the ticks at round times under a picture, each centred under its time and kept inside the
-    // picture's width, left out where it would touch the one before it.
+    // picture's width, left out where it would come nearer than gap to the one before it.
     struct PlacedTick
     {
         juce::String label;
         float x, width;
     };
-    const auto placeTicks = [&] (juce::Rectangle<float> picture, int intervals)
+    const auto placeTicks = [&] (juce::Rectangle<float> picture, int intervals, bool withUnits, float gap)
     {
+        const auto step = timeTickStep (maxDuration, intervals);
         std::vector<PlacedTick> placed;
         auto lastRight = -1.0e9f;
 
         for (const auto seconds : timeTicks (maxDuration, intervals))
         {
-            const auto label = formatValueTick (seconds);
+            const auto label = withUnits ? formatTimeTick (seconds, step) : formatValueTick (seconds);
             const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
             const auto x = juce::jlimit (picture.getX(), juce::jmax (picture.getX(), picture.getRight() - width),
                                          timeToPlotX (seconds, picture, maxDuration) - width / 2.0f);
 
-            if (x < lastRight + labelGap)
+            if (x < lastRight + gap)
                 continue;
 
             lastRight = x + width;
@@ -761,32 +763,36 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
 
         return placed;
     };
+    constexpr float bareGap = 4.0f;
 
     for (size_t i = 0; i < (stacked ? (size_t) 1 : pictures.size()); ++i)
     {
-        // of up to six intervals, the round times that label the picture most often: a narrow picture of small
-        // multiples still reads 0 and the times after it, never 0 alone
-        std::vector<PlacedTick> ticks;
-        for (int intervals = 6; intervals >= 1; --intervals)
-            if (auto placed = placeTicks (pictures[i], intervals); placed.size() > ticks.size())
-                ticks = std::move (placed);
+        auto ticks = placeTicks (pictures[i], juce::jlimit (2, 6, (int) (pictures[i].getWidth() / 75.0f)), true, 8.0f);
 
-        if (! axisNamed && ! ticks.empty())
+        if (ticks.size() < 3)
         {
-            // the unit on the last label, which moves left as far as the picture's edge asks (where that would meet
-            // the label before it, the last is left out and the one before takes the unit)
-            const auto withUnit = [&] (const PlacedTick& tick)
-            {
-                const auto label = tick.label + "s";
-                const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
-                return PlacedTick { label, juce::jmin (tick.x, pictures[i].getRight() - width), width };
-            };
-            const auto rightOfBefore = [&ticks]
-            { return ticks.size() > 1 ? ticks[ticks.size() - 2].x + ticks[ticks.size() - 2].width : -1.0e9f; };
+            ticks.clear();
+            for (int intervals = 6; intervals >= 1; --intervals)
+                if (auto placed = placeTicks (pictures[i], intervals, false, bareGap); placed.size() > ticks.size())
+                    ticks = std::move (placed);
 
-            while (ticks.size() > 1 && withUnit (ticks.back()).x < rightOfBefore() + labelGap)
-                ticks.pop_back();
-            ticks.back() = withUnit (ticks.back());
+            if (! axisNamed && ! ticks.empty())
+            {
+                // the unit on the last label, which moves left as far as the picture's edge asks (where that would
+                // meet the label before it, the last is left out and the one before takes the unit)
+                const auto withUnit = [&] (const PlacedTick& tick)
+                {
+                    const auto label = tick.label + "s";
+                    const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
+                    return PlacedTick { label, juce::jmin (tick.x, pictures[i].getRight() - width), width };
+                };
+                const auto rightOfBefore = [&ticks]
+                { return ticks.size() > 1 ? ticks[ticks.size() - 2].x + ticks[ticks.size() - 2].width : -1.0e9f; };
+
+                while (ticks.size() > 1 && withUnit (ticks.back()).x < rightOfBefore() + bareGap)
+                    ticks.pop_back();
+                ticks.back() = withUnit (ticks.back());
+            }
         }
 
         g.setColour (kit.tickLabel);
