@@ -471,17 +471,16 @@ namespace
             return std::nullopt;
 
         const BinEnergy energy { ll, rr, p, energyDb, h };
-        const BinStereo stereo {
-            static_cast<float> (sums.mid / n), static_cast<float> (sums.side / n),
-            juce::jlimit (-1.0f, 1.0f,
-                          static_cast<float> ((sums.lr / n) / std::sqrt ((static_cast<double> (ll) + 1.0e-18)
-                                                                         * (static_cast<double> (rr) + 1.0e-18))))
-        };
+        const BinStereo stereo { static_cast<float> (sums.mid / n), static_cast<float> (sums.side / n),
+                                 juce::jlimit (
+                                     -1.0f, 1.0f,
+                                     static_cast<float> ((sums.lr / n)
+                                                         / std::sqrt ((static_cast<double> (ll) + 1.0e-18)
+                                                                      * (static_cast<double> (rr) + 1.0e-18)))) };
         const auto start = columns.frameStart (firstColumn);
         auto c = storedCell (start, sampleRate, f, energy, stereo, binWidth (energy, stereo));
-        c.displayTimeEndSeconds =
-            static_cast<float> (static_cast<double> (columns.frameStart (std::min (lastColumn + 1, columns.timeBins)))
-                                / sampleRate);
+        c.displayTimeEndSeconds = static_cast<float> (
+            static_cast<double> (columns.frameStart (std::min (lastColumn + 1, columns.timeBins))) / sampleRate);
         c.analysisWindowEndSeconds =
             static_cast<float> (static_cast<double> (columns.frameStart (lastColumn) + heatmapFftSize) / sampleRate);
         return c;

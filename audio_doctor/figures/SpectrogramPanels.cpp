@@ -797,8 +797,9 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
 
         g.setColour (kit.tickLabel);
         for (const auto& tick : ticks)
-            FigureText::draw (g, tick.label, juce::Rectangle<float> (tick.x, area.getBottom() + 6.0f, tick.width, 22.0f),
-                              tickHeight, false, juce::Justification::centred);
+            FigureText::draw (g, tick.label,
+                              juce::Rectangle<float> (tick.x, area.getBottom() + 6.0f, tick.width, 22.0f), tickHeight,
+                              false, juce::Justification::centred);
     }
 
     // beside a compact chart, and under a chart that names the axis, the tick labels, which carry the unit, stand

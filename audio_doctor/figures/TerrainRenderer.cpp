@@ -691,8 +691,8 @@ void drawTerrainLevelKey (juce::Graphics& g, juce::Rectangle<float> area, const 
         float leastBar;
     };
     const Wording wordings[] = {
-        { "Level (height, shade)",
-          "0 dB re loudest bin" + juce::String (scale.valid ? " of all" : " of each source"), 120.0f },
+        { "Level (height, shade)", "0 dB re loudest bin" + juce::String (scale.valid ? " of all" : " of each source"),
+          120.0f },
         { "Level", "0 dB re loudest bin", 48.0f },
         { "Level", "0 dB re loudest", 48.0f },
     };
@@ -715,7 +715,8 @@ void drawTerrainLevelKey (juce::Graphics& g, juce::Rectangle<float> area, const 
         text (g, low, row.removeFromLeft (lowWidth), th, false, juce::Justification::centredRight);
         row.removeFromLeft (gap);
 
-        const auto bar = row.removeFromLeft (barWidth).reduced (0.0f, std::max (0.0f, (area.getHeight() - 16.0f) / 2.0f));
+        const auto bar =
+            row.removeFromLeft (barWidth).reduced (0.0f, std::max (0.0f, (area.getHeight() - 16.0f) / 2.0f));
         for (int i = 0; i < 64; ++i)
         {
             g.setColour (terrainLevelColour (look, ((float) i + 0.5f) / 64.0f));

@@ -270,7 +270,8 @@ std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::Strin
 {
     // a figure draws what its request names and nothing beside it: a display slot the request does not name (an
     // unrelated source of the job) would stand in its legend and strip as if compared with the named ones
-    const bool named = std::any_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isNotEmpty(); });
+    const bool named =
+        std::any_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isNotEmpty(); });
     return named ? choices : displaySlots;
 }
 

@@ -512,15 +512,16 @@ TEST (SpatialHeatmap, StoredCellsStandForEveryColumnOfTheirGroup)
         const int timeBins = std::min (frames, 1536), stride = std::max (1, timeBins / 150);
         const auto frameStart = [&] (int j) { return (std::int64_t) j * frames / timeBins * 256; };
         const int group = (timeBins / stride) / 2;
-        const auto toneFrom = frameStart (group * stride) + 1024, toneTo = frameStart (group * stride + stride - 1) + 1024;
+        const auto toneFrom = frameStart (group * stride) + 1024,
+                   toneTo = frameStart (group * stride + stride - 1) + 1024;
         const bool toneBetweenGroups = frameStart (group * stride + stride - 1) >= toneFrom;
         const auto toneHz = 24.0 * rate / 1024.0;
         if (toneBetweenGroups)
             for (auto i = toneFrom; i < toneTo; ++i)
                 for (int ch = 0; ch < 2; ++ch)
-                    audio.addSample (ch, (int) i,
-                                     0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * (double) i
-                                                              / rate));
+                    audio.addSample (
+                        ch, (int) i,
+                        0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * (double) i / rate));
 
         const auto map = computeSpatialHeatmap (audio, rate, 1536, 10);
         ASSERT_TRUE (map.valid);
@@ -565,7 +566,8 @@ TEST (SpatialHeatmap, StoredCellsStandForEveryColumnOfTheirGroup)
             continue;
         const auto& toneRow = rows[24];
         const auto groupStart = (float) ((double) frameStart (group * stride) / rate);
-        const auto inGroup = std::find_if (toneRow.begin(), toneRow.end(), [groupStart] (const SpatialHeatmapCell& c)
+        const auto inGroup = std::find_if (toneRow.begin(), toneRow.end(),
+                                           [groupStart] (const SpatialHeatmapCell& c)
                                            { return c.displayTimeStartSeconds == groupStart; });
         ASSERT_NE (inGroup, toneRow.end());
         ASSERT_NE (inGroup, toneRow.begin());

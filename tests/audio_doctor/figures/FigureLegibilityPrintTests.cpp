@@ -578,8 +578,8 @@ namespace veldranix::audio_doctor
 // label's own plate), not the surface or bars of the terrain, for print and on screen, at the thesis and 4K sizes.
 TEST (FigureLegibilityPrint, TheTerrainsTimeLabelsStandClearOfTheTerrain)
 {
-    for (const auto* key : { "spatial_terrain", "spatial_terrain_three_sources", "layer_fit_terrain",
-                             "layer_fit_critical_band_terrain" })
+    for (const auto* key :
+         { "spatial_terrain", "spatial_terrain_three_sources", "layer_fit_terrain", "layer_fit_critical_band_terrain" })
     {
         auto snapshot = test::legibilitySnapshots().at (key);
 
@@ -606,7 +606,8 @@ TEST (FigureLegibilityPrint, TheTerrainsTimeLabelsStandClearOfTheTerrain)
                     ++labels;
 
                     // the label's ink box, a little inside its line box
-                    const auto box = t.box.reduced (2.0f, t.box.getHeight() * 0.15f).getSmallestIntegerContainer()
+                    const auto box = t.box.reduced (2.0f, t.box.getHeight() * 0.15f)
+                                         .getSmallestIntegerContainer()
                                          .getIntersection (printed.background.getBounds());
                     std::vector<int> levels;
                     for (int y = box.getY(); y < box.getBottom(); ++y)
@@ -654,8 +655,8 @@ TEST (FigureLegibilityPrint, ThePrintTerrainKeysItsLevels)
             snapshot.forPrint = thesis;
             const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
 
-            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 },
-                                      juce::Point<int> { 3840, 2160 } })
+            for (const auto& size :
+                 { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
             {
                 const auto printed = test::printFigure (snapshot, style, size.x, size.y);
                 const auto where = juce::String (key) + (thesis ? " thesis" : " academic") + " at " + size.toString();
@@ -667,7 +668,8 @@ TEST (FigureLegibilityPrint, ThePrintTerrainKeysItsLevels)
                 EXPECT_FALSE (caption->elided || top->elided) << where;
                 if (juce::String (floorText).isNotEmpty())
                 {
-                    EXPECT_NE (test::findText (printed, [&] (const juce::String& s) { return s == floorText; }), nullptr)
+                    EXPECT_NE (test::findText (printed, [&] (const juce::String& s) { return s == floorText; }),
+                               nullptr)
                         << where;
                 }
                 const auto faults = test::pictureFaults (printed);
@@ -678,12 +680,13 @@ TEST (FigureLegibilityPrint, ThePrintTerrainKeysItsLevels)
 
     // the Layer Fit terrain keys the levels of both its panels in the row its legend takes on screen
     auto layerFit = test::legibilitySnapshots().at ("layer_fit_terrain");
-    for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 },
-                              juce::Point<int> { 3840, 2160 } })
+    for (const auto& size :
+         { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
     {
         const auto printed = test::printFigure (layerFit, FigureStyle::academic, size.x, size.y);
         saveSample (printed.image, "layer_fit_terrain_level_key_academic_" + size.toString().replace (", ", "x"));
-        const auto keys = std::count_if (printed.texts.begin(), printed.texts.end(), [] (const FigureTextEntry& t)
+        const auto keys = std::count_if (printed.texts.begin(), printed.texts.end(),
+                                         [] (const FigureTextEntry& t)
                                          { return t.text.startsWith ("0 dB re loudest") && ! t.elided; });
         EXPECT_EQ (keys, 2) << "layer_fit_terrain at " << size.toString();
         const auto faults = test::pictureFaults (printed, true);

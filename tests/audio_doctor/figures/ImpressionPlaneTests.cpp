@@ -219,7 +219,8 @@ namespace
         for (const auto seconds : { 30.0, 70.0, 600.0 })
         {
             const double rate = 8000.0;
-            const auto heatmap = computeSpatialHeatmap (pinkNoise (rate, seconds, (juce::int64) seconds), rate, 1536, 10);
+            const auto heatmap =
+                computeSpatialHeatmap (pinkNoise (rate, seconds, (juce::int64) seconds), rate, 1536, 10);
             ASSERT_TRUE (heatmap.valid);
 
             SpatialWindow used;

@@ -486,7 +486,8 @@ TEST (JobReader, ThesisRequestDisplaySlotsOverTheJobs)
         // a request that chooses a source shows what it chooses and nothing else; one that chooses none the job's
         // display slots
         const auto shown = thesisDisplaySlotsOver (chosen, job.displaySlots);
-        const bool chooses = std::any_of (chosen.begin(), chosen.end(), [] (const juce::String& c) { return c.isNotEmpty(); });
+        const bool chooses =
+            std::any_of (chosen.begin(), chosen.end(), [] (const juce::String& c) { return c.isNotEmpty(); });
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ (shown[i], chooses ? chosen[i] : job.displaySlots[i]);
     }

@@ -515,8 +515,7 @@ juce::String eventSources (const std::vector<std::pair<juce::String, float>>& pl
                            const juce::String& otherSources = {})
 {
     auto keys = juce::String (R"("sources": {"dryA": {"generateSignal": {"type": "cst_event", "seconds": 1}})")
-                + otherSources + "}"
-                + R"(, "render": {"tailSeconds": 0})";
+                + otherSources + "}" + R"(, "render": {"tailSeconds": 0})";
     for (const auto& [plugin, gain] : pluginGains)
         keys << ", \"" << plugin << "\": {\"path\": " << juce::JSON::toString (juce::var (VELDRANIX_TEST_GAIN_VST3))
              << ", \"params\": [{\"name\": \"Gain\", \"value\": "
@@ -594,8 +593,8 @@ TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItNames)
             EXPECT_EQ (snapshot.displayAssets[i] != nullptr, c.drawn[i]) << "position " << i + 1;
 
         FigureTextLog log;
-        const auto image = printFirstThesisFigure (runner, c.drawn[0] ? "thesis_ducking_two_named"
-                                                                       : "thesis_ducking_source2_wetA");
+        const auto image =
+            printFirstThesisFigure (runner, c.drawn[0] ? "thesis_ducking_two_named" : "thesis_ducking_source2_wetA");
         const auto& palette = FigurePalette::forStyle (FigureStyle::light);
         for (size_t i = 0; i < 3; ++i)
         {
