@@ -433,12 +433,65 @@ namespace
         return c;
     }
 
+    /** The powers of one stored row summed over the columns of a cell group, for the cell that stands for them. */
+    struct StoredRowSums
+    {
+        double ll = 0.0, rr = 0.0, lr = 0.0, mid = 0.0, side = 0.0;
+    };
+
+    /** Where the stored cells are taken. A file of more time bins than cells keeps one cell a row for each group of
+        cellStride consecutive columns: the cell stands for the whole group (its display window runs from the group's
+        first frame to the next group's, its values are the group's mean powers), so a stretch of any length between
+        two groups' first frames is read and shown, never a few milliseconds every cellStride columns. */
+    struct CellGroups
+    {
+        int cellStride = 1;
+        std::vector<StoredRowSums> rows; // by b / 6, while cellStride > 1
+
+        bool grouped() const noexcept { return cellStride > 1; }
+        bool groupStart (int j) const noexcept { return j % cellStride == 0; }
+        bool groupEnd (int j, int timeBins) const noexcept
+        {
+            return j % cellStride == cellStride - 1 || j == timeBins - 1;
+        }
+    };
+
+    /** The cell of one stored row over a group of columns (from firstColumn to lastColumn) out of their summed powers,
+        or nothing where its mean level lies at or below 2.5 % of the scale. */
+    std::optional<SpatialHeatmapCell> groupCell (const StoredRowSums& sums, int firstColumn, int lastColumn,
+                                                 const HeatmapColumns& columns, double sampleRate, double f,
+                                                 const HeatmapScale& scale)
+    {
+        const auto n = static_cast<double> (lastColumn - firstColumn + 1);
+        const auto ll = static_cast<float> (sums.ll / n), rr = static_cast<float> (sums.rr / n);
+        const float p = (ll + rr) * 0.5f;
+        const float energyDb = 10.0f * std::log10 (p + 1.0e-18f);
+        const float h = juce::jlimit (0.0f, 1.0f, (energyDb - scale.floorDb) / scale.range);
+        if (! (h > 0.025f))
+            return std::nullopt;
+
+        const BinEnergy energy { ll, rr, p, energyDb, h };
+        const BinStereo stereo { static_cast<float> (sums.mid / n), static_cast<float> (sums.side / n),
+                                 juce::jlimit (
+                                     -1.0f, 1.0f,
+                                     static_cast<float> ((sums.lr / n)
+                                                         / std::sqrt ((static_cast<double> (ll) + 1.0e-18)
+                                                                      * (static_cast<double> (rr) + 1.0e-18)))) };
+        const auto start = columns.frameStart (firstColumn);
+        auto c = storedCell (start, sampleRate, f, energy, stereo, binWidth (energy, stereo));
+        c.displayTimeEndSeconds = static_cast<float> (
+            static_cast<double> (columns.frameStart (std::min (lastColumn + 1, columns.timeBins))) / sampleRate);
+        c.analysisWindowEndSeconds =
+            static_cast<float> (static_cast<double> (columns.frameStart (lastColumn) + heatmapFftSize) / sampleRate);
+        return c;
+    }
+
     /** One column of the heatmap: every bin loud enough to be drawn (above 1 % of the scale) gets the
         colour of its width index with an opacity from its height (when there are pixels to draw into);
-        reliable bins (20 Hz up to the shown range, within 42 dB of the ceiling) enter the sums; a bin in
-        every sixth row of every cellStride-th column above 2.5 % of the scale is stored as a cell. */
+        reliable bins (20 Hz up to the shown range, within 42 dB of the ceiling) enter the sums; every sixth row
+        enters the stored cells (see CellGroups; a column of its own is stored where above 2.5 % of the scale). */
     void analyseColumn (int j, StereoFrameSpectrum& spectrum, const HeatmapColumns& columns, const HeatmapScale& scale,
-                        double sampleRate, double tailStartSeconds, int cellStride,
+                        double sampleRate, double tailStartSeconds, CellGroups& groups,
                         const juce::Image::BitmapData* pixels, ReliableBinSums& sums,
                         std::vector<SpatialHeatmapCell>& cells)
     {
@@ -448,7 +501,8 @@ namespace
         const std::int64_t start = columns.frameStart (j);
         const double startSeconds = static_cast<double> (start) / sampleRate;
         const bool inTail = startSeconds >= tailStartSeconds;
-        const bool cellColumn = j % cellStride == 0;
+        const bool grouped = groups.grouped();
+        const bool cellColumn = groups.groupStart (j);
         spectrum.transform (start);
 
         for (int b = 1; b < heatmapRows; ++b)
@@ -459,14 +513,25 @@ namespace
             const double f = b * binHz;
             const bool drawn = pixels != nullptr && energy.h > 0.01f;
             const bool reliable = f >= 20.0 && f <= scale.maxFrequencyHz && energy.energyDb >= scale.reliableDb;
-            const bool stored = cellColumn && b % 6 == 0 && energy.h > 0.025f;
-            if (! (drawn || reliable || stored))
+            const bool summed = grouped && b % 6 == 0;
+            const bool stored = ! grouped && cellColumn && b % 6 == 0 && energy.h > 0.025f;
+            if (! (drawn || reliable || stored || summed))
                 continue;
 
             const auto stereo = binStereo (l, r, energy);
 
             if (reliable)
                 sums.add (energy, stereo, inTail);
+
+            if (summed)
+            {
+                auto& row = groups.rows[static_cast<size_t> (b / 6)];
+                row.ll += energy.ll;
+                row.rr += energy.rr;
+                row.lr += l.real() * r.real() + l.imag() * r.imag();
+                row.mid += stereo.midPower;
+                row.side += stereo.sidePower;
+            }
 
             if (! (drawn || stored))
                 continue;
@@ -485,6 +550,18 @@ namespace
 
             if (stored)
                 cells.push_back (storedCell (start, sampleRate, f, energy, stereo, width));
+        }
+
+        if (grouped && groups.groupEnd (j, columns.timeBins))
+        {
+            const int first = j - j % groups.cellStride;
+            for (int b = 6; b < heatmapRows; b += 6)
+            {
+                auto& row = groups.rows[static_cast<size_t> (b / 6)];
+                if (const auto cell = groupCell (row, first, j, columns, sampleRate, b * binHz, scale))
+                    cells.push_back (*cell);
+                row = {};
+            }
         }
     }
 
@@ -694,9 +771,13 @@ namespace mono
             StereoFrameSpectrum spectrum (left, right);
             setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
 
-            // At most every sixth row of every cellStride-th column is stored: room for exactly that many.
-            const int cellStride = std::max (1, timeBins / 150);
-            map.cells.reserve (static_cast<size_t> ((timeBins + cellStride - 1) / cellStride)
+            // At most every sixth row of one column in cellStride (a group of them) is stored: room for exactly that
+            // many.
+            CellGroups groups;
+            groups.cellStride = std::max (1, timeBins / 150);
+            if (groups.grouped())
+                groups.rows.resize (static_cast<size_t> (heatmapRows / 6 + 1));
+            map.cells.reserve (static_cast<size_t> ((timeBins + groups.cellStride - 1) / groups.cellStride)
                                * ((heatmapRows - 1) / 6));
             const auto scale = heatmapScaleOf (map);
             sums.correlations.reserve (static_cast<size_t> (timeBins) * (heatmapRows - 1));
@@ -705,7 +786,7 @@ namespace mono
             if (image.isValid())
                 pixels.emplace (image, juce::Image::BitmapData::writeOnly);
             for (int j = 0; j < timeBins; ++j)
-                analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, cellStride,
+                analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, groups,
                                pixels ? &*pixels : nullptr, sums, map.cells);
         });
 

@@ -131,8 +131,9 @@ juce::var dynamicsMetricsToVar (const DynamicsMetrics& d, ManifestForm form)
         { "rmsP10Db", number (d.rmsP10Db) },
         { "rmsP50Db", number (d.rmsP50Db) },
         { "rmsP90Db", number (d.rmsP90Db) },
-        // no ratio against silence: null, with the reason beside it
-        { "transientToSustainDb", d.sustainSilent ? juce::var() : number (d.transientToSustainDb) },
+        // always a number (0 where there is no ratio against silence, as the decay times keep 0 beside their
+        // reading): whether it was measured, and why not, is in transientToSustainReading
+        { "transientToSustainDb", number (d.transientToSustainDb) },
         { "transientToSustainReading", transientToSustainToVar (d) },
         { "transientWindowStartSeconds", number (d.transientWindowStartSeconds) },
         { "transientWindowEndSeconds", number (d.transientWindowEndSeconds) },

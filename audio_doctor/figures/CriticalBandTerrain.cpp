@@ -253,11 +253,26 @@ void drawBandTerrainLabels (juce::Graphics& g, juce::Rectangle<float> plot, cons
         text (g, s, area, 18.0f, true, justification);
     };
 
+    // Along a time axis that runs into the depth, the labels after the front corner's stand in a column left of that
+    // corner, each at its time's height: the bars rise from the axis over the room right of it, so a label under its
+    // own point of the axis would sit on them.
+    const auto map = mappingFor (plot, result, camera, timeReversed);
+    const auto axisStart = map.point (0.0f, 0.0f, 0.0f), axisEnd = map.point (1.0f, 0.0f, 0.0f);
+    const auto intoDepth = std::abs (axisEnd.y - axisStart.y) > std::abs (axisEnd.x - axisStart.x);
+    const auto column = std::min (axisStart.x, axisEnd.x);
+    const auto frontY = std::max (axisStart.y, axisEnd.y);
+
     forEachTerrainTick (
         result, plot, camera, timeReversed,
         [&] (juce::Point<float> at, juce::Point<float>, float seconds, float step, bool, bool labelled)
         {
-        if (labelled)
+        if (! labelled)
+            return;
+        if (intoDepth && at.y < frontY - 1.0f)
+            tick (formatTimeTick (seconds, step),
+                  juce::Rectangle<int> ((int) column - 12 - 88, (int) at.y - 13, 88, 26),
+                  juce::Justification::centredRight);
+        else
             tick (formatTimeTick (seconds, step), juce::Rectangle<int> ((int) at.x - 44, (int) at.y + 10, 88, 26),
                   juce::Justification::centred);
         },

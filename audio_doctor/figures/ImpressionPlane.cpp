@@ -179,15 +179,20 @@ ImpressionGrid buildImpressionGrid (const SpatialHeatmap& heatmap, int timeWindo
     const auto topHz = impressionTopFrequency (heatmap);
     const auto lastColumn = (float) (ImpressionGrid::columns - 1);
 
+    const auto windowLength = std::max (windowUsed.endSeconds - windowUsed.startSeconds, 0.001f);
+
     for (const auto& cell : heatmap.cells)
     {
-        const auto overlap = std::max (0.0f, std::min (windowUsed.endSeconds, cell.timeEndSeconds)
-                                                 - std::max (windowUsed.startSeconds, cell.timeStartSeconds));
+        // A cell stands for its display window (the time up to the next stored cell of a long file): a window that
+        // falls inside it reads it whole, one that covers part of it reads that part.
+        const auto overlap = std::max (0.0f, std::min (windowUsed.endSeconds, cell.displayTimeEndSeconds)
+                                                 - std::max (windowUsed.startSeconds, cell.displayTimeStartSeconds));
 
         if (overlap <= 0.0f)
             continue;
 
-        const auto cellDuration = std::max (cell.timeEndSeconds - cell.timeStartSeconds, 0.001f);
+        const auto cellDuration =
+            std::min (std::max (cell.displayTimeEndSeconds - cell.displayTimeStartSeconds, 0.001f), windowLength);
         const auto fc = std::max (20.0f, (cell.frequencyLowHz + cell.frequencyHighHz) / 2.0f);
         const auto row = std::clamp ((int) std::lround (127.0f * impressionFrequencyFraction (fc, topHz)), 0, 127);
         const auto lr = cell.lrBalanceDb;

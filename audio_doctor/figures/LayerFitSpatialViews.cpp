@@ -491,9 +491,11 @@ void drawTerrainOverlayPanel (juce::Graphics& g, juce::Rectangle<float> area, co
     for (const auto& s : series)
         entries.push_back (&s);
 
-    // in print the stems' legend row under the figure names them
+    // in print the stems' legend row under the figure names them, and this row keys the terrain's levels
     if (! look.print)
         drawLegend (g, bx + 18, by + 8, bw - 36, rh, 260.0f, entries, look);
+    else
+        drawTerrainLevelKey (g, rect (bx + 18, by + 8, bw - 36, rh), scale, look);
 }
 
 namespace

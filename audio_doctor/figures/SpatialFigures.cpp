@@ -109,11 +109,12 @@ namespace
         return look.print ? 28.0f * (float) std::max<size_t> (count, 1) + 6.0f : 174.0f;
     }
 
-    /** Note, panels and metrics below a header of height headerHeight; returns nothing. */
+    /** Note, panels and metrics below a header of height headerHeight, with a row of keyRowHeight below the metrics
+        when there are panels; returns that row (empty without). */
     template <typename DrawPanel>
-    void drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, const FigureLook& look, FigureFrame frame,
-                   float headerHeight, const std::vector<FigureSeries>& series, const juce::String& emptyText,
-                   DrawPanel&& drawPanel)
+    juce::Rectangle<float> drawBody (juce::Graphics& g, const FigureSnapshot& snapshot, const FigureLook& look,
+                                     FigureFrame frame, float headerHeight, const std::vector<FigureSeries>& series,
+                                     const juce::String& emptyText, DrawPanel&& drawPanel, float keyRowHeight = 0.0f)
     {
         const auto& palette = look.palette();
         auto rem = frame.rem;
@@ -128,7 +129,8 @@ namespace
             rem -= nh;
         }
 
-        const auto mh = std::min (rem, spatialMetricsHeight (series.size(), look));
+        const auto kh = series.empty() ? 0.0f : std::min (rem, keyRowHeight);
+        const auto mh = std::min (rem - kh, spatialMetricsHeight (series.size(), look)) + kh;
         const auto ph = (rem - mh) - std::min (rem - mh, 12.0f);
         const auto py = frame.y0 + headerHeight + nh;
 
@@ -136,7 +138,7 @@ namespace
         {
             g.setColour (palette.ink);
             text (g, emptyText, rect (frame.x0, py, frame.width, ph), 22.0f, false, juce::Justification::centred);
-            return;
+            return {};
         }
 
         const auto areas = columnAreas (series.size(), frame.x0, py, frame.width, ph);
@@ -149,8 +151,10 @@ namespace
             drawPanel (areas[k], series[k]);
         }
 
-        drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh), series, look);
+        drawSpatialMetrics (g, rect (frame.x0, py + rem - mh, frame.width, mh - kh), series, look);
+        return rect (frame.x0, py + rem - kh, frame.width, kh);
     }
+
 } // namespace
 
 std::vector<FigureSeries> spatialFigureSeries (const FigureSnapshot& snapshot, const FigureLook& look)
@@ -482,12 +486,18 @@ void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> a
     const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
     const auto longest = longestHeatmapDuration (series);
 
-    drawBody (g, snapshot, look, frame, th, series, "No spatial terrain data.",
-              [&] (juce::Rectangle<float> panel, const FigureSeries& s)
-              {
+    // in print, where the metrics leave out the scale, a key row under them gives the levels the surface shows
+    const auto keyRow = drawBody (
+        g, snapshot, look, frame, th, series, "No spatial terrain data.",
+        [&] (juce::Rectangle<float> panel, const FigureSeries& s)
+        {
         drawTerrainPanel (g, panel, s, longest, look, snapshot.terrainCamera, snapshot.terrainTimeReversed, scale,
                           snapshot.bandHighlight);
-    });
+        },
+        look.print ? 30.0f : 0.0f);
+
+    if (look.print)
+        drawTerrainLevelKey (g, keyRow, scale, look);
 }
 
 namespace

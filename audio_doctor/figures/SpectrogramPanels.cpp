@@ -728,29 +728,78 @@ void drawKeyedSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area,
     // the time axis under the panels: once under the stack, under each panel when they stand side by side
     const auto kit = ChartKitColours::current (look);
     const auto tickHeight = juce::jmax (19.0f, FigureText::minimumHeight());
+    // The tick labels carry the unit ("0.5s") where the picture is wide enough for at least three of them at one
+    // interval per 75 units (up to six); a narrower picture (small multiples side by side) takes bare times, as a value
+    // axis's are ("0", "0.5", "1"), as often as they fit, so it still reads 0 and the times after it, never 0 alone;
+    // under no axis name ("seconds") the last of them carries the unit then.
+    const auto axisNamed = ! chartsAreCompact() && options.namesTimeAxis;
 
-    for (size_t i = 0; i < (stacked ? (size_t) 1 : pictures.size()); ++i)
+    // The labels of the ticks at round times under a picture, each centred under its time and kept inside the
+    // picture's width, left out where it would come nearer than gap to the one before it.
+    struct PlacedTick
     {
-        const auto& picture = pictures[i];
-        const auto intervals = juce::jlimit (2, 6, (int) (picture.getWidth() / 75.0f));
+        juce::String label;
+        float x, width;
+    };
+    const auto placeTicks = [&] (juce::Rectangle<float> picture, int intervals, bool withUnits, float gap)
+    {
         const auto step = timeTickStep (maxDuration, intervals);
+        std::vector<PlacedTick> placed;
         auto lastRight = -1.0e9f;
 
         for (const auto seconds : timeTicks (maxDuration, intervals))
         {
-            const auto label = formatTimeTick (seconds, step);
+            const auto label = withUnits ? formatTimeTick (seconds, step) : formatValueTick (seconds);
             const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
             const auto x = juce::jlimit (picture.getX(), juce::jmax (picture.getX(), picture.getRight() - width),
                                          timeToPlotX (seconds, picture, maxDuration) - width / 2.0f);
 
-            if (x < lastRight + 8.0f)
+            if (x < lastRight + gap)
                 continue;
 
             lastRight = x + width;
-            g.setColour (kit.tickLabel);
-            FigureText::draw (g, label, juce::Rectangle<float> (x, area.getBottom() + 6.0f, width, 22.0f), tickHeight,
-                              false, juce::Justification::centred);
+            placed.push_back ({ label, x, width });
         }
+
+        return placed;
+    };
+    constexpr float bareGap = 4.0f;
+
+    for (size_t i = 0; i < (stacked ? (size_t) 1 : pictures.size()); ++i)
+    {
+        auto ticks = placeTicks (pictures[i], juce::jlimit (2, 6, (int) (pictures[i].getWidth() / 75.0f)), true, 8.0f);
+
+        if (ticks.size() < 3)
+        {
+            ticks.clear();
+            for (int intervals = 6; intervals >= 1; --intervals)
+                if (auto placed = placeTicks (pictures[i], intervals, false, bareGap); placed.size() > ticks.size())
+                    ticks = std::move (placed);
+
+            if (! axisNamed && ! ticks.empty())
+            {
+                // the unit on the last label, which moves left as far as the picture's edge asks (where that would
+                // meet the label before it, the last is left out and the one before takes the unit)
+                const auto withUnit = [&] (const PlacedTick& tick)
+                {
+                    const auto label = tick.label + "s";
+                    const auto width = FigureText::width (label, tickHeight, false) + 4.0f;
+                    return PlacedTick { label, juce::jmin (tick.x, pictures[i].getRight() - width), width };
+                };
+                const auto rightOfBefore = [&ticks]
+                { return ticks.size() > 1 ? ticks[ticks.size() - 2].x + ticks[ticks.size() - 2].width : -1.0e9f; };
+
+                while (ticks.size() > 1 && withUnit (ticks.back()).x < rightOfBefore() + bareGap)
+                    ticks.pop_back();
+                ticks.back() = withUnit (ticks.back());
+            }
+        }
+
+        g.setColour (kit.tickLabel);
+        for (const auto& tick : ticks)
+            FigureText::draw (g, tick.label,
+                              juce::Rectangle<float> (tick.x, area.getBottom() + 6.0f, tick.width, 22.0f), tickHeight,
+                              false, juce::Justification::centred);
     }
 
     // beside a compact chart, and under a chart that names the axis, the tick labels, which carry the unit, stand

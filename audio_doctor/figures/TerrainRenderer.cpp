@@ -232,6 +232,11 @@ namespace
         const auto step = timeTickStep (duration, 4);
         juce::Rectangle<float> lastTimeLabel;
 
+        // Beside a time axis that runs into the depth, the labels stand in a column left of the box's front corner,
+        // each at its time's height: the surface rises from the axis over the room right of that corner, so a label
+        // beside its own point of the axis would sit on the terrain.
+        const auto column = std::min (p (0, 0).x, p (1, 0).x);
+
         for (const auto seconds : timeTicks (duration, 4))
         {
             const auto fraction = std::clamp (seconds / duration, 0.0f, 1.0f);
@@ -246,7 +251,9 @@ namespace
             if (! labels)
                 continue;
 
-            const auto q = p (u, 0);
+            auto q = p (u, 0);
+            if (! front)
+                q.x = std::min (q.x, column);
             g.setColour (frame.label);
 
             // a label that would print over the one before it is left out (a flat box, or a small figure, crowds them)
@@ -445,6 +452,15 @@ namespace
         return mesh;
     }
 
+    /** The terrain's floor, flank and peak inks in a look. */
+    std::array<juce::Colour, 3> terrainInks (const FigureLook& look) noexcept
+    {
+        const auto ui = look.isUiDark();
+        return { argb (look.isDark() ? 0xFF0C1117 : 0xFF6F7A86),
+                 argb (look.isDark() ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF),
+                 argb (look.isDark() ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0) };
+    }
+
     /** Paints the cells of one terrain: the inks of its look, its band mask and tint, and its opacity. */
     struct TerrainCellPainter
     {
@@ -553,7 +569,7 @@ namespace
                            float opacity)
     {
         const int n = mesh.n, m = mesh.m;
-        const auto ui = look.isUiDark();
+        const auto inks = terrainInks (look);
         const TerrainCellPainter painter { mesh,
                                            look,
                                            bands,
@@ -562,9 +578,9 @@ namespace
                                            tintAmount,
                                            bandMask && bands.hasActiveBand(),
                                            clamp01 (opacity),
-                                           argb (look.isDark() ? 0xFF0C1117 : 0xFF6F7A86),
-                                           argb (look.isDark() ? (ui ? 0xFF6B7A86 : 0xFF4D5A65) : 0xFF99A4AF),
-                                           argb (look.isDark() ? (ui ? 0xFFF3F7FB : 0xFFDDE6EE) : 0xFFE7EBF0) };
+                                           inks[0],
+                                           inks[1],
+                                           inks[2] };
 
         if (isFrontCamera (camera))
         {
@@ -640,6 +656,81 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
         drawTerrainFrame (g, area, heatmap, longest, look, camera, timeReversed, false, true);
 
     strokeTerrainLines (g, mesh, look);
+}
+
+float terrainHeightAtScaleShare (float share) noexcept
+{
+    // the image's opacity at that level (the heatmap's drawing), then the surface's height from it
+    const auto energy = 0.96f * std::pow (clamp01 (share), 0.64f);
+    return std::pow (clamp01 ((energy - 0.095f) / 0.905f), 1.32f);
+}
+
+juce::Colour terrainLevelColour (const FigureLook& look, float share) noexcept
+{
+    const auto inks = terrainInks (look);
+    const auto level = std::pow (terrainHeightAtScaleShare (share), 0.72f);
+    const auto flank = towards (inks[0], inks[1], clamp01 (0.8f * level + 0.04f + 0.13f));
+    return towards (flank, inks[2], clamp01 (0.58f * level));
+}
+
+void drawTerrainLevelKey (juce::Graphics& g, juce::Rectangle<float> area, const TerrainScale& scale,
+                          const FigureLook& look)
+{
+    if (area.getHeight() < 20.0f)
+        return;
+
+    const auto& palette = look.palette();
+    const auto th = 21.0f;
+    const auto gap = 10.0f;
+    const juce::String low (formatFixed (scale.valid ? scale.floorDb - scale.ceilingDb : -72.0f, 0));
+
+    // the long wording where the row holds it with a bar of at least 120, else shorter ones with one of 48
+    struct Wording
+    {
+        juce::String caption, high;
+        float leastBar;
+    };
+    const Wording wordings[] = {
+        { "Level (height, shade)", "0 dB re loudest bin" + juce::String (scale.valid ? " of all" : " of each source"),
+          120.0f },
+        { "Level", "0 dB re loudest bin", 48.0f },
+        { "Level", "0 dB re loudest", 48.0f },
+    };
+
+    for (const auto& w : wordings)
+    {
+        const auto captionWidth = FigureText::width (w.caption, th, true) + 4.0f;
+        const auto lowWidth = FigureText::width (low, th, false) + 4.0f;
+        const auto highWidth = FigureText::width (w.high, th, false) + 4.0f;
+        const auto barWidth = std::min (260.0f, area.getWidth() - captionWidth - lowWidth - highWidth - 3.0f * gap);
+
+        if (barWidth < w.leastBar)
+            continue;
+
+        auto row = area;
+        g.setColour (palette.ink);
+        text (g, w.caption, row.removeFromLeft (captionWidth), th, true, juce::Justification::centredLeft);
+        row.removeFromLeft (gap);
+        g.setColour (palette.secondaryText);
+        text (g, low, row.removeFromLeft (lowWidth), th, false, juce::Justification::centredRight);
+        row.removeFromLeft (gap);
+
+        const auto bar =
+            row.removeFromLeft (barWidth).reduced (0.0f, std::max (0.0f, (area.getHeight() - 16.0f) / 2.0f));
+        for (int i = 0; i < 64; ++i)
+        {
+            g.setColour (terrainLevelColour (look, ((float) i + 0.5f) / 64.0f));
+            g.fillRect (juce::Rectangle<float> (bar.getX() + bar.getWidth() * (float) i / 64.0f, bar.getY(),
+                                                bar.getWidth() / 64.0f + 1.0f, bar.getHeight()));
+        }
+        g.setColour (palette.panelOutline);
+        g.drawRect (bar, 1.0f);
+
+        row.removeFromLeft (gap);
+        g.setColour (palette.secondaryText);
+        text (g, w.high, row.withWidth (highWidth), th, false, juce::Justification::centredLeft);
+        return;
+    }
 }
 
 } // namespace veldranix::audio_doctor

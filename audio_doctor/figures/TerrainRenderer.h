@@ -57,6 +57,20 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
                          bool timeReversed, const TerrainScale& scale, const BandHighlightSettings& bands,
                          juce::Colour tintColour, float tintAmount, float opacity, bool drawFrame, bool bandMask);
 
+/** The height (0..1) of a flat stretch of terrain whose level lies at share (0..1) of its scale's range above the
+    scale's floor. */
+float terrainHeightAtScaleShare (float share) noexcept;
+
+/** The shade of a flat stretch of terrain at share (0..1) of its scale's range above the floor, untinted: the colours
+    of a level key. */
+juce::Colour terrainLevelColour (const FigureLook& look, float share) noexcept;
+
+/** A key of the terrain's levels in one row: the shades of a flat stretch of surface from the scale's floor to its
+    top, with their dB relative to the loudest bin (of all the sources with a valid shared scale, else of each); worded
+    shorter where the row is narrow, left out where even that does not fit. */
+void drawTerrainLevelKey (juce::Graphics& g, juce::Rectangle<float> area, const TerrainScale& scale,
+                          const FigureLook& look);
+
 /** The vertex grid of drawTerrainSurface (time rows N by frequency columns M) for an image of
     the given size: N = width / 7 when that is at least 48 (at most 96), else 48; M = height / 5
     within 56..118; 48 x 56 without an image. */

@@ -268,11 +268,11 @@ std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juc
 std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
                                                     const std::array<juce::String, 3>& displaySlots)
 {
-    auto slots = displaySlots;
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (choices[i].isNotEmpty())
-            slots[i] = choices[i];
-    return slots;
+    // a figure draws what its request names and nothing beside it: a display slot the request does not name (an
+    // unrelated source of the job) would stand in its legend and strip as if compared with the named ones
+    const bool named =
+        std::any_of (choices.begin(), choices.end(), [] (const juce::String& c) { return c.isNotEmpty(); });
+    return named ? choices : displaySlots;
 }
 
 std::array<juce::String, 3> thesisDrawnSlots (const std::array<juce::String, 3>& positions,

@@ -43,8 +43,9 @@ std::vector<ThesisWindowVariant> readWindowVariants (const juce::var& request);
 std::array<juce::String, 3> readThesisSlotChoices (const juce::var& request, juce::StringArray* unknownNames = nullptr,
                                                    juce::StringArray* beyondThirdNames = nullptr);
 
-/** The slot token of each position of a request's figure: the job's display slot, replaced where the request
-    chooses one. */
+/** The slot token of each position of a request's figure: a request that names a source shows the sources it
+    names, each at its position, and leaves the positions it does not name empty; one that names none shows the
+    job's display slots. */
 std::array<juce::String, 3> thesisDisplaySlotsOver (const std::array<juce::String, 3>& choices,
                                                     const std::array<juce::String, 3>& displaySlots);
 

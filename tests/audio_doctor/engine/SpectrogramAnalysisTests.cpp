@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -480,5 +482,97 @@ print('%.4f %.4f' % (np.sum(c * pw) / np.sum(pw), low))
         ASSERT_EQ (values.size(), 2) << truth;
         EXPECT_NEAR (map.stereoCorrelationMean, values[0].getDoubleValue(), 0.01) << truth;
         EXPECT_NEAR (map.stereoCorrelationMin, values[1].getDoubleValue(), 0.02) << truth;
+    }
+}
+
+// A file of more time bins than the stored cells thin to (one column in W, W = timeBins / 150, from 300 time bins on)
+// keeps one cell a row for each group of W columns, and that cell stands for the whole group: the display windows of a
+// row tile the file from 0 to the end of its last frame without a gap, each cell's values are the mean powers of every
+// column of its group (steady noise reads one level within a fraction of a single frame's spread), and a sound that
+// lies between two groups' first frames is read. Lengths drawn at random across the limit (300 time bins) and up to
+// ten minutes, at rates from 8 to 48 kHz.
+TEST (SpatialHeatmap, StoredCellsStandForEveryColumnOfTheirGroup)
+{
+    const auto seed = 7707u;
+    std::printf ("seed %u\n", seed);
+    juce::Random random ((juce::int64) seed);
+
+    for (int draw = 0; draw < 12; ++draw)
+    {
+        const double rate = draw < 4 ? 48000.0 : (draw % 2 == 0 ? 8000.0 : 16000.0);
+        // the first draws lie just below and above the limit: 299 and 300 frames
+        const int frames = draw == 0 ? 299 : draw == 1 ? 300 : 300 + random.nextInt (draw < 4 ? 4000 : 35000);
+        const int length = (frames - 1) * 256 + 1024 + random.nextInt (256);
+        SCOPED_TRACE ("draw " + std::to_string (draw) + ": " + std::to_string (length) + " samples at "
+                      + std::to_string ((int) rate) + " Hz");
+
+        auto audio = engine_test::noise (2, length, 0.25f, 100 + draw);
+        // a tone on a stored row, 30 dB above the noise's level in its bin, from the end of a group's first frame to
+        // the end of its last: between two groups' first frames (where the group has a column after its first frame)
+        const int timeBins = std::min (frames, 1536), stride = std::max (1, timeBins / 150);
+        const auto frameStart = [&] (int j) { return (std::int64_t) j * frames / timeBins * 256; };
+        const int group = (timeBins / stride) / 2;
+        const auto toneFrom = frameStart (group * stride) + 1024,
+                   toneTo = frameStart (group * stride + stride - 1) + 1024;
+        const bool toneBetweenGroups = frameStart (group * stride + stride - 1) >= toneFrom;
+        const auto toneHz = 24.0 * rate / 1024.0;
+        if (toneBetweenGroups)
+            for (auto i = toneFrom; i < toneTo; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    audio.addSample (
+                        ch, (int) i,
+                        0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * (double) i / rate));
+
+        const auto map = computeSpatialHeatmap (audio, rate, 1536, 10);
+        ASSERT_TRUE (map.valid);
+        ASSERT_EQ (map.timeBins, timeBins);
+
+        const auto end = (float) ((double) frameStart (timeBins) / rate);
+        std::map<int, std::vector<SpatialHeatmapCell>> rows;
+        for (const auto& c : map.cells)
+            rows[(int) std::lround (0.5 * (c.frequencyLowHz + c.frequencyHighHz) * 1024.0 / rate)].push_back (c);
+
+        int checkedRows = 0;
+        for (const auto& [bin, cells] : rows)
+        {
+            const auto hz = bin * rate / 1024.0;
+            if (hz < 200.0 || hz > 0.4 * rate || std::abs (hz - toneHz) < 200.0)
+                continue;
+            ++checkedRows;
+            ASSERT_EQ ((int) cells.size(), (timeBins + stride - 1) / stride) << hz << " Hz";
+            EXPECT_EQ (cells.front().displayTimeStartSeconds, 0.0f);
+            EXPECT_NEAR (cells.back().displayTimeEndSeconds, end, 1.0e-4f);
+            double sum = 0.0, squares = 0.0;
+            for (size_t k = 0; k < cells.size(); ++k)
+            {
+                if (k > 0)
+                    ASSERT_EQ (cells[k].displayTimeStartSeconds, cells[k - 1].displayTimeEndSeconds) << hz << " Hz";
+                ASSERT_EQ (cells[k].timeStartSeconds, cells[k].displayTimeStartSeconds);
+                ASSERT_NEAR (cells[k].timeEndSeconds - cells[k].timeStartSeconds, 256.0 / rate, 1.0e-4);
+                sum += cells[k].energyDb;
+                squares += (double) cells[k].energyDb * cells[k].energyDb;
+            }
+            // a single frame's bin of two independent noise channels spreads by 3.5 dB (a gamma of order 2); a mean
+            // over W frames by 3.5 / sqrt (W)
+            const auto n = (double) cells.size();
+            const auto spread = std::sqrt (std::max (0.0, squares / n - (sum / n) * (sum / n)));
+            EXPECT_LT (spread, 0.7 + 3.5 / std::sqrt ((double) stride)) << hz << " Hz, " << stride << " columns";
+        }
+        EXPECT_GT (checkedRows, 10);
+
+        // the tone is read in the cell of its group, at its level over the group's columns, far above the group
+        // before it
+        if (! toneBetweenGroups)
+            continue;
+        const auto& toneRow = rows[24];
+        const auto groupStart = (float) ((double) frameStart (group * stride) / rate);
+        const auto inGroup = std::find_if (toneRow.begin(), toneRow.end(),
+                                           [groupStart] (const SpatialHeatmapCell& c)
+                                           { return c.displayTimeStartSeconds == groupStart; });
+        ASSERT_NE (inGroup, toneRow.end());
+        ASSERT_NE (inGroup, toneRow.begin());
+        const auto before = inGroup - 1;
+        EXPECT_GT (inGroup->energyDb - before->energyDb, 10.0f)
+            << "the tone's group " << inGroup->energyDb << " dB, the group before " << before->energyDb << " dB";
     }
 }

@@ -6,6 +6,7 @@
 #include "audio_doctor/export/DisplayPositions.h"
 #include "audio_doctor/export/JsonTextWriter.h"
 #include "audio_doctor/export/PluginRouteObjects.h"
+#include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,53 @@ TEST (ManifestObjects, AnUnmeasuredDecayTimeIsNotAValidFit)
             }
             EXPECT_FALSE ((bool) r["rt60Estimated"]);
             EXPECT_EQ (r["rt60DerivedFrom"].toString(), "");
+        }
+    }
+}
+
+// The ratio of a sound that has no sustain to compare with is no level: the manifest keeps a number under
+// "transientToSustainDb" (0, as the decay times keep 0 beside their reading), so a script reading it as a number reads
+// one, and says in "transientToSustainReading" that it was not measured and why. A measured ratio is its number with a
+// valid reading.
+TEST (ManifestObjects, TransientToSustainIsANumberBesideItsReading)
+{
+    struct Case
+    {
+        const char* name;
+        int burstSamples, fileSamples; // a 0.5 square burst at 48 kHz after 200 samples of silence
+        bool measured;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "20 ms burst, then silence", 960, 48000, false,
+          "silent sustain: the sustain window lies more than 60 dB below the transient" },
+        { "20 ms file", 760, 960, false, "no sustain window: the audio ends within 50 ms of the onset" },
+        { "steady second", 47800, 48000, true, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioBuffer<float> audio (1, c.fileSamples);
+        audio.clear();
+        for (int i = 200; i < 200 + c.burstSamples; ++i)
+            audio.setSample (0, i, 0.5f);
+        const auto d = computeDynamicsMetrics (audio, 48000.0, computeRmsEnvelope (audio, 48000.0, 50.0));
+        ASSERT_TRUE (d.valid);
+
+        for (const auto form : { ManifestForm::workspaceExport, ManifestForm::job })
+        {
+            const auto object = dynamicsMetricsToVar (d, form);
+            const auto text = JsonTextWriter::toText (object);
+            EXPECT_TRUE ((bool) object["valid"]) << text;
+            ASSERT_TRUE (object["transientToSustainDb"].isDouble()) << text;
+            if (! c.measured)
+                EXPECT_EQ ((double) object["transientToSustainDb"], 0.0) << text;
+            else
+                EXPECT_NEAR ((double) object["transientToSustainDb"], 0.0, 0.5) << text;
+            EXPECT_EQ ((bool) object["transientToSustainReading"]["valid"], c.measured) << text;
+            EXPECT_EQ (object["transientToSustainReading"]["reason"].toString(), juce::String (c.reason)) << text;
+            EXPECT_FALSE (text.contains ("null")) << text;
         }
     }
 }

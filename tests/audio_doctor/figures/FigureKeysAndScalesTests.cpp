@@ -451,14 +451,16 @@ TEST (FigureKeysAndScales, ThePrintReverbComboGivesItsSpectrogramsTheirPanelsHei
                 EXPECT_GE (picture.getWidth(), 0.11f * (float) w);
                 area += picture.getWidth() * picture.getHeight();
 
-                // time tick labels under the picture, within its width, clear of it
+                // time tick labels under the picture (times, the unit on each or on the last, or under the axis's
+                // name none), at least three, within its width, clear of it
                 int ticks = 0;
                 for (const auto& t : printed.texts)
-                    if (t.text.trim().endsWith ("s") && t.box.getY() >= picture.getBottom()
+                    if (const auto time = t.text.trim().trimCharactersAtEnd ("s");
+                        time.isNotEmpty() && time.containsOnly ("0123456789.") && t.box.getY() >= picture.getBottom()
                         && t.box.getY() <= picture.getBottom() + 12.0f * printed.scale
                         && t.box.getX() >= picture.getX() - 1.0f && t.box.getRight() <= picture.getRight() + 1.0f)
                         ++ticks;
-                EXPECT_GE (ticks, 2);
+                EXPECT_GE (ticks, 3);
             }
             EXPECT_GE (area, 0.08f * (float) (w * h));
             EXPECT_GE (area, chartPlot.getWidth() * chartPlot.getHeight());

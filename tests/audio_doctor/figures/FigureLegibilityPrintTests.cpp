@@ -496,3 +496,202 @@ TEST (FigureLegibilityPrint, TheReverbCombosDecayChartSaysWhereItsTimeStarts)
 }
 
 } // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+namespace
+{
+    /** The time of a text that reads as a time tick ("0s", "0.5s", "1.25s", or the bare number under an axis named
+        "seconds"), or a negative value. */
+    double tickTime (const juce::String& text)
+    {
+        const auto number = text.endsWithChar ('s') ? text.dropLastCharacters (1) : text;
+        if (number.isEmpty() || ! number.containsOnly ("0123456789.") || ! number.containsAnyOf ("0123456789"))
+            return -1.0;
+        return number.getDoubleValue();
+    }
+} // namespace
+
+// The spectrograms of a print combo figure carry a time axis of their own at every print size: under each picture (or
+// under the stack of them) at least three round times, 0 s among them, each standing under its own moment of the
+// picture.
+TEST (FigureLegibilityPrint, TheCombosSpectrogramsCarryTimeTicksAtEverySize)
+{
+    for (const auto* key : { "reverb_space_combo", "cst_spectrogram" })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 900 },
+                                      juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + (thesis ? " thesis" : " academic") + " at " + size.toString();
+                ASSERT_FALSE (printed.pictures.empty()) << where;
+                if (size == juce::Point<int> { 1800, 1050 } || size == juce::Point<int> { 3840, 2160 })
+                    saveSample (printed.image, juce::String (key) + (thesis ? "_thesis_ui_dark_" : "_academic_")
+                                                   + size.toString().replace (", ", "x"));
+
+                // the ticks under the lowest row of pictures, within its width
+                auto bottom = 0.0f;
+                for (const auto& p : printed.pictures)
+                    bottom = std::max (bottom, p.getBottom());
+
+                for (const auto& picture : printed.pictures)
+                {
+                    if (picture.getBottom() < bottom - 1.0f)
+                        continue;
+
+                    juce::StringArray ticks;
+                    auto zero = false;
+                    for (const auto& t : printed.texts)
+                        if (tickTime (t.text) >= 0.0 && t.box.getY() >= picture.getBottom() - 1.0f
+                            && t.box.getY() < picture.getBottom() + 3.0f * t.height
+                            && t.box.getCentreX() >= picture.getX() - 1.0f
+                            && t.box.getCentreX() <= picture.getRight() + 1.0f)
+                        {
+                            ticks.add (t.text);
+                            zero = zero || tickTime (t.text) == 0.0;
+                        }
+
+                    EXPECT_GE (ticks.size(), 3) << where << ": ticks under the picture at " << picture.toString()
+                                                << ": " << ticks.joinIntoString (" ");
+                    EXPECT_TRUE (zero) << where << ": " << ticks.joinIntoString (" ");
+                }
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The time labels of the terrain figures stand clear of the terrain: under every time label (a round time such as
+// "1.0s" inside a terrain's scene) the picture without its text holds only the plain ground of its panel (or a
+// label's own plate), not the surface or bars of the terrain, for print and on screen, at the thesis and 4K sizes.
+TEST (FigureLegibilityPrint, TheTerrainsTimeLabelsStandClearOfTheTerrain)
+{
+    for (const auto* key :
+         { "spatial_terrain", "spatial_terrain_three_sources", "layer_fit_terrain", "layer_fit_critical_band_terrain" })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size : { juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + (thesis ? " thesis" : " academic") + " at " + size.toString();
+                const juce::Image::BitmapData ground (printed.background, juce::Image::BitmapData::readOnly);
+                auto labels = 0;
+
+                for (const auto& t : printed.texts)
+                {
+                    const auto body = t.text.dropLastCharacters (1);
+                    if (! t.text.endsWithChar ('s') || body.isEmpty() || ! body.containsOnly ("0123456789."))
+                        continue;
+                    if (std::none_of (printed.scenes.begin(), printed.scenes.end(),
+                                      [&t] (const auto& scene) { return scene.intersects (t.box); }))
+                        continue;
+                    ++labels;
+
+                    // the label's ink box, a little inside its line box
+                    const auto box = t.box.reduced (2.0f, t.box.getHeight() * 0.15f)
+                                         .getSmallestIntegerContainer()
+                                         .getIntersection (printed.background.getBounds());
+                    std::vector<int> levels;
+                    for (int y = box.getY(); y < box.getBottom(); ++y)
+                        for (int x = box.getX(); x < box.getRight(); ++x)
+                        {
+                            const auto c = ground.getPixelColour (x, y);
+                            levels.push_back ((int) c.getRed() + (int) c.getGreen() + (int) c.getBlue());
+                        }
+                    if (levels.empty())
+                        continue;
+                    auto sorted = levels;
+                    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+                    const auto median = sorted[sorted.size() / 2];
+                    const auto apart = std::count_if (levels.begin(), levels.end(),
+                                                      [median] (int v) { return std::abs (v - median) > 36; });
+                    EXPECT_LT ((double) apart / (double) levels.size(), 0.06)
+                        << where << ": \"" << t.text << "\" at " << t.box.toString() << " stands on the terrain";
+                }
+
+                EXPECT_GE (labels, 2) << where;
+            }
+        }
+    }
+}
+
+} // namespace veldranix::audio_doctor
+
+namespace veldranix::audio_doctor
+{
+
+// The print terrain, whose metrics leave out the heatmaps' scales, keys its levels: a row under the metrics gives the
+// shades of the surface from the scale's floor (72 dB below each source's loudest bin, or the shared scale's floor
+// below the loudest of all) to its top, printed whole at every print size.
+TEST (FigureLegibilityPrint, ThePrintTerrainKeysItsLevels)
+{
+    for (const auto& [key, floorText, topText] :
+         { std::tuple { "spatial_terrain", "-72", "0 dB re loudest bin of each source" },
+           std::tuple { "spatial_terrain_three_sources", "", "0 dB re loudest bin of all" } })
+    {
+        auto snapshot = test::legibilitySnapshots().at (key);
+        snapshot.sharedScale = juce::String (key).contains ("three");
+
+        for (const auto thesis : { false, true })
+        {
+            snapshot.forPrint = thesis;
+            const auto style = thesis ? FigureStyle::uiDark : FigureStyle::academic;
+
+            for (const auto& size :
+                 { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+            {
+                const auto printed = test::printFigure (snapshot, style, size.x, size.y);
+                const auto where = juce::String (key) + (thesis ? " thesis" : " academic") + " at " + size.toString();
+                const auto* caption =
+                    test::findText (printed, [] (const juce::String& s) { return s == "Level (height, shade)"; });
+                const auto* top = test::findText (printed, [&] (const juce::String& s) { return s == topText; });
+                ASSERT_NE (caption, nullptr) << where;
+                ASSERT_NE (top, nullptr) << where;
+                EXPECT_FALSE (caption->elided || top->elided) << where;
+                if (juce::String (floorText).isNotEmpty())
+                {
+                    EXPECT_NE (test::findText (printed, [&] (const juce::String& s) { return s == floorText; }),
+                               nullptr)
+                        << where;
+                }
+                const auto faults = test::pictureFaults (printed);
+                EXPECT_TRUE (faults.empty()) << where << test::joined (faults);
+            }
+        }
+    }
+
+    // the Layer Fit terrain keys the levels of both its panels in the row its legend takes on screen
+    auto layerFit = test::legibilitySnapshots().at ("layer_fit_terrain");
+    for (const auto& size :
+         { juce::Point<int> { 1280, 720 }, juce::Point<int> { 1800, 1050 }, juce::Point<int> { 3840, 2160 } })
+    {
+        const auto printed = test::printFigure (layerFit, FigureStyle::academic, size.x, size.y);
+        saveSample (printed.image, "layer_fit_terrain_level_key_academic_" + size.toString().replace (", ", "x"));
+        const auto keys = std::count_if (printed.texts.begin(), printed.texts.end(),
+                                         [] (const FigureTextEntry& t)
+                                         { return t.text.startsWith ("0 dB re loudest") && ! t.elided; });
+        EXPECT_EQ (keys, 2) << "layer_fit_terrain at " << size.toString();
+        const auto faults = test::pictureFaults (printed, true);
+        EXPECT_TRUE (faults.empty()) << "layer_fit_terrain at " << size.toString() << test::joined (faults);
+    }
+}
+
+} // namespace veldranix::audio_doctor

@@ -1,3 +1,5 @@
+#include "audio_doctor/engine/PinkNoiseFilter.h"
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/figures/ImpressionPlane.h"
 #include "audio_doctor/figures/TerrainCamera.h"
 #include "audio_doctor/figures/TimeWindow.h"
@@ -6,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace veldranix::audio_doctor
 {
@@ -30,6 +33,8 @@ namespace
         SpatialHeatmapCell c;
         c.timeStartSeconds = start;
         c.timeEndSeconds = end;
+        c.displayTimeStartSeconds = start;
+        c.displayTimeEndSeconds = end;
         c.frequencyLowHz = hz - 10.0f;
         c.frequencyHighHz = hz + 10.0f;
         c.energyDb = energyDb;
@@ -174,6 +179,69 @@ namespace
                                               cell (0.5f, 1.5f, 1000.0f, -6.0f, 0.2f, 0.0f, 1.0f) });
         const auto windowed = buildImpressionGrid (half, full, -1.0f, 0.0f, 1.0f, {}, {}, true, used);
         EXPECT_NEAR (windowed.at (55, 39) / windowed.at (0, 39), std::pow (0.5f, 0.86f), 1.0e-3f);
+    }
+
+    /** Stereo pink noise, its two channels apart (independent draws), of the given length. */
+    juce::AudioBuffer<float> pinkNoise (double rate, double seconds, juce::int64 seed)
+    {
+        juce::AudioBuffer<float> audio (2, (int) (rate * seconds));
+        juce::Random random (seed);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            PinkNoiseFilter pink (rate);
+            auto* out = audio.getWritePointer (ch);
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                out[i] = (float) (0.05 * pink.process (2.0 * random.nextDouble() - 1.0));
+        }
+        return audio;
+    }
+
+    /** The sum of the grid's values. */
+    double gridSum (const ImpressionGrid& grid)
+    {
+        double sum = 0.0;
+        for (const auto v : grid.values)
+            sum += v;
+        return sum;
+    }
+
+    // A steady noise reads as the same image at every time of the file, however long it is: the image at a time (the
+    // window of at most 0.42 s around it) of a long file holds the noise as the whole file's does, also between the
+    // stored cells' first frames (a file of ten minutes keeps one cell a row every 4 s, which once showed only the
+    // 32 ms of its own frame and left the image empty elsewhere). Times drawn at random over files across the length
+    // where the cells' spacing passes the window's width (63 s).
+    TEST (ImpressionGridTest, ALongSteadyNoiseFillsEveryTime)
+    {
+        const auto seed = 7717u;
+        std::printf ("seed %u\n", seed);
+        juce::Random random ((juce::int64) seed);
+
+        for (const auto seconds : { 30.0, 70.0, 600.0 })
+        {
+            const double rate = 8000.0;
+            const auto heatmap =
+                computeSpatialHeatmap (pinkNoise (rate, seconds, (juce::int64) seconds), rate, 1536, 10);
+            ASSERT_TRUE (heatmap.valid);
+
+            SpatialWindow used;
+            const auto whole = buildImpressionGrid (heatmap, full, -1.0f, -1.0f, -1.0f, {}, {}, true, used);
+            const auto wholeSum = gridSum (whole);
+            ASSERT_GT (wholeSum, 100.0) << seconds << " s";
+
+            int empty = 0;
+            for (int draw = 0; draw < 60; ++draw)
+            {
+                const auto at = (float) (random.nextDouble() * seconds);
+                const auto grid = buildImpressionGrid (heatmap, full, at, -1.0f, -1.0f, {}, {}, true, used);
+                const auto sum = gridSum (grid);
+                if (sum <= 0.0)
+                    ++empty;
+                // a steady noise: the image at a time holds as much as the whole file's, within a factor of two
+                EXPECT_GT (sum, 0.5 * wholeSum) << seconds << " s file at " << at << " s (" << used.caption << ")";
+                EXPECT_LT (sum, 2.0 * wholeSum) << seconds << " s file at " << at << " s (" << used.caption << ")";
+            }
+            EXPECT_EQ (empty, 0) << "of 60 times of a " << seconds << " s file";
+        }
     }
 
     TEST (ImpressionPlaneTest, ProjectionOfPlanes)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace veldranix::audio_doctor;
 
 namespace
@@ -481,9 +483,12 @@ TEST (JobReader, ThesisRequestDisplaySlotsOverTheJobs)
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ (chosen[i], c.chosen[i]);
 
-        // a position the request chooses shows its choice, every other the job's display slot
+        // a request that chooses a source shows what it chooses and nothing else; one that chooses none the job's
+        // display slots
         const auto shown = thesisDisplaySlotsOver (chosen, job.displaySlots);
+        const bool chooses =
+            std::any_of (chosen.begin(), chosen.end(), [] (const juce::String& c) { return c.isNotEmpty(); });
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_EQ (shown[i], chosen[i].isNotEmpty() ? chosen[i] : job.displaySlots[i]);
+            EXPECT_EQ (shown[i], chooses ? chosen[i] : job.displaySlots[i]);
     }
 }

@@ -200,11 +200,11 @@ TEST_F (JobReportFiles, ThesisEntries)
         EXPECT_EQ (e["palette"].toString(), "ui_dark");
         EXPECT_EQ ((int) e["width"], 1800);
         EXPECT_EQ ((int) e["height"], 1050);
-        // the third position, WET A from the job's display slots, holds no audio: every entry says so
+        // the third position, WET A from the job's display slots, holds no audio: every entry that shows the job's
+        // display slots says so; the last names its one source and draws nothing beside it
         EXPECT_EQ (e["notes"].toString(),
                    thesisTemplateNote (e["template"].toString())
-                       + (i == 6 ? " DRY B is drawn at position 1 only; position 2 is left empty." : "")
-                       + " Not drawn, the job's display slot holds no audio: WET A.");
+                       + (i == 6 ? "" : " Not drawn, the job's display slot holds no audio: WET A."));
     }
 
     const auto scale = juce::StringArray { "scaleMinDb", "scaleMaxDb" };
@@ -275,18 +275,16 @@ TEST_F (JobReportFiles, ThesisEntries)
     expectKeys (layerFit, { "bandHighlight", "layerFitFusion", "maskingFusion", "processingNote", "notes" });
     EXPECT_FALSE ((bool) layerFit["sharedScale"]);
     EXPECT_EQ (layerFit["sources"][0]["source"].toString(), "dryB");
-    // the positions it does not name keep the job's display slots, each a slot token; DRY B is drawn once, and the
-    // position that repeats it records what its slot holds
-    EXPECT_EQ (layerFit["sources"][1]["source"].toString(), "dryB");
-    EXPECT_EQ (layerFit["sources"][1]["label"].toString(), "DRY B");
-    EXPECT_TRUE ((bool) layerFit["sources"][1]["hasAsset"]);
-    EXPECT_EQ (layerFit["sources"][1]["assetName"].toString(),
-               runner->getAsset (AudioDoctorJobRunner::dryBIndex)->name);
-    EXPECT_EQ (JsonTextWriter::toText (layerFit["sources"][1]).replace ("\"slot\": 2", "\"slot\": 1"),
-               JsonTextWriter::toText (layerFit["sources"][0]));
-    EXPECT_FALSE ((bool) layerFit["sources"][2]["hasAsset"]);
-    EXPECT_EQ (layerFit["sources"][2]["source"].toString(), "wetA");
-    EXPECT_EQ (layerFit["sources"][2]["label"].toString(), "WET A");
+    // the positions it does not name stay empty: no slot, no source
+    for (int position : { 1, 2 })
+    {
+        EXPECT_EQ (keysOf (layerFit["sources"][position]),
+                   (juce::StringArray { "slot", "source", "label", "hasAsset" }));
+        EXPECT_EQ ((int) layerFit["sources"][position]["slot"], position + 1);
+        EXPECT_EQ (layerFit["sources"][position]["source"].toString(), "");
+        EXPECT_EQ (layerFit["sources"][position]["label"].toString(), "");
+        EXPECT_FALSE ((bool) layerFit["sources"][position]["hasAsset"]);
+    }
     const auto section = layerFit["layerFitFusion"];
     EXPECT_EQ (textsOf (section["sources"]), (juce::StringArray { "dryA", "dryB" }));
     EXPECT_EQ ((double) section["analysisSampleRate"], 48000.0); // the first stem's rate
@@ -458,9 +456,8 @@ TEST_F (JobReportFiles, AppendixTableReadsBackWithPythonCsv)
         }
         else
         {
-            // "sources": ["dryB"] shows DRY B at position 1 and keeps the job's display slots at positions 2 and 3;
-            // DRY B, the job's second display slot, is drawn once
-            EXPECT_EQ (row[2], "DRY B | DRY B | WET A");
+            // "sources": ["dryB"] draws DRY B at position 1 and nothing else: positions 2 and 3 stay empty
+            EXPECT_EQ (row[2], "DRY B");
             EXPECT_EQ (row[3], nameB);
             EXPECT_EQ (row[4], hashB);
         }

@@ -191,9 +191,9 @@ TEST (JobThesisFigures, SecondsTokens)
         EXPECT_EQ (secondsToken (c.seconds), c.token) << c.seconds;
 }
 
-// Every position of a thesis figure holds a slot: the job's display slot, replaced where the request names one. A
-// source that two positions hold is drawn once, where the request names it (the first such), else at its first
-// position.
+// A thesis figure draws the sources its request names, each at the position it names it, and nothing beside them: the
+// positions it does not name stay empty. A request that names no source shows the job's display slots. A source that
+// two positions hold is drawn once, where the request names it (the first such), else at its first position.
 TEST (JobThesisFigures, DisplaySlotsOfARequest)
 {
     struct Case
@@ -204,15 +204,15 @@ TEST (JobThesisFigures, DisplaySlotsOfARequest)
     const Case cases[] = {
         { R"({})", { "dryA", "dryB", "wetC" }, { "dryA", "dryB", "wetC" } },
         { R"("cst")", { "dryA", "dryB", "wetC" }, { "dryA", "dryB", "wetC" } },
-        { R"({"sources": ["wet b", "PluginA"]})", { "wetB", "wetA", "wetC" }, { "wetB", "wetA", "wetC" } },
-        { R"({"sources": ["dryB", "dryA"]})", { "dryB", "dryA", "wetC" }, { "dryB", "dryA", "wetC" } },
-        { R"({"source2": "dryC"})", { "dryA", "dryC", "wetC" }, { "dryA", "dryC", "wetC" } },
+        { R"({"sources": ["wet b", "PluginA"]})", { "wetB", "wetA", "" }, { "wetB", "wetA", "" } },
+        { R"({"sources": ["dryB", "dryA"]})", { "dryB", "dryA", "" }, { "dryB", "dryA", "" } },
+        { R"({"source2": "dryC"})", { "", "dryC", "" }, { "", "dryC", "" } },
         { R"({"sources": ["dryA", "dryA", "wetB"]})", { "dryA", "dryA", "wetB" }, { "dryA", "", "wetB" } },
-        { R"({"sources": ["dryB"], "source1": "wetC"})", { "dryB", "dryB", "wetC" }, { "dryB", "", "wetC" } },
-        { R"({"sources": {"a": "dryB"}, "source1": "wetC"})", { "wetC", "dryB", "wetC" }, { "wetC", "dryB", "" } },
-        { R"({"sources": {"source2": "dry c", "b": "wetA"}})", { "dryA", "dryC", "wetC" }, { "dryA", "dryC", "wetC" } },
-        { R"({"slots": ["nothing", "dry"]})", { "dryA", "dryA", "wetC" }, { "", "dryA", "wetC" } },
-        { R"({"source3": "Plugin-B"})", { "dryA", "dryB", "wetB" }, { "dryA", "dryB", "wetB" } },
+        { R"({"sources": ["dryB"], "source1": "wetC"})", { "dryB", "", "" }, { "dryB", "", "" } },
+        { R"({"sources": {"a": "dryB"}, "source1": "wetC"})", { "wetC", "", "" }, { "wetC", "", "" } },
+        { R"({"sources": {"source2": "dry c", "b": "wetA"}})", { "", "dryC", "" }, { "", "dryC", "" } },
+        { R"({"slots": ["nothing", "dry"]})", { "", "dryA", "" }, { "", "dryA", "" } },
+        { R"({"source3": "Plugin-B"})", { "", "", "wetB" }, { "", "", "wetB" } },
         { R"({"sources": ["nothing"]})", { "dryA", "dryB", "wetC" }, { "dryA", "dryB", "wetC" } },
         { R"({"sources": ["wetA", "wetB", "dryC", "dryA"]})", { "wetA", "wetB", "dryC" }, { "wetA", "wetB", "dryC" } },
     };
@@ -249,11 +249,12 @@ TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
         { R"({"sources": ["dryA", "wetC"]})",
           { "dryA", "dryB", "dryC" },
           { true, false, false },
-          "Not drawn, the slot holds no audio: WET C. Not drawn, the job's display slot holds no audio: DRY C." },
-        { R"({"source1": "dryB"})",
+          "Not drawn, the slot holds no audio: WET C." },
+        { R"("cst")",
           { "dryA", "wetA", "wetB" },
           { true, false, false },
           "Not drawn, the job's display slot holds no audio: WET A, WET B." },
+        { R"({"source1": "dryB"})", { "dryA", "wetA", "wetB" }, { true, false, false }, "" },
         { R"({"sources": ["dryA", "wetC", "dryA"]})",
           { "dryA", "dryB", "dryC" },
           { true, false, false },
@@ -262,10 +263,11 @@ TEST (JobThesisFigures, NotesSayWhyANamedSourceIsNotDrawn)
           { "dryA", "wetA", "dryC" },
           { true, true, true },
           "Not a source slot: nothing. A figure has three positions; not drawn: WET C, DRY B, elsewhere." },
-        { R"({"source2": "dryA"})",
-          { "dryA", "dryB", "dryC" },
-          { false, true, true },
-          "DRY A is drawn at position 2 only; position 1 is left empty." },
+        { R"("cst")",
+          { "dryA", "dryB", "dryA" },
+          { true, true, false },
+          "DRY A is drawn at position 1 only; position 3 is left empty." },
+        { R"({"source2": "dryA"})", { "dryA", "dryB", "dryC" }, { false, true, false }, "" },
         { R"({"source1": "dryA"})", { "dryA", "dryB", "dryC" }, { true, true, true }, "" },
         { R"({"sources": ["nothing"]})",
           { "dryA", "dryB", "dryC" },
@@ -509,10 +511,11 @@ int pixelsNear (const juce::Image& image, juce::Colour colour)
 
 /** A job's sources: DRY A the CST event, and each plug-in slot named renders it through the gain plug-in at the given
     gain into its WET (without a tail, so each WET is the event at that gain). */
-juce::String eventSources (const std::vector<std::pair<juce::String, float>>& pluginGains)
+juce::String eventSources (const std::vector<std::pair<juce::String, float>>& pluginGains,
+                           const juce::String& otherSources = {})
 {
-    auto keys = juce::String (R"("sources": {"dryA": {"generateSignal": {"type": "cst_event", "seconds": 1}}})")
-                + R"(, "render": {"tailSeconds": 0})";
+    auto keys = juce::String (R"("sources": {"dryA": {"generateSignal": {"type": "cst_event", "seconds": 1}})")
+                + otherSources + "}" + R"(, "render": {"tailSeconds": 0})";
     for (const auto& [plugin, gain] : pluginGains)
         keys << ", \"" << plugin << "\": {\"path\": " << juce::JSON::toString (juce::var (VELDRANIX_TEST_GAIN_VST3))
              << ", \"params\": [{\"name\": \"Gain\", \"value\": "
@@ -553,25 +556,64 @@ juce::Image printFirstThesisFigure (const AudioDoctorJobRunner& runner, const ju
 }
 } // namespace
 
-// A figure that names one position keeps the job's display slots at the others.
-TEST (JobThesisFigures, AFigureFillsThePositionsItDoesNotName)
+// A figure draws the sources its request names and nothing else: a ducking figure that names the drums and their WET
+// leaves out the job's third display slot (an unrelated harmonic tone, which would read as a +55 dB "delta" against the
+// drums), in its curves, legend and metric strip alike; one that names a single position draws that one.
+TEST (JobThesisFigures, AFigureDrawsOnlyTheSourcesItNames)
 {
-    AudioDoctorJobRunner runner;
-    loadAndRender (runner, R"({"template": "dynamics_apparent_ducking", "source2": "wetA"})",
-                   eventSources ({ { "pluginA", 0.7f }, { "pluginB", 0.5f } })
-                       + R"(, "displaySlots": ["dryA", "dryB", "wetB"])");
+    struct Case
+    {
+        const char* request;
+        std::array<bool, 3> drawn;
+        std::vector<const char*> labels, absent;
+    };
+    const Case cases[] = {
+        { R"({"template": "dynamics_apparent_ducking", "sources": ["dryA", "wetA"]})",
+          { true, true, false },
+          { "DRY A", "WET A" },
+          { "DRY B" } },
+        { R"({"template": "dynamics_apparent_ducking", "source2": "wetA"})",
+          { false, true, false },
+          { "WET A" },
+          { "DRY A", "DRY B" } },
+    };
 
-    FigureTextLog log;
-    const auto image = printFirstThesisFigure (runner, "thesis_ducking_source2_wetA");
-    const auto& palette = FigurePalette::forStyle (FigureStyle::light);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_GT (pixelsNear (image, palette.series[i]), 500) << "position " << i + 1 << " is not drawn";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.request);
+        AudioDoctorJobRunner runner;
+        loadAndRender (runner, c.request,
+                       eventSources ({ { "pluginA", 0.7f } },
+                                     R"(, "dryB": {"generateSignal": {"type": "harmonic", "seconds": 1}})")
+                           + R"(, "displaySlots": ["dryA", "wetA", "dryB"])");
+        ASSERT_NE (runner.getAsset (AudioDoctorJobRunner::dryBIndex), nullptr);
 
-    for (const auto* label : { "DRY A", "WET A", "WET B" })
-        EXPECT_EQ (std::count_if (log.texts.begin(), log.texts.end(),
-                                  [label] (const FigureTextEntry& t) { return t.text.startsWith (label); }),
-                   1)
-            << label;
+        const auto snapshot = firstThesisSnapshot (runner);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (snapshot.displayAssets[i] != nullptr, c.drawn[i]) << "position " << i + 1;
+
+        FigureTextLog log;
+        const auto image =
+            printFirstThesisFigure (runner, c.drawn[0] ? "thesis_ducking_two_named" : "thesis_ducking_source2_wetA");
+        const auto& palette = FigurePalette::forStyle (FigureStyle::light);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            if (c.drawn[i])
+                EXPECT_GT (pixelsNear (image, palette.series[i]), 500) << "position " << i + 1 << " is not drawn";
+            else
+                EXPECT_LT (pixelsNear (image, palette.series[i]), 20) << "position " << i + 1 << " is drawn";
+        }
+
+        const auto textsStartingWith = [&log] (const char* label)
+        {
+            return std::count_if (log.texts.begin(), log.texts.end(),
+                                  [label] (const FigureTextEntry& t) { return t.text.startsWith (label); });
+        };
+        for (const auto* label : c.labels)
+            EXPECT_EQ (textsStartingWith (label), 1) << label;
+        for (const auto* label : c.absent)
+            EXPECT_EQ (textsStartingWith (label), 0) << label;
+    }
 }
 
 // A ducking figure whose only source is a WET says that it has no reference to measure the attenuation against.

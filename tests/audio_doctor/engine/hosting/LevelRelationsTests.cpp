@@ -10,7 +10,7 @@
 // - Invariance: a WET that is its DRY times a gain reads the gain in every band, at every point of the curve and at
 //   every point of the apparent attenuation.
 // - No ratio against silence: an apparent-attenuation point exists only where the DRY's window holds sound; a
-//   transient/sustain ratio only where the sustain window does (otherwise null in the manifest).
+//   transient/sustain ratio only where the sustain window does (otherwise 0 in the manifest, its reading not valid).
 #include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/PinkNoiseFilter.h"
@@ -297,16 +297,17 @@ TEST (LevelRelations, OneSignalOneReadingAtEveryLength)
             ofDry.white = kind == Kind::white;
             readings.push_back (ofDry);
 
-            // a burst that ends before the sustain window (50 ms after its onset) has no ratio: null in the manifest
+            // a burst that ends before the sustain window (50 ms after its onset) has no ratio: 0 in the manifest,
+            // with its reading not valid
             const bool sustainSilent = length <= 2400;
             const auto json = dynamicsMetricsToVar (dry.dynamics, ManifestForm::job);
-            sustain.add (
-                sustainSilent && ! json["transientToSustainDb"].isVoid() ? (double) json["transientToSustainDb"] : 0.0,
-                dryName);
+            sustain.add (sustainSilent && (bool) json["transientToSustainReading"]["valid"] ? 1.0 : 0.0, dryName);
             if (sustainSilent)
             {
                 EXPECT_TRUE (dry.dynamics.sustainSilent);
-                EXPECT_TRUE (json["transientToSustainDb"].isVoid()) << juce::JSON::toString (json);
+                EXPECT_TRUE (json["transientToSustainDb"].isDouble()) << juce::JSON::toString (json);
+                EXPECT_EQ ((double) json["transientToSustainDb"], 0.0) << juce::JSON::toString (json);
+                EXPECT_FALSE ((bool) json["transientToSustainReading"]["valid"]) << juce::JSON::toString (json);
             }
 
             const auto started = juce::Time::getMillisecondCounterHiRes();
