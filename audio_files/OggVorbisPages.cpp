@@ -163,10 +163,9 @@ namespace
                                    "set), so that the Vorbis decoder cannot open it.");
                 return;
             }
-            // A page marked as a stream's first that continues the Vorbis stream being decoded, after the pages
-            // that begin the link, is one of its pages: its decoder reads it as such.
-            const bool continuesDecoded = decodedStream != nullptr && linkHasPages
-                                          && serial == (long) decodedStream->state.serialno
+            // A page marked as a stream's first that continues the Vorbis stream being decoded (it begins no
+            // identification header) is one of its pages: its decoder reads it as such.
+            const bool continuesDecoded = decodedStream != nullptr && serial == (long) decodedStream->state.serialno
                                           && codecOf (page) != "Vorbis";
             if (ogg_page_bos (&page) != 0 && ! continuesDecoded)
             {
