@@ -383,7 +383,7 @@ namespace
 /** A 16-bit WAV's bytes: a format chunk of the given block align, a data chunk of the frames (a sine, each channel at
     a frequency of its own), no pad byte after an odd data chunk where pad is false; headerName RIFF or BW64. */
 juce::MemoryBlock wavBytes (int channels, int bits, bool floats, int rate, int frames, int blockAlign, bool pad = true,
-                            bool riffCountsPad = true)
+                            bool riffCountsPad = true, int partialFrameBytes = 0)
 {
     const auto bytesPerSample = bits / 8;
     juce::MemoryOutputStream data;
@@ -402,6 +402,8 @@ juce::MemoryBlock wavBytes (int channels, int bits, bool floats, int rate, int f
                     data.writeByte ((char) (std::uint8_t) (v >> (8 * b)));
             }
         }
+    for (int i = 0; i < partialFrameBytes; ++i)
+        data.writeByte (0);
     const auto dataBytes = (std::uint32_t) data.getDataSize();
     const auto odd = (dataBytes & 1) != 0;
     juce::MemoryOutputStream out;
@@ -529,6 +531,18 @@ TEST (ContainerVariants, WavAndAiffVariantsThatFfmpegReadsAreReadAndTheOthersNam
                    juce::String (layout.first) + " ch of " + juce::String (layout.second)
                        + " bits, 48005 frames, no pad byte" + (riffCountsPad ? " (the RIFF size counts it)" : ""),
                    file, byFfmpeg (file, layout.first), Asked::read);
+        }
+    // The same where the odd size ends in a byte of a frame cut short (16 bits, 1 and 2 channels).
+    for (const int channels : { 1, 2 })
+        for (const bool riffCountsPad : { true, false })
+        {
+            const auto file = writeBytes (
+                folder.getChildFile ("partial" + juce::String (channels) + (riffCountsPad ? "p" : "") + ".wav"),
+                wavBytes (channels, 16, false, 48000, 48005, channels * 2, false, riffCountsPad, 1));
+            judge (counts,
+                   juce::String (channels) + " ch of 16 bits, 48005 frames and a byte, no pad byte"
+                       + (riffCountsPad ? " (the RIFF size counts it)" : ""),
+                   file, byFfmpeg (file, channels), Asked::read);
         }
 
     // ffmpeg's floating-point AIFF-C: 32-bit is read, 64-bit named.
