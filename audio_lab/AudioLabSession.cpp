@@ -197,6 +197,15 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
         error = "Not enough memory to import the file.";
         return false;
     }
+    // Its channels lie in one block, backed by large pages where the system has them: the read faults in a page
+    // of 2 MiB at a time, and a cancelled read frees the block at once rather than 4 KiB page by page (a block of a
+    // gigabyte took most of a second to free, after the read had stopped).
+    if (audio->getNumChannels() > 0 && audio->getNumSamples() > 0)
+    {
+        auto* first = audio->getWritePointer (0);
+        auto* end = audio->getWritePointer (audio->getNumChannels() - 1) + audio->getNumSamples();
+        veldranix::platform::adviseLargePages (first, (size_t) (end - first) * sizeof (float));
+    }
 
     // The cancel is looked at between blocks, each sized to take about blockSeconds to read: how long a frame takes
     // depends on the format, the channels and the machine (a 60 minute Ogg file's blocks of 262,144 frames each took
