@@ -80,9 +80,12 @@ namespace
             const char* type;
             const char* what;
         };
-        static const Named named[] = { { "fl64", "64-bit floating-point" }, { "FL64", "64-bit floating-point" },
-                                       { "ulaw", "Âµ-law" },          { "ULAW", "Âµ-law" },
-                                       { "alaw", "A-law" },                 { "ALAW", "A-law" },
+        static const Named named[] = { { "fl64", "64-bit floating-point" },
+                                       { "FL64", "64-bit floating-point" },
+                                       { "ulaw", "Âµ-law" },
+                                       { "ULAW", "Âµ-law" },
+                                       { "alaw", "A-law" },
+                                       { "ALAW", "A-law" },
                                        { "ima4", "IMA ADPCM" } };
         for (const auto& n : named)
             if (ChunkedAudio::is (type, n.type))

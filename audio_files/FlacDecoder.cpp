@@ -80,8 +80,8 @@ struct FlacDecoder::Native
         // libFLAC numbers the frames of a stream of blocks of one size by STREAMINFO's block size, which may be
         // another than the frames' own: their frame number counts the frames' own blocks.
         if (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER && self.frameBlock > 0
-            && self.minBlockSize == self.maxBlockSize && self.minBlockSize > 0
-            && self.frameBlock != self.minBlockSize && step.firstSample % self.minBlockSize == 0)
+            && self.minBlockSize == self.maxBlockSize && self.minBlockSize > 0 && self.frameBlock != self.minBlockSize
+            && step.firstSample % self.minBlockSize == 0)
             step.firstSample = step.firstSample / self.minBlockSize * self.frameBlock;
         step.blockSize = header.blocksize;
         step.format = { header.bits_per_sample, header.channels, header.sample_rate };

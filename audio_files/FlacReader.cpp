@@ -147,9 +147,9 @@ bool FlacReader::nextFrame (bool decode)
     }
     if (step.gapFilled)
         return fail (ReadMessages::falseHeader (
-            "its STREAMINFO declares blocks of " + juce::String (decoder->largestBlock()) + " samples, but its frames hold "
-            + juce::String (step.blockSize) + ", which its decoder takes for frames missing after "
-            + secondsOf (at, rate) + " of its audio."));
+            "its STREAMINFO declares blocks of " + juce::String (decoder->largestBlock())
+            + " samples, but its frames hold " + juce::String (step.blockSize)
+            + ", which its decoder takes for frames missing after " + secondsOf (at, rate) + " of its audio."));
     expected = step.firstSample + step.blockSize;
     frameStart = at;
     frameSize = (int) step.blockSize;

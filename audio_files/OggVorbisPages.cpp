@@ -94,8 +94,8 @@ namespace
         int headerCount = 0;
         bool decodable = false; // the decoder took its three headers
         bool decoded = false;   // the stream that the readers decode in its link (the link's first Vorbis stream)
-        long nextPage = 0;               // the sequence number its next page must carry
-        long previousBlock = 0;          // the block size of its last audio packet, 0 before the first
+        long nextPage = 0;      // the sequence number its next page must carry
+        long previousBlock = 0; // the block size of its last audio packet, 0 before the first
         std::int64_t packetFrames = 0;   // the frames its audio packets decode to so far
         std::int64_t lastPacket = 0;     // the frames of its last audio packet
         bool positioned = false;         // a page that ends an audio packet has given its position

@@ -71,8 +71,9 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
         if (! ChunkedAudio::readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! ChunkedAudio::is (ds64, "ds64")
             || littleEndian32 (ds64 + 4) < 28)
         {
-            error = bw64 ? ReadMessages::falseHeader ("its BW64 header is not followed by a \"ds64\" chunk (its sizes).")
-                         : juce::String (CheckedAudioFile::unreadableMessage);
+            error = bw64
+                        ? ReadMessages::falseHeader ("its BW64 header is not followed by a \"ds64\" chunk (its sizes).")
+                        : juce::String (CheckedAudioFile::unreadableMessage);
             return false;
         }
         const auto length = littleEndian32 (ds64 + 4);

@@ -94,9 +94,9 @@ Decoded bySox (const juce::File& file, int channels)
 Decoded byFfmpeg (const juce::File& file, int channels)
 {
     const auto raw = file.withFileExtension ("ffmpeg.raw");
-    return decodedRaw ({ "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-f", "f32le",
-                         raw.getFullPathName() },
-                       raw, channels, true);
+    return decodedRaw (
+        { "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-f", "f32le", raw.getFullPathName() }, raw,
+        channels, true);
 }
 
 /** The largest difference between the job's channels (two; a mono file in both) and the decoder's; where the first
@@ -149,8 +149,8 @@ struct FamilyCounts
     }
 };
 
-void judge (FamilyCounts& counts, const juce::String& name, const juce::File& file, const Decoded& truth,
-            Asked asked, const juce::String& message = {})
+void judge (FamilyCounts& counts, const juce::String& name, const juce::File& file, const Decoded& truth, Asked asked,
+            const juce::String& message = {})
 {
     SCOPED_TRACE (name);
     ++counts.cases;
@@ -185,8 +185,7 @@ void judge (FamilyCounts& counts, const juce::String& name, const juce::File& fi
     veldranix::audio_doctor::Asset asset;
     juce::String error;
     const bool loaded = veldranix::audio_doctor::loadAudioFileAsset (file, asset, error);
-    const bool right = asked != Asked::refuse && truth.read && loaded
-                       && asset.buffer.getNumSamples() == truth.frames()
+    const bool right = asked != Asked::refuse && truth.read && loaded && asset.buffer.getNumSamples() == truth.frames()
                        && largestDifference (asset.buffer, truth) < decodersAgree;
     if (right)
         ++counts.readRight;
@@ -253,66 +252,63 @@ const std::vector<PageLie>& pageLies()
 {
     using Pages = std::vector<OggPageSpan>;
     static const std::vector<PageLie> lies {
-        { "the last-page flag on a middle page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m, std::mt19937&) { setPageFlag (b, p[m], 4, true); } },
-        { "the last-page flag on every page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
+        { "the last-page flag on a middle page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m,
+                                                     std::mt19937&) { setPageFlag (b, p[m], 4, true); } },
+        { "the last-page flag on every page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
           {
         for (const auto& page : p)
             setPageFlag (b, page, 4, true);
-          } },
-        { "the last-page flag on no page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&) { setPageFlag (b, p.back(), 4, false); } },
-        { "the last-page flag on the identification page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&) { setPageFlag (b, p[0], 4, true); } },
+         } },
+        { "the last-page flag on no page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
+          { setPageFlag (b, p.back(), 4, false); } },
+        { "the last-page flag on the identification page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t,
+                                                               std::mt19937&) { setPageFlag (b, p[0], 4, true); } },
         { "the last-page flag on a middle page and on no other",
           [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m, std::mt19937&)
           {
         setPageFlag (b, p[m], 4, true);
         setPageFlag (b, p.back(), 4, false);
-          } },
-        { "no position (-1) on the last page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&) { setPagePosition (b, p.back(), -1); } },
+         } },
+        { "no position (-1) on the last page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
+          { setPagePosition (b, p.back(), -1); } },
         { "no position on the last page, and no last-page flag",
           [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
           {
         setPagePosition (b, p.back(), -1);
         setPageFlag (b, p.back(), 4, false);
-          } },
-        { "no position on a middle page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m, std::mt19937&) { setPagePosition (b, p[m], -1); } },
+         } },
+        { "no position on a middle page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m, std::mt19937&)
+          { setPagePosition (b, p[m], -1); } },
         { "no position on any audio page",
           [] (juce::MemoryBlock& b, const Pages& p, size_t first, size_t, std::mt19937&)
           {
         for (size_t i = first; i < p.size(); ++i)
             setPagePosition (b, p[i], -1);
-          } },
+         } },
         { "the last page's position lowered within its last packet",
           [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937& random)
           {
-        setPagePosition (b, p.back(), oggPagePosition (b, p.back()) - std::uniform_int_distribution<int> (1, 60) (random));
-          } },
-        { "the first-page flag on a middle page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m, std::mt19937&) { setPageFlag (b, p[m], 2, true); } },
-        { "the first-page flag on the second page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&) { setPageFlag (b, p[1], 2, true); } },
-        { "the first-page flag on every page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
+        setPagePosition (b, p.back(),
+                         oggPagePosition (b, p.back()) - std::uniform_int_distribution<int> (1, 60) (random));
+         } },
+        { "the first-page flag on a middle page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m,
+                                                      std::mt19937&) { setPageFlag (b, p[m], 2, true); } },
+        { "the first-page flag on the second page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t,
+                                                        std::mt19937&) { setPageFlag (b, p[1], 2, true); } },
+        { "the first-page flag on every page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
           {
         for (const auto& page : p)
             setPageFlag (b, page, 2, true);
-          } },
-        { "the first-page flag on no page",
-          [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&) { setPageFlag (b, p[0], 2, false); } },
+         } },
+        { "the first-page flag on no page", [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t, std::mt19937&)
+          { setPageFlag (b, p[0], 2, false); } },
         { "the continued-packet flag turned over on a middle page",
           [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m, std::mt19937&)
-          {
-        setPageFlag (b, p[m], 1, (*byteAt (b, p[m].start + 5) & 1) == 0);
-          } },
+          { setPageFlag (b, p[m], 1, (*byteAt (b, p[m].start + 5) & 1) == 0); } },
         { "a middle page's position 1000 frames on",
           [] (juce::MemoryBlock& b, const Pages& p, size_t, size_t m, std::mt19937&)
           { setPagePosition (b, p[m], oggPagePosition (b, p[m]) + 1000); } },
-    };
+        };
     return lies;
 }
 
@@ -346,11 +342,11 @@ TEST (ContainerVariants, EveryOggPageFlagAndPositionIsReadAsOggdecReadsItOrRefus
         folder.createDirectory();
         const auto wav = folder.getChildFile ("noise.wav");
         const auto tone = folder.getChildFile ("noise.ogg");
-        ASSERT_NE (makeWithTool ({ "sox", "-R", "-n", "-r", juce::String (rate), "-c", juce::String (channels), "-b",
-                                   "16", wav.getFullPathName(), "synth", juce::String (seconds), "pinknoise", "vol",
-                                   "0.3" },
-                                 wav),
-                   juce::File());
+        ASSERT_NE (
+            makeWithTool ({ "sox", "-R", "-n", "-r", juce::String (rate), "-c", juce::String (channels), "-b", "16",
+                            wav.getFullPathName(), "synth", juce::String (seconds), "pinknoise", "vol", "0.3" },
+                          wav),
+            juce::File());
         ASSERT_NE (makeWithTool ({ "oggenc", "-Q", "-s", juce::String (40 + base), "-q", juce::String (quality),
                                    wav.getFullPathName(), "-o", tone.getFullPathName() },
                                  tone),
@@ -360,8 +356,8 @@ TEST (ContainerVariants, EveryOggPageFlagAndPositionIsReadAsOggdecReadsItOrRefus
         const auto pages = oggPages (source);
         const auto first = firstAudioPage (source, pages);
         ASSERT_LT (first + 2, pages.size()) << "too few pages";
-        const auto describe = juce::String (channels) + " ch at " + juce::String (rate) + " Hz, " + juce::String (seconds, 2)
-                              + " s, -q " + juce::String (quality) + ": ";
+        const auto describe = juce::String (channels) + " ch at " + juce::String (rate) + " Hz, "
+                              + juce::String (seconds, 2) + " s, -q " + juce::String (quality) + ": ";
 
         judge (counts, describe + "as oggenc wrote it", tone, byOggdec (tone, channels), Asked::read);
         for (size_t i = 0; i < pageLies().size(); ++i)
@@ -445,7 +441,15 @@ TEST (ContainerVariants, AWavOfAnyBlockAlignIsReadAsSoxReadsIt)
     for (const auto& layout : layouts)
     {
         const auto frameBytes = layout.channels * layout.bits / 8;
-        std::vector<int> aligns { 0, 1, frameBytes - 1, frameBytes + 1, 2 * frameBytes, 3, 6, 8, 65535,
+        std::vector<int> aligns { 0,
+                                  1,
+                                  frameBytes - 1,
+                                  frameBytes + 1,
+                                  2 * frameBytes,
+                                  3,
+                                  6,
+                                  8,
+                                  65535,
                                   std::uniform_int_distribution<int> (2, 4 * frameBytes) (random) };
         std::sort (aligns.begin(), aligns.end());
         aligns.erase (std::unique (aligns.begin(), aligns.end()), aligns.end());
@@ -454,8 +458,9 @@ TEST (ContainerVariants, AWavOfAnyBlockAlignIsReadAsSoxReadsIt)
         {
             if (align == frameBytes)
                 continue;
-            const auto file = writeBytes (temp.folder.getChildFile ("align" + juce::String (index++) + ".wav"),
-                                          wavBytes (layout.channels, layout.bits, layout.floats, rate, rate / 2, align));
+            const auto file =
+                writeBytes (temp.folder.getChildFile ("align" + juce::String (index++) + ".wav"),
+                            wavBytes (layout.channels, layout.bits, layout.floats, rate, rate / 2, align));
             judge (counts,
                    juce::String (layout.channels) + " ch of " + juce::String (layout.bits) + " bits, block align "
                        + juce::String (align),
@@ -519,14 +524,15 @@ TEST (ContainerVariants, WavAndAiffVariantsThatFfmpegReadsAreReadAndTheOthersNam
         }
 
     // An odd data chunk without its pad byte at the end of the file, its RIFF size counting it or not.
-    for (const auto& layout : { std::pair<int, int> { 1, 8 }, std::pair<int, int> { 1, 24 }, std::pair<int, int> { 3, 8 } })
+    for (const auto& layout :
+         { std::pair<int, int> { 1, 8 }, std::pair<int, int> { 1, 24 }, std::pair<int, int> { 3, 8 } })
         for (const bool riffCountsPad : { true, false })
         {
-            const auto file = writeBytes (
-                folder.getChildFile ("odd" + juce::String (layout.first) + juce::String (layout.second)
-                                     + (riffCountsPad ? "p" : "") + ".wav"),
-                wavBytes (layout.first, layout.second, false, 48000, 48005, layout.first * layout.second / 8, false,
-                          riffCountsPad));
+            const auto file =
+                writeBytes (folder.getChildFile ("odd" + juce::String (layout.first) + juce::String (layout.second)
+                                                 + (riffCountsPad ? "p" : "") + ".wav"),
+                            wavBytes (layout.first, layout.second, false, 48000, 48005,
+                                      layout.first * layout.second / 8, false, riffCountsPad));
             judge (counts,
                    juce::String (layout.first) + " ch of " + juce::String (layout.second)
                        + " bits, 48005 frames, no pad byte" + (riffCountsPad ? " (the RIFF size counts it)" : ""),
@@ -574,9 +580,8 @@ TEST (ContainerVariants, ASampleRateNoRecordingHasIsRefusedAlikeInEveryFormat)
     for (const std::uint32_t rate : { 4294967295u, 2147483648u, 6000000u })
     {
         const auto name = juce::String ((juce::int64) rate) + " Hz";
-        const auto oggFile =
-            writeBytes (temp.folder.getChildFile ("rate" + juce::String ((juce::int64) rate) + ".ogg"),
-                        oggWithRate (bytesOf (ogg), rate));
+        const auto oggFile = writeBytes (temp.folder.getChildFile ("rate" + juce::String ((juce::int64) rate) + ".ogg"),
+                                         oggWithRate (bytesOf (ogg), rate));
         judge (counts, "Ogg Vorbis at " + name, oggFile, none, Asked::refuse, message);
 
         auto wav = wavBytes (2, 16, false, 48000, 4800, 4);
@@ -596,7 +601,8 @@ TEST (ContainerVariants, ASampleRateNoRecordingHasIsRefusedAlikeInEveryFormat)
             common += 8 + (size_t) juce::ByteOrder::bigEndianInt (d + common + 4);
         ASSERT_LT (common + 26, aiffBytes.getSize());
         int exponent = 0;
-        const auto mantissa = std::frexp ((double) rate, &exponent); // rate = mantissa * 2^exponent, 0.5 <= mantissa < 1
+        const auto mantissa =
+            std::frexp ((double) rate, &exponent); // rate = mantissa * 2^exponent, 0.5 <= mantissa < 1
         const auto bits = (std::uint64_t) std::ldexp (mantissa, 64);
         *byteAt (aiffBytes, common + 16) = (std::uint8_t) ((16383 + exponent - 1) >> 8);
         *byteAt (aiffBytes, common + 17) = (std::uint8_t) (16383 + exponent - 1);
@@ -676,13 +682,12 @@ TEST (ContainerVariants, EveryFlacThatFlacTestPassesIsReadAsFlacDecodesIt)
               [block] (juce::MemoryBlock& b) { setFlacBlockSizes (b, block, 16); } },
             { "STREAMINFO's frame sizes 0 (unknown)", [] (juce::MemoryBlock& b) { setFlacFrameBytes (b, 0, 0); } },
             { "STREAMINFO's frame sizes 1 byte", [] (juce::MemoryBlock& b) { setFlacFrameBytes (b, 1, 1); } },
-            { "STREAMINFO's block sizes 1024 and no total",
-              [] (juce::MemoryBlock& b)
+            { "STREAMINFO's block sizes 1024 and no total", [] (juce::MemoryBlock& b)
               {
             setFlacBlockSizes (b, 1024, 1024);
             setFlacTotal (b, 0);
-              } },
-        };
+             } },
+            };
         for (size_t i = 0; i < lies.size(); ++i)
         {
             auto bytes = source;
@@ -692,7 +697,8 @@ TEST (ContainerVariants, EveryFlacThatFlacTestPassesIsReadAsFlacDecodesIt)
             // fills them with silence), the file is read as the audio it was encoded from, or refused.
             const auto passes = flacTestPasses (file);
             judge (counts, describe + lies[i].name + (passes ? "" : " (flac -t fails)"), file,
-                   passes ? byFlac (file, channels) : bySox (wav, channels), passes ? Asked::read : Asked::readOrRefuse);
+                   passes ? byFlac (file, channels) : bySox (wav, channels),
+                   passes ? Asked::read : Asked::readOrRefuse);
         }
     }
     endIfAReaderHangs();
