@@ -240,23 +240,21 @@ namespace
         return {};
     }
 
-    /** A tagger may put ID3v2 tags before a WAV or AIFF file as well (ffmpeg reads it): its chunks are then read from
-        where the tags end. False where control's stop request ended the walk over the tags. */
-    bool passTagsBeforeChunks (std::unique_ptr<juce::InputStream>& stream, const ReadControl& control)
+    /** A tagger may put an ID3v2 tag before a WAV or AIFF file as well (ffmpeg reads it): its chunks are then read
+        from where the tag ends. (Only one tag is looked past here: the tags before an MP3 stream are walked once,
+        where its reader is made.) */
+    void passTagBeforeChunks (std::unique_ptr<juce::InputStream>& stream)
     {
-        std::uint8_t first[3] {};
-        if (! ChunkedAudio::readAt (*stream, 0, first, 3) || std::memcmp (first, "ID3", 3) != 0)
-            return true;
-        const auto tags = Id3v2Tags::walk (*stream, control);
-        if (tags.stopped)
-            return false;
+        std::uint8_t first[10] {};
+        if (! ChunkedAudio::readAt (*stream, 0, first, 10))
+            return;
+        const auto end = Id3v2Tags::tagBytes (first);
         std::uint8_t after[12] {};
         const auto is = [&after] (const char* name, int at) { return ChunkedAudio::is (after + at, name); };
-        if (tags.end > 0 && ChunkedAudio::readAt (*stream, tags.end, after, 12)
+        if (end > 0 && ChunkedAudio::readAt (*stream, end, after, 12)
             && (((is ("RIFF", 0) || is ("RF64", 0) || is ("BW64", 0)) && is ("WAVE", 8))
                 || (is ("FORM", 0) && (is ("AIFF", 8) || is ("AIFC", 8)))))
-            stream = Id3v2Tags::from (std::move (stream), tags.end);
-        return true;
+            stream = Id3v2Tags::from (std::move (stream), end);
     }
 
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
@@ -272,11 +270,7 @@ namespace
             return {};
         }
         fileBytes = stream->getTotalLength();
-        if (! passTagsBeforeChunks (stream, control))
-        {
-            error = CheckedAudioFile::stoppedMessage;
-            return {};
-        }
+        passTagBeforeChunks (stream);
         // The bytes of the audio file itself, past tags before it.
         const auto bytes = stream->getTotalLength();
 
