@@ -5,6 +5,7 @@
 #include "audio_files/StreamedWav.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -53,6 +54,43 @@ namespace
             position += bytes;
         }
         return {};
+    }
+
+    /** An 80-bit extended number (an AIFF sample rate), or -1 where it is negative or no number. */
+    double extendedNumber (const std::uint8_t* bytes)
+    {
+        const auto exponent = (int) (juce::ByteOrder::bigEndianShort (bytes) & 0x7fff);
+        if ((bytes[0] & 0x80) != 0 || exponent == 0x7fff)
+            return -1.0;
+        std::uint64_t mantissa = 0;
+        for (int i = 2; i < 10; ++i)
+            mantissa = (mantissa << 8) | bytes[i];
+        return std::ldexp ((double) mantissa, exponent - 16383 - 63);
+    }
+
+    /** The name of an AIFF-C compression type that the framework's reader does not decode, with what it holds where
+        writers use it; empty for those it decodes (uncompressed and 32-bit floating-point samples). */
+    juce::String undecodedAiffSamples (const std::uint8_t* type)
+    {
+        for (const auto* decoded : { "NONE", "twos", "sowt", "fl32", "FL32" })
+            if (ChunkedAudio::is (type, decoded))
+                return {};
+        struct Named
+        {
+            const char* type;
+            const char* what;
+        };
+        static const Named named[] = { { "fl64", "64-bit floating-point" },
+                                       { "FL64", "64-bit floating-point" },
+                                       { "ulaw", "Âµ-law" },
+                                       { "ULAW", "Âµ-law" },
+                                       { "alaw", "A-law" },
+                                       { "ALAW", "A-law" },
+                                       { "ima4", "IMA ADPCM" } };
+        for (const auto& n : named)
+            if (ChunkedAudio::is (type, n.type))
+                return juce::String::fromUTF8 (n.what) + " samples (AIFF-C type \"" + n.type + "\")";
+        return "samples of AIFF-C type \"" + ChunkedAudio::nameOf (type) + "\"";
     }
 
     /** Four big-endian bytes of value. */
@@ -140,8 +178,8 @@ bool AiffFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, s
 
         if (ChunkedAudio::is (chunk, "COMM"))
         {
-            std::uint8_t common[8];
-            if (length < 18 || ! ChunkedAudio::readAt (stream, position + 8, common, 8))
+            std::uint8_t common[22] {};
+            if (length < 18 || ! ChunkedAudio::readAt (stream, position + 8, common, length >= 22 ? 22 : 18))
             {
                 error = ReadMessages::falseHeader ("its common chunk is too short.");
                 return false;
@@ -152,6 +190,19 @@ bool AiffFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, s
                 error = channels < 1 ? CheckedAudioFile::unreadableMessage : ReadMessages::tooManyChannels (channels);
                 return false;
             }
+            if (const auto rate = extendedNumber (common + 8); rate > ReadMessages::maxSampleRate)
+            {
+                error = ReadMessages::impossibleRate (rate);
+                return false;
+            }
+            if (length >= 22)
+                if (const auto samples = undecodedAiffSamples (common + 18); samples.isNotEmpty())
+                {
+                    error = "The audio file holds " + samples
+                            + ", which cannot be read here: only 8, 16, 24 and 32-bit PCM and 32-bit floating-point "
+                              "samples can.";
+                    return false;
+                }
             sawCommon = true;
             commonFrames = bigEndian32 (common + 2);
             bytesPerFrame = channels * (int) juce::ByteOrder::bigEndianShort (common + 6) / 8;

@@ -60,6 +60,8 @@ namespace
 
         if (reader.numChannels > (unsigned int) CheckedAudioFile::maxChannels)
             return ReadMessages::tooManyChannels (reader.numChannels);
+        if (reader.sampleRate > ReadMessages::maxSampleRate)
+            return ReadMessages::impossibleRate (reader.sampleRate);
 
         const auto frames = static_cast<std::int64_t> (reader.lengthInSamples);
         if (! isUncompressed (reader) && frames > mostFramesOf (reader, fileBytes))
@@ -238,6 +240,23 @@ namespace
         return {};
     }
 
+    /** A tagger may put an ID3v2 tag before a WAV or AIFF file as well (ffmpeg reads it): its chunks are then read
+        from where the tag ends. (Only one tag is looked past here: the tags before an MP3 stream are walked once,
+        where its reader is made.) */
+    void passTagBeforeChunks (std::unique_ptr<juce::InputStream>& stream)
+    {
+        std::uint8_t first[10] {};
+        if (! ChunkedAudio::readAt (*stream, 0, first, 10))
+            return;
+        const auto end = Id3v2Tags::tagBytes (first);
+        std::uint8_t after[12] {};
+        const auto is = [&after] (const char* name, int at) { return ChunkedAudio::is (after + at, name); };
+        if (end > 0 && ChunkedAudio::readAt (*stream, end, after, 12)
+            && (((is ("RIFF", 0) || is ("RF64", 0) || is ("BW64", 0)) && is ("WAVE", 8))
+                || (is ("FORM", 0) && (is ("AIFF", 8) || is ("AIFC", 8)))))
+            stream = Id3v2Tags::from (std::move (stream), end);
+    }
+
     std::unique_ptr<juce::AudioFormatReader> openCheckedReader (const juce::File& file, std::int64_t& fileBytes,
                                                                 juce::String& error, CheckedAudioFile::Holds holds,
                                                                 const ReadControl& control)
@@ -251,12 +270,15 @@ namespace
             return {};
         }
         fileBytes = stream->getTotalLength();
+        passTagBeforeChunks (stream);
+        // The bytes of the audio file itself, past tags before it.
+        const auto bytes = stream->getTotalLength();
 
         std::int64_t audioStart = -1;
         UnknownAudioLength unknownLength;
-        if (! ChunkedAudio::check (*stream, fileBytes, audioStart, unknownLength, control, error))
+        if (! ChunkedAudio::check (*stream, bytes, audioStart, unknownLength, control, error))
             return {};
-        stream = ChunkedAudio::withKnownLength (std::move (stream), fileBytes, audioStart, unknownLength);
+        stream = ChunkedAudio::withKnownLength (std::move (stream), bytes, audioStart, unknownLength);
         stream->setPosition (0);
 
         juce::String refusedBeforeReading;
@@ -268,11 +290,11 @@ namespace
             return {};
         }
         if (unknownLength.runsToEnd)
-            readToTheEnd (*reader, fileBytes, audioStart);
+            readToTheEnd (*reader, bytes, audioStart);
 
-        auto problem = checkDeclaredFormat (*reader, fileBytes, holds);
+        auto problem = checkDeclaredFormat (*reader, bytes, holds);
         if (problem.isEmpty())
-            problem = checkHeldAudio (*reader, fileBytes, audioStart);
+            problem = checkHeldAudio (*reader, bytes, audioStart);
         if (problem.isNotEmpty())
         {
             error = problem;

@@ -29,7 +29,8 @@ namespace veldranix::audio_files
       whose audio ends before its header says is refused, the same for every reader, and never
       read with silence in place of what is missing; an MPEG audio reader (MP3, Layer I and II)
       decodes every whole frame there is, and nothing but frames, and its length is theirs;
-    - a sample rate above 0, and at least one frame of audio;
+    - a sample rate above 0 and at most ReadMessages::maxSampleRate (in the header of every format alike),
+      and at least one frame of audio;
     - decoded, what the reader holds of the audio fits maxDecodedBytes (checked before a sample is
       decoded, so that a small file of constant FLAC frames never decodes to gigabytes);
     - a format whose decoder can be ended by what its headers hold (Ogg Vorbis) has them checked

@@ -76,7 +76,7 @@ bool ChunkedAudio::check (juce::InputStream& stream, std::int64_t fileBytes, std
     if (! readAt (stream, 0, header, 12))
         return true; // too short for a chunked format; the readers decide
 
-    if ((is (header, "RIFF") || is (header, "RF64")) && is (header + 8, "WAVE"))
+    if ((is (header, "RIFF") || is (header, "RF64") || is (header, "BW64")) && is (header + 8, "WAVE"))
         return WavFile::checkChunks (stream, fileBytes, audioStart, unknown, watch, error);
     if (is (header, "FORM") && (is (header + 8, "AIFF") || is (header + 8, "AIFC")))
         return AiffFile::checkChunks (stream, fileBytes, audioStart, unknown, watch, error);

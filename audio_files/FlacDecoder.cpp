@@ -69,11 +69,20 @@ struct FlacDecoder::Native
     {
         auto& self = of (data);
         const auto& header = frame->header;
+        // libFLAC fills what its count of the frames' samples finds missing before a frame with a frame of its own,
+        // and then gives that frame's samples as silence too.
+        self.filledGap = self.filledGap || self.wroteFrame;
         self.wroteFrame = true;
         auto& step = self.current;
         step.firstSample = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
                                ? (std::uint64_t) header.number.sample_number
                                : (std::uint64_t) header.number.frame_number * header.blocksize;
+        // libFLAC numbers the frames of a stream of blocks of one size by STREAMINFO's block size, which may be
+        // another than the frames' own: their frame number counts the frames' own blocks.
+        if (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER && self.frameBlock > 0
+            && self.minBlockSize == self.maxBlockSize && self.minBlockSize > 0 && self.frameBlock != self.minBlockSize
+            && step.firstSample % self.minBlockSize == 0)
+            step.firstSample = step.firstSample / self.minBlockSize * self.frameBlock;
         step.blockSize = header.blocksize;
         step.format = { header.bits_per_sample, header.channels, header.sample_rate };
 
@@ -126,8 +135,6 @@ std::uint64_t FlacDecoder::firstSampleOf (const FlacFrameNumber& number, unsigne
 {
     if (number.ofSample)
         return number.value;
-    if (minBlockSize == maxBlockSize && minBlockSize > 0)
-        return number.value * minBlockSize;
     if (frameBlock == 0)
         frameBlock = blockSize;
     return number.value * frameBlock;
@@ -163,7 +170,7 @@ FlacDecoder::Step FlacDecoder::step (bool decode)
     current = {};
     errors = 0;
     checksumMismatch = false;
-    wroteFrame = false;
+    wroteFrame = filledGap = false;
     if (! native->initialised)
         return current;
 
@@ -175,6 +182,7 @@ FlacDecoder::Step FlacDecoder::step (bool decode)
     current.damagedBefore = errors > 0;
     current.checksumFailed = checksumMismatch;
     current.frameDamaged = checksumMismatch;
+    current.gapFilled = filledGap;
     const bool found =
         decode
             ? wroteFrame

@@ -60,6 +60,8 @@ public:
         bool damagedBefore = false;    // bytes that are no frame came before it (or before the end)
         bool frameDamaged = false;     // its checksum does not match: libFLAC gives silence in its place
         bool checksumFailed = false;   // a frame's checksum did not match (found or not: a frame came whole)
+        bool gapFilled = false;        // libFLAC put silence before the frame and in its place: its count of the
+                                       // frames' samples by STREAMINFO's block size found samples missing
         std::int64_t startByte = 0;    // where the step began in the stream
         std::uint64_t firstSample = 0; // the frame's first sample, as its header numbers it
         unsigned int blockSize = 0;
@@ -107,8 +109,8 @@ private:
     int peek (std::int64_t position, std::uint8_t* destination, int count);
 
     /** The first sample of a frame whose header numbers it as a frame of a stream of blocks of one size: that size
-        is STREAMINFO's where its smallest and largest block agree, else the first such frame's (a header that
-        gives a largest block below the smallest is read as the frames are). */
+        is the first such frame's own, whatever STREAMINFO's smallest and largest block say (the reference decoder
+        reads the frames one after another, whatever their numbers count by STREAMINFO's sizes). */
     std::uint64_t firstSampleOf (const FlacFrameNumber& number, unsigned int blockSize);
 
     juce::InputStream& stream;
@@ -125,6 +127,7 @@ private:
     int errors = 0;
     bool checksumMismatch = false;
     bool wroteFrame = false;
+    bool filledGap = false;
     Step current;
     std::vector<std::vector<int>> channels;
 };

@@ -140,11 +140,16 @@ bool FlacReader::nextFrame (bool decode)
         // Named as the frame's header numbers it.
         const auto found =
             decoder->frameNumberAt (step.startByte).value_or (FlacFrameNumber { true, step.firstSample });
-        const auto block = std::max (1u, decoder->smallestBlock());
+        const auto block = (std::uint64_t) std::max (1, frameSize); // the frames' own block size
         const auto wanted =
             found.ofSample ? FlacFrameNumber { true, *expected } : FlacFrameNumber { false, *expected / block };
         return fail (misplacedFrame (at, rate, found, wanted));
     }
+    if (step.gapFilled)
+        return fail (ReadMessages::falseHeader (
+            "its STREAMINFO declares blocks of " + juce::String (decoder->largestBlock())
+            + " samples, but its frames hold " + juce::String (step.blockSize)
+            + ", which its decoder takes for frames missing after " + secondsOf (at, rate) + " of its audio."));
     expected = step.firstSample + step.blockSize;
     frameStart = at;
     frameSize = (int) step.blockSize;

@@ -21,6 +21,8 @@ namespace veldranix::audio_files
     - a frame holds other bits, channels or a rate than STREAMINFO;
     - frames are missing, repeated or out of order (each frame's number, or its first sample's, follows the one
       before; the first may be any, as in a stream cut from a longer one);
+    - STREAMINFO declares blocks of one size larger than its frames': libFLAC counts the frames' samples by it,
+      takes samples for missing between frames and gives silence in place of the frames (flac -t fails it);
     - another FLAC stream follows (files joined end to end), or more frames follow those its opening counted: once
       the last frame is given, the stream is read on to its end, where nothing but a tag or a frame cut short by
       the end of the file may follow.

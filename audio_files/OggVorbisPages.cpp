@@ -94,10 +94,8 @@ namespace
         int headerCount = 0;
         bool decodable = false; // the decoder took its three headers
         bool decoded = false;   // the stream that the readers decode in its link (the link's first Vorbis stream)
-        bool ended = false;
-
-        long nextPage = 0;               // the sequence number its next page must carry
-        long previousBlock = 0;          // the block size of its last audio packet, 0 before the first
+        long nextPage = 0;      // the sequence number its next page must carry
+        long previousBlock = 0; // the block size of its last audio packet, 0 before the first
         std::int64_t packetFrames = 0;   // the frames its audio packets decode to so far
         std::int64_t lastPacket = 0;     // the frames of its last audio packet
         bool positioned = false;         // a page that ends an audio packet has given its position
@@ -108,15 +106,41 @@ namespace
         std::int64_t excess = 0;         // the last position less the packet frames it ends (shifted)
         std::int64_t firstTrim = 0;      // the frames that the decoder drops at the first position
 
-        /** The frames the decoder gives for the stream, read from its start: its packets' audio up to its last
-            position, less what its first position trims and what its last trims of its end. The decoder trims
-            no more than the audio of the packet that gives the position, all before it having been read: so a
-            stream cut out of a longer one (whose first position counts from the cut, and may lie below 0) is read
-            whole, and one that starts beyond 0 loses nothing. */
-        std::int64_t frames() const
+        // The decoder's own count, packet by packet (see decodePacket).
+        std::int64_t decoderSamples = -1;  // the frames its packets made so far, before any trim (-1 before the first)
+        std::int64_t decoderPosition = -1; // the position the decoder holds (-1 until a packet gives one)
+        std::int64_t decoderFrames = 0;    // the frames it gives
+
+        /** One audio packet of block frames, after one of previousBlock (0 for the first), as the Vorbis decoder
+            takes it: it gives a quarter of each of the two blocks; the first packet that carries a position trims
+            the start of its own audio where the packets so far made more than the position (a stream cut out of a
+            longer one), and a later one trims the end of its own audio where it ends the stream (the packet that
+            ends a page marked last) and its position lies below what the packets made. Any other position is
+            taken as it stands. No trim reaches beyond the packet's own audio. */
+        void decodePacket (long block, std::int64_t granule, bool endOfStream)
         {
-            const auto endTrim = std::clamp<std::int64_t> (-excess, 0, lastPacket);
-            return std::max<std::int64_t> (0, framesAtLast - firstTrim - endTrim);
+            auto given = previousBlock > 0 ? (std::int64_t) (previousBlock / 4 + block / 4) : 0;
+            decoderSamples = decoderSamples < 0 ? 0 : decoderSamples + given;
+            const auto trim = [&given] (std::int64_t extra) { given -= std::clamp<std::int64_t> (extra, 0, given); };
+            if (decoderPosition == -1)
+            {
+                if (granule != -1)
+                {
+                    decoderPosition = granule;
+                    trim (decoderSamples - granule);
+                }
+            }
+            else
+            {
+                decoderPosition += previousBlock / 4 + block / 4;
+                if (granule != -1 && decoderPosition != granule)
+                {
+                    if (endOfStream)
+                        trim (decoderPosition - granule);
+                    decoderPosition = granule;
+                }
+            }
+            decoderFrames += given;
         }
 
         /** The frames its packets decode to up to the last page that gave a position, the first page's trim left out. */
@@ -133,7 +157,17 @@ namespace
         void take (ogg_page& page)
         {
             const auto serial = (long) ogg_page_serialno (&page);
-            if (ogg_page_bos (&page) != 0)
+            if (! linkHasPages && ogg_page_bos (&page) == 0 && vorbis.empty() && others.empty() && link == 1)
+            {
+                problem = damaged ("its first Ogg page does not begin a stream (its beginning-of-stream flag is not "
+                                   "set), so that the Vorbis decoder cannot open it.");
+                return;
+            }
+            // A page marked as a stream's first that continues the Vorbis stream being decoded (it begins no
+            // identification header) is one of its pages: its decoder reads it as such.
+            const bool continuesDecoded = decodedStream != nullptr && serial == (long) decodedStream->state.serialno
+                                          && codecOf (page) != "Vorbis";
+            if (ogg_page_bos (&page) != 0 && ! continuesDecoded)
             {
                 begin (serial, page);
                 return;
@@ -224,9 +258,6 @@ namespace
 
         void takeVorbisPage (VorbisStream& stream, ogg_page& page)
         {
-            if (stream.ended)
-                return;
-
             const auto sequence = (long) ogg_page_pageno (&page);
             if (stream.decoded && sequence != stream.nextPage)
             {
@@ -261,6 +292,7 @@ namespace
                 const auto block = vorbis_packet_blocksize (&stream.info, &packet);
                 if (block <= 0)
                     continue;
+                stream.decodePacket (block, (std::int64_t) packet.granulepos, packet.e_o_s != 0);
                 stream.lastPacket = stream.previousBlock > 0 ? stream.previousBlock / 4 + block / 4 : 0;
                 stream.packetFrames += stream.lastPacket;
                 stream.previousBlock = block;
@@ -275,8 +307,6 @@ namespace
             if (problem.isEmpty() && stream.decoded && stream.decodable && granule != -1
                 && (stream.positioned || audioPackets > 0))
                 takePosition (stream, granule);
-            if (problem.isEmpty() && ogg_page_eos (&page) != 0)
-                endStream (stream);
         }
 
         void takeHeaders (VorbisStream& stream)
@@ -349,13 +379,16 @@ namespace
             stream.excess = granule - (stream.packetFrames + stream.shift);
         }
 
+        /** A stream ends with its link (a page marked last may come before its end: its decoder reads on). */
         void endStream (VorbisStream& stream)
         {
-            if (stream.ended)
+            if (! stream.decoded || ! stream.decodable)
                 return;
-            stream.ended = true;
-            if (! stream.decoded || ! stream.decodable || ! stream.positioned)
+            if (! stream.positioned)
+            {
+                heldFrames += stream.decoderFrames;
                 return;
+            }
 
             if (stream.excess > 0)
                 problem = "The audio file's header is damaged or false: its last Ogg page declares "
@@ -365,7 +398,7 @@ namespace
             else if (-stream.excess > stream.framesAtLast - stream.framesBeforeIt)
                 problem = damaged ("its last Ogg page cuts off more audio than the page holds.");
             else
-                heldFrames += stream.frames();
+                heldFrames += stream.decoderFrames;
         }
 
         void endLink()

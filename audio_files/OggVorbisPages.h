@@ -27,6 +27,12 @@ namespace veldranix::audio_files
     - of a Vorbis stream whose headers cannot be decoded safely (OggVorbisHeaders);
     - of no Vorbis audio at all but of another codec: Opus, Speex, FLAC in Ogg, which are named.
 
+    The length is what the Vorbis decoder gives, as oggdec reads the file: a page marked last before the
+    link ends does not end its stream, only the packet that ends a page marked last trims the end of its
+    audio to the page's position, and a last page without a position (or not marked last) is read whole.
+    A page marked as a stream's first that continues the stream being decoded is read as one of its pages;
+    a file whose first page begins no stream is refused (its decoder cannot open it).
+
     A file that ends inside a page (cut short) holds its audio up to its last whole page, which is what
     its readers read; bytes that are no page after the last page (a tag) are not audio. Only the Vorbis
     stream that the decoder reads in each link (the first) is held to its positions; the streams of
@@ -41,8 +47,8 @@ public:
             stream the decoder takes and no other codec can be named: the readers then refuse it). */
         juce::String problem;
 
-        /** The frames that the Vorbis audio of every link decodes to, as the decoder gives them (its
-            first and last pages' positions trim them), or -1 where there is no such audio. */
+        /** The frames that the Vorbis audio of every link decodes to, as the decoder gives them (positions
+            trim them as it trims them), or -1 where there is no such audio. */
         std::int64_t frames = -1;
 
         /** The walk was ended by its caller's stop request before the end of the file (no problem is given). */

@@ -22,6 +22,12 @@ juce::String ReadMessages::declaresMoreThanTheFileCanHold (std::int64_t samples,
                         + juce::String (fileBytes) + " bytes can hold.");
 }
 
+juce::String ReadMessages::impossibleRate (double rate)
+{
+    return falseHeader ("it declares a sample rate of " + juce::String ((juce::uint64) rate) + " Hz; no audio file's "
+                        + "rate lies above " + juce::String ((juce::int64) maxSampleRate) + " Hz.");
+}
+
 juce::String ReadMessages::endsEarly (std::int64_t declared, std::int64_t held)
 {
     return falseHeader ("it declares " + juce::String (declared) + " frames, but the file holds only "

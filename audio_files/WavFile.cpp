@@ -50,7 +50,12 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
     if (! ChunkedAudio::readAt (stream, 0, header, 12))
         return true;
 
-    const bool rf64 = ChunkedAudio::is (header, "RF64");
+    // A BW64 file is an RF64 file under another name, its "ds64" chunk first: the framework's reader is given the
+    // name it reads.
+    const bool bw64 = ChunkedAudio::is (header, "BW64");
+    const bool rf64 = ChunkedAudio::is (header, "RF64") || bw64;
+    if (bw64)
+        unknown.headerPatches.emplace_back (0, std::vector<std::uint8_t> { 'R', 'F', '6', '4' });
     const auto riffBytes32 = littleEndian32 (header + 4);
     std::int64_t end = rf64 ? fileBytes : std::min<std::int64_t> (fileBytes, 8 + (std::int64_t) riffBytes32);
     std::int64_t position = 12;
@@ -66,7 +71,9 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
         if (! ChunkedAudio::readAt (stream, 12, ds64, (int) sizeof (ds64)) || ! ChunkedAudio::is (ds64, "ds64")
             || littleEndian32 (ds64 + 4) < 28)
         {
-            error = CheckedAudioFile::unreadableMessage;
+            error = bw64
+                        ? ReadMessages::falseHeader ("its BW64 header is not followed by a \"ds64\" chunk (its sizes).")
+                        : juce::String (CheckedAudioFile::unreadableMessage);
             return false;
         }
         const auto length = littleEndian32 (ds64 + 4);
@@ -153,7 +160,12 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
                 error = channels < 1 ? CheckedAudioFile::unreadableMessage : ReadMessages::tooManyChannels (channels);
                 return false;
             }
-            blockAlign = (int) juce::ByteOrder::littleEndianShort (format + 12);
+            const auto rate = littleEndian32 (format + 4);
+            if ((double) rate > ReadMessages::maxSampleRate)
+            {
+                error = ReadMessages::impossibleRate ((double) rate);
+                return false;
+            }
 
             // An extensible format names its samples' format in the first two bytes of its subformat.
             std::uint8_t subformat[2] {};
@@ -168,17 +180,9 @@ bool WavFile::checkChunks (juce::InputStream& stream, std::int64_t fileBytes, st
                           "floating-point samples can.";
                 return false;
             }
-            // A frame is its channels' samples side by side: a block size that says otherwise leaves the channels
-            // unknown (the framework's reader would take it for other channels).
-            const auto frameBytes = channels * (bits / 8);
-            if ((bits == 8 || bits == 16 || bits == 24 || bits == 32) && blockAlign != frameBytes)
-            {
-                error = ReadMessages::falseHeader (
-                    "its format chunk declares frames of " + juce::String (blockAlign) + " bytes (block align), but "
-                    + juce::String (channels) + (channels == 1 ? " channel" : " channels") + " of "
-                    + juce::String (bits) + "-bit samples take " + juce::String (frameBytes) + ".");
-                return false;
-            }
+            // A frame is its channels' samples side by side, whatever the block size (block align) declares: the
+            // framework's reader, sox and ffmpeg read it so (a writer may leave the block size 0 or wrong).
+            blockAlign = channels * (bits / 8);
         }
 
         bool known = false;

@@ -197,10 +197,24 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
         error = "Not enough memory to import the file.";
         return false;
     }
+    // Its channels lie in one block, backed by large pages where the system has them: the read faults in a page
+    // of 2 MiB at a time, and a cancelled read frees the block at once rather than 4 KiB page by page (a block of a
+    // gigabyte took most of a second to free, after the read had stopped).
+    if (audio->getNumChannels() > 0 && audio->getNumSamples() > 0)
+    {
+        auto* first = audio->getWritePointer (0);
+        auto* end = audio->getWritePointer (audio->getNumChannels() - 1) + audio->getNumSamples();
+        veldranix::platform::adviseLargePages (first, (size_t) (end - first) * sizeof (float));
+    }
 
-    constexpr int blockSize = 1 << 18;
+    // The cancel is looked at between blocks, each sized to take about blockSeconds to read: how long a frame takes
+    // depends on the format, the channels and the machine (a 60 minute Ogg file's blocks of 262,144 frames each took
+    // a quarter of a second). The blocks' sizes change only how the reads are cut, never what they read.
+    constexpr double blockSeconds = 0.02;
+    constexpr int smallestBlock = 1024, largestBlock = 1 << 18;
+    int blockSize = 4096;
     const auto length = audio->getNumSamples();
-    for (int start = 0; start < length; start += blockSize)
+    for (int start = 0; start < length;)
     {
         if (cancel != nullptr && cancel->load())
         {
@@ -208,13 +222,20 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
             return false;
         }
         const auto count = std::min (blockSize, length - start);
+        const auto began = juce::Time::getMillisecondCounterHiRes();
         if (! reader->read (audio.get(), start, count, start, true, true))
         {
             error = veldranix::audio_files::CheckedAudioFile::whyNotRead (*reader);
             return false;
         }
+        start += count;
         if (progress != nullptr)
-            progress->store ((float) (start + count) / (float) length);
+            progress->store ((float) start / (float) length);
+
+        // The next block: as many frames as this one's pace reads in blockSeconds, at most twice this one's.
+        const auto took = std::max (1.0e-4, (juce::Time::getMillisecondCounterHiRes() - began) / 1000.0);
+        const auto paced = (double) count * blockSeconds / took;
+        blockSize = (int) std::clamp (std::min (paced, 2.0 * count), (double) smallestBlock, (double) largestBlock);
     }
 
     rate = reader->sampleRate;

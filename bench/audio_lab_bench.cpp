@@ -6,6 +6,9 @@
 // when Reset comes 1 s into the export of that file (/3): freeze_ms is how long the call kept the message thread
 // (goal: at most 250 ms), cancel_ms how long until the cancelled task's thread had ended (goal: 250 ms), job_s how
 // long the whole room-tone job takes when it is let run (what a wait for it would cost).
+//
+// AudioLabImportCancel: how long the import of a 60 minute stereo 48 kHz Ogg Vorbis file (made with sox) takes to end
+// after its cancel, asked at 15 points drawn over its read: cancel_median_ms and cancel_max_ms (goal: 100 ms).
 #include "audio_lab/AudioLabSession.h"
 #include "audio_lab/RoomToneSynthesis.h"
 #include "tests/audio_lab/LabSessionTestSupport.h"
@@ -14,9 +17,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -180,6 +185,57 @@ void BM_AudioLabCancel (benchmark::State& state)
                                  .toRawUTF8());
 }
 } // namespace
+
+void BM_AudioLabImportCancel (benchmark::State& state)
+{
+    static const struct HourOgg
+    {
+        HourOgg()
+        {
+            juce::ChildProcess sox;
+            made = sox.start (juce::StringArray { "sox", "-n", "-r", "48000", "-c", "2", file.getFullPathName(),
+                                                  "synth", "3600", "pinknoise", "gain", "-20" })
+                   && sox.waitForProcessToFinish (1200000) && sox.getExitCode() == 0;
+        }
+        ~HourOgg() { file.deleteFile(); }
+        juce::File file = juce::File::createTempFile (".ogg");
+        bool made = false;
+    } hour;
+    if (! hour.made)
+    {
+        state.SkipWithError ("sox could not make the file");
+        return;
+    }
+
+    std::vector<double> cancels;
+    juce::Random random (78);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 15; ++i)
+        {
+            veldranix::audio_lab::test::PostedCalls posted;
+            AudioLabSession session (nullptr, posted.poster());
+            // The read is the second half of the import's progress.
+            const auto at = 0.52f + 0.46f * random.nextFloat();
+            session.startImport (hour.file);
+            while (session.getImportProgress() < at && session.countRunningWorkers() > 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            const auto start = seconds();
+            session.cancelImport();
+            while (session.countRunningWorkers() > 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            cancels.push_back (seconds() - start);
+        }
+        state.SetIterationTime (cancels.back());
+    }
+    std::sort (cancels.begin(), cancels.end());
+    state.counters["cancel_median_ms"] = 1000.0 * cancels[cancels.size() / 2];
+    state.counters["cancel_max_ms"] = 1000.0 * cancels.back();
+    state.counters["load"] =
+        juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+}
+
+BENCHMARK (BM_AudioLabImportCancel)->UseManualTime()->Iterations (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK (BM_AudioLabCancel)
     ->Arg (0)

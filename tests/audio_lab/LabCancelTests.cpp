@@ -17,6 +17,7 @@
 #include <chrono>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 using namespace veldranix::audio_lab;
 using namespace veldranix::audio_lab::test;
@@ -381,6 +382,57 @@ TEST (LabCancel, ClosingTheWindowWhileAnImportComputesItsViewsReturnsAtOnce)
     EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
     folder.deleteRecursively();
     std::cout << "closing the window while the views were computed took " << tookMs << " ms" << std::endl;
+}
+
+// A cancel during the read of a long Ogg file (minutes of sox's noise, as oggenc's library encodes it) ends the read in
+// the block it came in: no more than one more block's progress is given after it. The blocks are sized by how long
+// they take to read (a block of 262,144 frames of Ogg Vorbis took a quarter of a second), so their first is small;
+// how long a cancel takes is measured by the bench (BM_AudioLabImportCancel).
+TEST (LabCancel, ACancelledReadOfALongOggEndsInTheBlockItCameIn)
+{
+    const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_read_cancel_");
+    const auto ogg = folder.getChildFile ("long.ogg");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-R", "-n", "-r", "48000", "-c", "2", ogg.getFullPathName(),
+                                                "synth", "180", "pinknoise", "vol", "0.3" })
+                 && sox.waitForProcessToFinish (300000) && sox.getExitCode() == 0)
+        << "sox makes the Ogg file (scripts/setup installs it)";
+
+    for (const float cancelAt : { 0.05f, 0.5f })
+    {
+        std::atomic<float> progress { 0.0f }, check { 0.0f };
+        std::atomic<bool> cancel { false }, ended { false };
+        std::vector<float> seen; // every value the read's progress took, in order
+        size_t seenAtCancel = 0;
+        std::thread watcher (
+            [&]
+            {
+            while (! ended.load())
+            {
+                const auto now = progress.load();
+                if (seen.empty() ? now > 0.0f : now != seen.back())
+                    seen.push_back (now);
+                if (! cancel.load() && now >= cancelAt)
+                {
+                    seenAtCancel = seen.size();
+                    cancel = true;
+                }
+            }
+        });
+        AudioLabSession::SharedBuffer audio;
+        double rate = 0.0;
+        juce::String error;
+        const auto read = AudioLabSession::readAudioFile (ogg, audio, rate, error, &progress, &cancel, &check);
+        ended = true;
+        watcher.join();
+
+        EXPECT_FALSE (read);
+        EXPECT_EQ (error, "Import cancelled.");
+        ASSERT_GT (seenAtCancel, 0u) << "the read ended before its cancel";
+        EXPECT_LE (seen.size(), seenAtCancel + 1) << "the read went on for more than the block it was in";
+        EXPECT_LT (seen.front(), 0.02f) << "the first blocks are large: " << seen.front() << " of the file";
+    }
+    folder.deleteRecursively();
 }
 
 // Work that a session lets go when its window goes (an import handing its audio over, a room-tone job handing its

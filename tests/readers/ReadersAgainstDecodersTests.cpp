@@ -1348,10 +1348,10 @@ TEST (ReadersAgainstDecoders, FlacFilesRefusedForWhatTheyAreNameTheirCause)
     runReadFamily ("FLAC whose STREAMINFO block sizes disagree", read);
 }
 
-TEST (ReadersAgainstDecoders, AWavWhoseBlockAlignDisagreesWithItsChannelsIsRefusedByName)
+TEST (ReadersAgainstDecoders, AWavWhoseBlockAlignDisagreesWithItsChannelsIsReadAsSoxReadsIt)
 {
-    // A format chunk that gives 3 channels of 16 bits and frames of 4 bytes was read as 3 channels; ffmpeg fails on
-    // every packet of it. So is one that gives frames of 6 bytes for 2 channels of 16 bits.
+    // A format chunk's block align is not what its frames are: sox (and the framework's reader) take frames of the
+    // channels' samples side by side, whatever it says (ffmpeg fails on some packets of the first).
     const auto tone = [] (const juce::File& folder) { return makeSoxTone (folder.getChildFile ("tone.wav"), 1.0); };
     const auto withFormat = [tone] (const juce::String& name, int offset, int value)
     {
@@ -1362,15 +1362,11 @@ TEST (ReadersAgainstDecoders, AWavWhoseBlockAlignDisagreesWithItsChannelsIsRefus
             d[chunkAt (bytes, "fmt ", false) + 8 + (size_t) offset] = (std::uint8_t) value;
         });
     };
-    const std::vector<RefusedCase> cases {
-        { "WAV of 3 channels of 16 bits in frames of 4 bytes", withFormat ("ch3.wav", 2, 3),
-          falseHeaderMessage ("its format chunk declares frames of 4 bytes (block align), but 3 channels of 16-bit "
-                              "samples take 6.") },
-        { "WAV of 2 channels of 16 bits in frames of 6 bytes", withFormat ("align6.wav", 12, 6),
-          falseHeaderMessage ("its format chunk declares frames of 6 bytes (block align), but 2 channels of 16-bit "
-                              "samples take 4.") },
+    const std::vector<ReadCase> cases {
+        { "WAV of 3 channels of 16 bits in frames of 4 bytes", withFormat ("ch3.wav", 2, 3), "sox" },
+        { "WAV of 2 channels of 16 bits in frames of 6 bytes", withFormat ("align6.wav", 12, 6), "sox" },
     };
-    runRefusedFamily ("WAV block align", cases);
+    runReadFamily ("WAV block align", cases);
 }
 
 namespace
