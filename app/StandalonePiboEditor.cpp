@@ -23,6 +23,7 @@
 #include "metering/views/VUMeterComponent.h"
 #include "platform/FileRevealer.h"
 #include "platform/OneBitAlphaPainting.h"
+#include "platform/PointerPosition.h"
 #include "style/ThemeColours.h"
 
 #include <cmath>
@@ -60,7 +61,7 @@ StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
     workArea = [this] { return totalUserArea(); };
     hiResMilliseconds = [] { return juce::Time::getMillisecondCounterHiRes(); };
     pointerPosition = [this]
-    { return getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()); };
+    { return getLocalPoint (nullptr, veldranix::platform::PointerPosition::onScreen()); };
     showNotice = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
     showInfo = [] (const juce::String& title, const juce::String& message)

@@ -8,6 +8,7 @@
 #include "mascot/MascotArt.h"
 #include "metering/VELDRANIXAudioProcessor.h"
 #include "platform/DisplayLoss.h"
+#include "platform/PointerPosition.h"
 #include "platform/SpecialFolders.h"
 #include "style/ProgramFileChooser.h"
 
@@ -179,7 +180,7 @@ HoloPiboState::TickInput HoloPiboComponent::makeTickInput() const
 
     // The pointer is only asked for on screen; a component painted off screen keeps the last position.
     if (auto* top = getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
-        in.pointer = getMouseXYRelative().toFloat();
+        in.pointer = getLocalPoint (nullptr, veldranix::platform::PointerPosition::onScreen().roundToInt()).toFloat();
     else
         in.pointer = lastMousePos.toFloat();
 

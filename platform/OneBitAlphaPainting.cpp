@@ -1,5 +1,7 @@
 #include "platform/OneBitAlphaPainting.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -109,6 +111,12 @@ juce::Rectangle<int> OneBitAlphaPainting::render (const juce::RectangleList<int>
     if (painted.isEmpty())
         return {};
 
+    // What the painted areas held before: of them, only the pixels that change are handed on as painted.
+    std::vector<juce::Image> before;
+    if (onFrame != nullptr)
+        for (const auto& r : painted)
+            before.push_back (frame.getClippedImage (r).createCopy());
+
     for (const auto& r : painted)
         frame.clear (r);
     {
@@ -124,21 +132,54 @@ juce::Rectangle<int> OneBitAlphaPainting::render (const juce::RectangleList<int>
     // Only the rows painted now can have changed.
     const auto area = painted.getBounds();
     const auto first = rows.begin() + area.getY(), last = rows.begin() + area.getBottom();
-    const std::vector<std::vector<Run>> before (first, last);
+    const std::vector<std::vector<Run>> rowsBefore (first, last);
     rescanRows (area.getY(), area.getBottom());
     if (onFrame != nullptr)
     {
-        if (std::equal (before.begin(), before.end(), first))
+        juce::RectangleList<int> changed;
+        for (size_t i = 0; i < before.size(); ++i)
+            changed.add (changedPixels (before[i], frame, painted.getRectangle ((int) i)));
+        if (std::equal (rowsBefore.begin(), rowsBefore.end(), first))
         {
-            onFrame (frame, painted, nullptr);
+            onFrame (frame, changed, nullptr);
         }
         else
         {
             const auto shape = getShape();
-            onFrame (frame, painted, &shape);
+            onFrame (frame, changed, &shape);
         }
     }
     return area;
+}
+
+juce::Rectangle<int> OneBitAlphaPainting::changedPixels (const juce::Image& before, const juce::Image& frame,
+                                                         juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData old (before, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData now (frame, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    const auto rowBytes = (size_t) area.getWidth() * (size_t) now.pixelStride;
+    int left = area.getWidth(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        const auto* a = old.getLinePointer (y);
+        const auto* b = now.getLinePointer (y);
+        if (std::memcmp (a, b, rowBytes) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = 0;
+        while (x < left && std::memcmp (a + (size_t) x * 4, b + (size_t) x * 4, 4) == 0)
+            ++x;
+        left = juce::jmin (left, x);
+        int end = area.getWidth() - 1;
+        while (end > right && std::memcmp (a + (size_t) end * 4, b + (size_t) end * 4, 4) == 0)
+            --end;
+        right = juce::jmax (right, end);
+    }
+    if (top < 0 || right < left)
+        return {};
+    return { area.getX() + left, area.getY() + top, right - left + 1, bottom - top + 1 };
 }
 
 void OneBitAlphaPainting::scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs)

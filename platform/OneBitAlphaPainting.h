@@ -40,8 +40,9 @@ public:
     static bool isPaintingNow() noexcept;
 
     /** Told of every frame painted, before the window's own paint sends it: the frame (physical pixels of the
-        component, one-bit alpha), the areas of it painted now, and its opaque pixels when they differ from the last
-        frame's (null when they do not). */
+        component, one-bit alpha), the areas of it painted now whose pixels changed (a smoothed value creeping
+        towards its target repaints a whole area and changes a few of its pixels, and only those need to reach the
+        display), and its opaque pixels when they differ from the last frame's (null when they do not). */
     using FrameCallback = std::function<void (const juce::Image& frame, const juce::RectangleList<int>& painted,
                                               const juce::RectangleList<int>* changedShape)>;
 
@@ -76,6 +77,10 @@ private:
     /** The runs of pixels of a row that are not fully transparent. */
     static void scanRow (const juce::Image::BitmapData& pixels, int y, int threshold, std::vector<Run>& runs);
     static juce::RectangleList<int> bandsOf (const std::vector<std::vector<Run>>& rows);
+    /** The smallest rectangle of the frame within area whose pixels differ from before (area's pixels as they
+        were); empty when none do. */
+    static juce::Rectangle<int> changedPixels (const juce::Image& before, const juce::Image& frame,
+                                               juce::Rectangle<int> area);
     void rescanRows (int top, int bottom);
     /** Paints the component inside the clip's areas into the frame with one-bit alpha and hands the frame on;
         returns the bounds of the frame's areas painted (physical pixels; empty when nothing was). */

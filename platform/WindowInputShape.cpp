@@ -417,6 +417,8 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
     // it paints all of it again. Before the picture changes, the window keeps only what its last shape and the new
     // one share, where both the last frame and this one are drawn; else a resize that comes between the new picture
     // and the new shape would show the new picture's transparent pixels inside the last shape black.
+    if (shape != nullptr)
+        findManagerFrame (display, juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds()));
     if (shape != nullptr && ! lastShape.isEmpty())
     {
         auto shared = *shape;
@@ -514,7 +516,7 @@ void WindowShapedFrames::shapeTo (void* displayToUse, const juce::RectangleList<
     // hears that it changed, a moment later: meanwhile the frame would show its own (black) pixels wherever the
     // window left its shape. The frame takes the part the two shapes share first, and the window's new shape after
     // the window: at no moment does the frame reach beyond the window's shape.
-    const auto frameWindow = managerFrameOf (display, window);
+    const ManagerFrame frameWindow { managerFrame, managerFramePlace, managerFrameArea };
     if (frameWindow.window != 0)
     {
         // The first shape after a time without one: the frame keeps what it has now (the whole window, or what
@@ -541,6 +543,18 @@ void WindowShapedFrames::shapeTo (void* displayToUse, const juce::RectangleList<
     lastShape = shape;
 }
 
+void WindowShapedFrames::findManagerFrame (void* displayToUse, juce::Rectangle<int> windowBounds)
+{
+    if (managerFrame != 0 && windowBounds == frameFor)
+        return;
+    const auto found = managerFrameOf (static_cast<Display*> (displayToUse), window);
+    managerFrame = found.window;
+    managerFramePlace = found.placeOfWindow;
+    managerFrameArea = found.windowArea;
+    // None found is looked for again with the next shape (the manager may not have put the window into it yet).
+    frameFor = managerFrame != 0 ? windowBounds : juce::Rectangle<int>();
+}
+
 void WindowShapedFrames::expectPlace (juce::Rectangle<int> screenBounds)
 {
     const std::scoped_lock framesLock (lock);
@@ -563,6 +577,9 @@ void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
     if (display == nullptr)
         return;
     const std::scoped_lock framesLock (lock);
+    // The display has moved or resized the window: its manager's frame is looked up again with the next shape.
+    managerFrame = 0;
+    frameFor = {};
     if (picture == 0 || expected.isEmpty() || screenBounds != expected || drawnFor == expected || drawnFor.isEmpty())
         return;
     expected = {};
@@ -587,6 +604,7 @@ void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
     XSetWindowBackgroundPixmap (display, window, picture);
     auto shape = lastShape;
     shape.offsetAll (shift);
+    findManagerFrame (display, screenBounds);
     shapeTo (display, shape);
     shapeMoved = true;
     XClearArea (display, window, 0, 0, 0, 0, False);
@@ -612,7 +630,8 @@ void WindowShapedFrames::releasePicture (void* displayToUse, bool unshapeManager
 {
     if (picture == 0)
     {
-        window = 0;
+        window = managerFrame = 0;
+        frameFor = {};
         return;
     }
 
@@ -628,7 +647,8 @@ void WindowShapedFrames::releasePicture (void* displayToUse, bool unshapeManager
     }
     picture = 0;
     context = nullptr;
-    window = shapedFrame = 0;
+    window = shapedFrame = managerFrame = 0;
+    frameFor = {};
     width = height = 0;
     lastShape.clear();
     drawnFor = expected = {};

@@ -119,12 +119,20 @@ private:
     void shapeTo (void* display, const juce::RectangleList<int>& shape);
     /** As release; the caller holds the X lock and the frames' lock. */
     void releasePicture (void* display, bool unshapeManagerFrame);
+    /** The window manager's frame around the window (none: 0), into managerFrame. Finding it asks the display three
+        times and waits for each answer, so a frame found is kept for as long as the window keeps the bounds it had
+        then and the display tells of no move or resize of it (placed); the caller holds the X lock and the frames'
+        lock. */
+    void findManagerFrame (void* display, juce::Rectangle<int> windowBounds);
 
     mutable std::mutex lock; // the window's picture, shape and places, for the thread that tells where the window went
     juce::Rectangle<int> drawnFor, expected; // screen bounds of the last frame's window, and of the one asked for
     unsigned long window = 0, picture = 0, shapedFrame = 0;
     juce::RectangleList<int> lastShape;
     bool shapeMoved = false; // the window's shape was moved with the last frame, not given by a frame
+    unsigned long managerFrame = 0;                  // the window manager's frame around the window, when known
+    juce::Point<int> managerFramePlace;              // where the window lies in it
+    juce::Rectangle<int> managerFrameArea, frameFor; // the window's rectangle in its coordinates; the window's bounds
     void* context = nullptr;
     void* visual = nullptr;
     int depth = 0, width = 0, height = 0;

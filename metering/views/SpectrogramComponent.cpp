@@ -134,7 +134,7 @@ int SpectrogramComponent::drainPendingFrames()
         }
     }
 
-    if (drawn > 0)
+    if (drawn > 0 && ! repaintAwaited.exchange (true))
         triggerAsyncUpdate();
 
     return drawn;
@@ -169,6 +169,8 @@ juce::Image SpectrogramComponent::getHistoryImageCopy() const
 
 void SpectrogramComponent::paint (juce::Graphics& g)
 {
+    // Columns drawn from now on ask for the next repaint.
+    repaintAwaited = false;
     const int width = getWidth();
     const int height = getHeight();
 

@@ -4,6 +4,8 @@
 
 #include "metering/views/ScaledImageCache.h"
 
+#include <atomic>
+
 class VELDRANIXAudioProcessor;
 
 /** The "SPECTROGRAM" meter: a scrolling time-frequency picture of the analysed left channel, newest time at the
@@ -36,7 +38,9 @@ public:
     void paint (juce::Graphics& g) override;
 
     /** One pass of the data thread: under imageLock, creates the history image when needed and paints up to
-        2048 queued frames as new columns; triggers an asynchronous repaint when at least one was drawn.
+        2048 queued frames as new columns; triggers an asynchronous repaint when at least one was drawn and the
+        component has painted since the last one it asked for (a component that is not painted, such as one hidden,
+        asks the message thread once, not on every pass: it shows the newest columns whenever it is painted again).
         Returns the number of frames drawn. Only one thread may run passes (the queue has one consumer). */
     int drainPendingFrames();
 
@@ -71,6 +75,7 @@ private:
     bool firstFrame = true;
     ScaledImageCache labelOverlay;
     int deliveredUpdates = 0;
+    std::atomic<bool> repaintAwaited { false }; // a repaint asked for and not yet painted
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramComponent)
 };

@@ -84,3 +84,59 @@ TEST (OneBitAlphaPainting, WindowsDrawnAsTheyAreKeepOnlyTheirSolidPixels)
     EXPECT_TRUE (solid.containsRectangle ({ 0, 0, 2, 1 }));
     EXPECT_FALSE (solid.intersectsRectangle ({ 2, 0, 2, 1 }));
 }
+
+// A component that repaints all of itself for a change of a few pixels (the mascot's eyes follow a live input's
+// level by fractions of a pixel, 60 times a second) hands on as painted only the pixels that changed: the rest of
+// the frame is on the display already, and sending it again on every frame would keep the display and the program
+// busy. A repaint that changes nothing hands on nothing; the frame itself holds everything drawn.
+TEST (OneBitAlphaPainting, AWholeRepaintHandsOnOnlyThePixelsThatChanged)
+{
+    struct Face : juce::Component
+    {
+        float eyeHeight = 10.0f;
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colour (0xFFFACC15));
+            g.fillEllipse (10.0f, 10.0f, 180.0f, 180.0f);
+            g.setColour (juce::Colour (0xFF2060C0));
+            g.fillRect (juce::Rectangle<float> (60.0f, 80.0f, 20.0f, eyeHeight));
+        }
+    };
+    Face face;
+    face.setSize (200, 200);
+
+    std::vector<juce::RectangleList<int>> handedOn;
+    juce::Image lastFrame;
+    OneBitAlphaPainting painting (face,
+                                  [&] (const juce::Image& frame, const juce::RectangleList<int>& painted,
+                                       const juce::RectangleList<int>*)
+                                  {
+        handedOn.push_back (painted);
+        lastFrame = frame.createCopy();
+    });
+
+    painting.shapeNow (1.0f);
+    ASSERT_EQ (handedOn.size(), 1u);
+    EXPECT_EQ (handedOn[0].getBounds(), juce::Rectangle<int> (10, 10, 180, 180)) << "the first frame: all drawn";
+
+    struct Case
+    {
+        const char* what;
+        float eyeHeight;
+        juce::Rectangle<int> expected;
+    };
+    const Case cases[] = {
+        { "the eye a fraction of a pixel taller", 10.4f, { 60, 90, 20, 1 } },
+        { "the same again", 10.4f, {} },
+        { "the eye five pixels shorter", 5.4f, { 60, 85, 20, 6 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        face.eyeHeight = c.eyeHeight;
+        painting.shapeNow (1.0f); // the whole component repainted
+        EXPECT_EQ (handedOn.back().getBounds(), c.expected);
+        EXPECT_EQ (lastFrame.getPixelAt (70, 84).getARGB(), 0xFF2060C0u);
+        EXPECT_EQ (lastFrame.getPixelAt (30, 100).getARGB(), 0xFFFACC15u);
+    }
+}

@@ -230,6 +230,48 @@ TEST (Spectrogram, PassAsksForOneRepaintOnTheMessageThread)
     EXPECT_EQ (meter.getDeliveredUpdateCount(), 1);
 }
 
+// A spectrogram that is not painted (its card hidden, as with the mascot alone) keeps drawing its history, but asks
+// the message thread for one repaint, not one on every pass of its data thread (60 a second with a live input);
+// once it is painted, the next pass with new columns asks again.
+TEST (Spectrogram, AMeterThatIsNotPaintedAsksForOneRepaintHoweverManyPassesDraw)
+{
+    auto processor = reusedProcessor();
+    SpectrogramComponent meter (*processor, false);
+    auto* messages = juce::MessageManager::getInstance();
+    drainAll (meter); // what an earlier user of the processor left queued
+    messages->runDispatchLoopUntil (5);
+    (void) paintComponent (meter);
+    const auto before = meter.getDeliveredUpdateCount();
+    const auto firstColumn = meter.getWriteColumn();
+
+    constexpr int passes = 30;
+    for (int i = 0; i < passes; ++i)
+    {
+        pushFrames (processor->spectrogramFrames, constantFrame (100.0f + (float) i), 2);
+        EXPECT_EQ (meter.drainPendingFrames(), 2);
+        messages->runDispatchLoopUntil (5);
+    }
+    EXPECT_EQ (meter.getWriteColumn(), (firstColumn + 2 * passes) % SpectrogramComponent::historyColumns)
+        << "the history is drawn all the same";
+    EXPECT_EQ (meter.getDeliveredUpdateCount() - before, 1) << "repaints asked for by " << passes << " passes";
+
+    // Painted: the next pass that draws asks again, once.
+    (void) paintComponent (meter);
+    for (int i = 0; i < 3; ++i)
+    {
+        pushFrames (processor->spectrogramFrames, constantFrame (50.0f), 1);
+        meter.drainPendingFrames();
+        messages->runDispatchLoopUntil (5);
+    }
+    EXPECT_EQ (meter.getDeliveredUpdateCount() - before, 2);
+
+    // A pass that draws nothing asks nothing, painted or not.
+    (void) paintComponent (meter);
+    meter.drainPendingFrames();
+    messages->runDispatchLoopUntil (5);
+    EXPECT_EQ (meter.getDeliveredUpdateCount() - before, 2);
+}
+
 TEST (Spectrogram, DataThreadDrainsLiveAudioAndStopsWithTheComponent)
 {
     auto processor = reusedProcessor();

@@ -12,6 +12,10 @@
 #include "tests/common/WindowPlacement.h"
 #include "tests/common/XProbe.h"
 
+#include <atomic>
+
+#include <dlfcn.h>
+
 using veldranix::platform::WindowShapedFrames;
 
 namespace
@@ -121,6 +125,75 @@ TEST (WindowShapedFrames, AFrameAfterTheLastOneWasMovedShowsNoBlack)
     const auto thirdShape = shapeOf (third);
     ASSERT_TRUE (frames.show (window, window.shown, {}, painted, &thirdShape));
     EXPECT_EQ (blackOnScreen (placed), 0) << "a frame that changes its shape after the last frame was moved";
+
+    frames.release (true);
+}
+
+// Asking the display something waits for its answer and wakes the program's message thread: with a live input the
+// mascot may change its shape on every frame (60 a second), and the frames must not ask the display where the
+// window manager's frame around the window lies on each of them. Counted as the display is asked for the window
+// tree (the first question of that search), not timed.
+namespace
+{
+std::atomic<int> treeQueries { 0 }, attributeQueries { 0 };
+} // namespace
+
+extern "C" Status XQueryTree (Display* display, Window window, Window* root, Window* parent, Window** children,
+                              unsigned int* count)
+{
+    ++treeQueries;
+    using Next = Status (*) (Display*, Window, Window*, Window*, Window**, unsigned int*);
+    static const auto next = reinterpret_cast<Next> (dlsym (RTLD_NEXT, "XQueryTree"));
+    return next (display, window, root, parent, children, count);
+}
+
+extern "C" Status XGetWindowAttributes (Display* display, Window window, XWindowAttributes* attributes)
+{
+    ++attributeQueries;
+    using Next = Status (*) (Display*, Window, XWindowAttributes*);
+    static const auto next = reinterpret_cast<Next> (dlsym (RTLD_NEXT, "XGetWindowAttributes"));
+    return next (display, window, attributes);
+}
+
+TEST (WindowShapedFrames, FramesThatChangeTheirShapeAskTheDisplayNothingWhileTheWindowKeepsItsPlace)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "needs a display (the test runs under xvfb-run)";
+    ASSERT_FALSE (xprobe::compositorRunning());
+    xprobe::setRootColour (rootRgb);
+
+    FramedWindow window;
+    ASSERT_NE (window.getPeer(), nullptr);
+    const auto placed = veldranix::test::toRectangle (veldranix::test::settledOnScreen (window).bounds);
+    ASSERT_EQ (window.getScreenBounds(), placed);
+
+    WindowShapedFrames frames;
+    const auto shownWithShape = [&] (int step)
+    {
+        // A square that grows and shrinks by a pixel from frame to frame, as the mascot's glow does.
+        const std::vector<juce::Rectangle<int>> squares { { 20, 20, 60 + step % 2, 60 }, { 200, 100, 50, 50 } };
+        window.shown = frameWith (300, 200, squares);
+        const auto shape = shapeOf (squares);
+        return frames.show (window, window.shown, {}, juce::RectangleList<int> ({ 20, 20, 62, 62 }), &shape);
+    };
+    ASSERT_TRUE (shownWithShape (0));
+    ASSERT_TRUE (shownWithShape (1));
+
+    const int trees = treeQueries, attributes = attributeQueries;
+    constexpr int framesShown = 60;
+    for (int step = 0; step < framesShown; ++step)
+        ASSERT_TRUE (shownWithShape (step));
+    EXPECT_EQ (treeQueries - trees, 0) << "the window tree asked for on " << framesShown << " frames";
+    EXPECT_EQ (attributeQueries - attributes, 0) << "window attributes asked for on " << framesShown << " frames";
+    EXPECT_EQ (blackOnScreen (placed), 0);
+
+    // The window manager moves the window: the frame around it is looked for again, once.
+    const auto moved = placed.translated (30, 0);
+    frames.placed (moved);
+    const int treesBeforeMove = treeQueries;
+    ASSERT_TRUE (shownWithShape (0));
+    ASSERT_TRUE (shownWithShape (1));
+    EXPECT_EQ (treeQueries - treesBeforeMove, 1);
 
     frames.release (true);
 }
