@@ -194,14 +194,19 @@ namespace
 
         for (const int k : candidates)
         {
-            // the lobe's centre: the power's centre over the lobe, found twice from the loudest bin on
+            // the lobe's centre: the power's centre over the lobe, from the loudest bin on until it holds still (so
+            // that which of two equal bins was the loudest changes nothing)
             double centre = k;
-            for (int pass = 0; pass < 3; ++pass)
+            for (int pass = 0; pass < 32; ++pass)
             {
                 const auto [energy, moment] = sums.over (centre - lobe, centre + lobe);
                 if (! (energy > 0.0))
                     break;
-                centre = juce::jlimit (sums.lowest(), sums.highest(), moment / energy);
+                const double next = juce::jlimit (sums.lowest(), sums.highest(), moment / energy);
+                const bool still = std::abs (next - centre) < 1.0e-9 * lobe;
+                centre = next;
+                if (still)
+                    break;
             }
             const double inLobe = sums.over (centre - lobe, centre + lobe).first;
             const double lobeWidth = std::min (centre + lobe, sums.highest()) - std::max (centre - lobe, sums.lowest());
@@ -240,10 +245,15 @@ namespace
             10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
     }
 
-    /** The grid point nearest a fractional bin on the log axis (t: the grid's fractional bins); -1 outside the grid. */
+    /** A steady tone this close outside the curve's ends (a quarter of a semitone) is drawn at the end point: a
+        tone of 20 Hz or 20 kHz keeps its level and peak wherever its measured frequency falls around the end. */
+    constexpr double toneBeyondEndsRatio = 1.0145;
+
+    /** The grid point nearest a fractional bin on the log axis (t: the grid's fractional bins); -1 outside the grid
+        (beyond toneBeyondEndsRatio). */
     int nearestPoint (const std::vector<double>& t, double position)
     {
-        if (position < t.front() || position > t.back())
+        if (position < t.front() / toneBeyondEndsRatio || position > t.back() * toneBeyondEndsRatio)
             return -1;
         const auto above = std::lower_bound (t.begin(), t.end(), position);
         auto nearest = above;

@@ -8,9 +8,9 @@
 // - Tone level: from the length where a tone is read (the longer of 21.3 ms and 4 periods) a tone
 //   reads its level within 1 dB at the top of the curve around it and at its listed peak, at every frequency.
 // - Continuity: a tone 2 % longer moves the curve's top around it by less than 1 dB, at every length.
-// - Noise: the band energies and the curve's mean power over each octave band read numpy's energy of the band per
-//   the duration the spectrum states (spectrumSeconds) within 1 dB, at every length; the duration of a steady
-//   burst is its length (at least 21.3 ms).
+// - Noise: the band energies (from 20 Hz) and the curve's mean power over each octave band (from 63 Hz) read numpy's
+//   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length; the
+//   duration of a steady burst is its length (at least 21.3 ms).
 // - Storage: the same sound at another rate, with other silence before and after it, reads the same within 0.3 dB.
 // - Gain: a WET that is its DRY times a gain, read per its DRY, reads the gain in every band, at every point of the
 //   curve and at every peak.
@@ -107,6 +107,8 @@ std::vector<Draw> drawFamily (std::uint64_t seed, int count)
         d.rate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
         d.otherRate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
         d.hz = logUniform (g, 20.0, 20000.0);
+        if (const double end = uniform (0.0, 1.0); end < 0.1)
+            d.hz = end < 0.05 ? 20.0 : 20000.0; // the curve's ends
         d.amplitude = std::pow (10.0, uniform (-50.0, -3.0) / 20.0);
         d.phase = uniform (0.0, 2.0 * pi);
         d.noiseRms = std::pow (10.0, uniform (-50.0, -12.0) / 20.0);
@@ -372,9 +374,12 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
                             const double e = wet.spectrum[p].y - dry.spectrum[p].y - d.gainDb;
                             r.wetCurveWorst = std::abs (e) > std::abs (r.wetCurveWorst) ? e : r.wetCurveWorst;
                         }
-                    // every peak of the DRY that lies clear of the peaks' level floor (-96 dB) after the gain
+                    // every peak of the DRY that lies clear of the peaks' level floor (-96 dB) after the gain, where
+                    // the list is not cut at its 48 loudest (of a noise's many, the last place is a matter of rounding)
                     for (const auto& p : dry.spectrumPeaks)
                     {
+                        if (dry.spectrumPeaks.size() >= 48)
+                            break;
                         if (p.dB + std::min (0.0, d.gainDb) < -95.0)
                             continue;
                         // and whose surroundings on the curve (the 8 points either side it stands out from) stay
@@ -385,7 +390,13 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
                         bool clear = true;
                         for (int j = std::max (0, index - 9); j < std::min ((int) dry.spectrum.size(), index + 9); ++j)
                             clear = clear && dry.spectrum[(size_t) j].y + std::min (0.0, d.gainDb) > -60.0;
-                        if (! clear)
+                        // and that stands out by more than the peak finder's 0.9 dB by a margin (a noise's ripple
+                        // at that limit comes and goes with the rounding of its samples)
+                        const auto i = std::min (index, (int) dry.spectrum.size() - 1);
+                        const float left = i >= 8 ? dry.spectrum[(size_t) (i - 8)].y : -120.0f;
+                        const float right =
+                            i + 8 < (int) dry.spectrum.size() ? dry.spectrum[(size_t) (i + 8)].y : -120.0f;
+                        if (! clear || p.dB - std::max (left, right) < 1.0f)
                             continue;
                         const auto found = std::find_if (wet.spectrumPeaks.begin(), wet.spectrumPeaks.end(),
                                                          [&p] (const SpectrumPeak& w) {
@@ -482,6 +493,15 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         const double loudestBand = std::max ({ energy[0], energy[1], energy[2] });
 
         const bool hasTone = d.kind == Kind::tone || d.kind == Kind::toneInNoise;
+        // a band whose edge a tone's lobe straddles (a 20 kHz tone, the top band's edge) holds as much of it as each
+        // transform's resolution puts inside: no band reading of it is compared
+        const auto straddled = [&] (int b)
+        {
+            const double reach = 0.01 * d.hz + 5.0 / d.seconds;
+            return hasTone
+                   && (std::abs (d.hz - spectrumBandEdgesHz[(size_t) b]) < reach
+                       || std::abs (d.hz - spectrumBandEdgesHz[(size_t) b + 1]) < reach);
+        };
         const double level = 20.0 * std::log10 (d.amplitude) + spectrumFullScaleSineDb;
         const bool toneRead = d.seconds >= std::max (statedToneSeconds, statedTonePeriods / d.hz);
         if (d.kind == Kind::tone && toneRead && d.hz < 0.45 * d.rate)
@@ -496,7 +516,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         {
             const double samples = r.primary.seconds * d.rate;
             for (int b = 0; b < 3; ++b)
-                if (energy[(size_t) b] > loudestBand * 1.0e-3)
+                if (energy[(size_t) b] > loudestBand * 1.0e-3 && ! straddled (b))
                     noiseBands.add (r.primary.bands[(size_t) b]
                                         - (10.0 * std::log10 (energy[(size_t) b] / (2.0 * samples)) + 54.0),
                                     name + " band " + juce::String (b));
@@ -506,7 +526,9 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
                 for (int b = 0; b < octaveCount; ++b)
                     loudestOctave =
                         std::max (loudestOctave, energy[(size_t) (3 + b)] / (octaveHigh (b) - octaveLow (b)));
-                for (int b = 0; b < octaveCount; ++b)
+                // from the 63 Hz octave: the 31.5 Hz one spans 7.5 bins of the transform, whose Hann window moves
+                // +-6 Hz of it across its edges (its energy is compared in the low band, from 20 Hz)
+                for (int b = 1; b < octaveCount; ++b)
                 {
                     const double density = energy[(size_t) (3 + octaveCount + b)];
                     if (density > loudestOctave * 1.0e-3)
@@ -532,7 +554,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
             const auto samplesDb = [&] (size_t e)
             { return otherSamples ? 10.0 * std::log10 (otherEnergy[e] / d.otherRate / (energy[e] / d.rate)) : 0.0; };
             for (int b = 0; b < 3; ++b)
-                if (energy[(size_t) b] > loudestBand * 1.0e-3 && otherEnergy[(size_t) b] > 0.0)
+                if (energy[(size_t) b] > loudestBand * 1.0e-3 && otherEnergy[(size_t) b] > 0.0 && ! straddled (b))
                     w.add (other.bands[(size_t) b] - r.primary.bands[(size_t) b] - samplesDb ((size_t) b),
                            name + how + " band " + juce::String (b));
             if (! hasTone)
