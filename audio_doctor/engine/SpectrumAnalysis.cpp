@@ -245,9 +245,9 @@ namespace
             10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
     }
 
-    /** A steady tone this close outside the curve's ends (a quarter of a semitone) is drawn at the end point: a
+    /** A steady tone this close outside the curve's ends (a semitone: the centre of a short low tone's lobe lies a little off) is drawn at the end point: a
         tone of 20 Hz or 20 kHz keeps its level and peak wherever its measured frequency falls around the end. */
-    constexpr double toneBeyondEndsRatio = 1.0145;
+    constexpr double toneBeyondEndsRatio = 1.06;
 
     /** The grid point nearest a fractional bin on the log axis (t: the grid's fractional bins); -1 outside the grid
         (beyond toneBeyondEndsRatio). */
