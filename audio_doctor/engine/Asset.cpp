@@ -251,8 +251,9 @@ void Asset::analyseSpectrum() { analyseSpectrum (MonoSignal (buffer)); }
 
 void Asset::analyseSpectrum (const MonoSignal& x)
 {
-    const double perSamples = spectrumReadPerSeconds > 0.0 && sampleRate > 0.0 ? spectrumReadPerSeconds * sampleRate
-                                                                               : mono::spectrumDurationSamples (x);
+    const double perSamples = spectrumReadPerSeconds > 0.0 && sampleRate > 0.0
+                                  ? spectrumReadPerSeconds * sampleRate
+                                  : mono::spectrumDurationSamples (x, sampleRate);
     spectrumSeconds = sampleRate > 0.0 ? perSamples / sampleRate : 0.0;
     const auto spectrumBins = mono::averageSpectrumBins (x, sampleRate, spectrumFftOrder, perSamples);
     spectrum = spectrumCurve (spectrumBins);

@@ -88,10 +88,10 @@ constexpr float silenceAmplitude = 1.0e-6f;
 /** A signal is audible from its first sample within 60 dB of its peak on. */
 constexpr float audibleRangeBelowPeak = 1.0e-3f;
 
-/** The audible part of a signal ends with its last block of this many samples whose mean power is within
-    audibleSpanTailRange (15 dB) of its loudest block's: a decay below that adds its energy to the spectrum, not its
-    duration. */
-constexpr std::int64_t audibleSpanBlock = 1024;
+/** The audible part of a signal ends with its last block of this many seconds (1024 samples at 48 kHz) whose mean
+    power is within audibleSpanTailRange (15 dB) of its loudest block's: a decay below that adds its energy to the
+    spectrum, not its duration. */
+constexpr double audibleSpanBlockSeconds = 1024.0 / 48000.0;
 constexpr double audibleSpanTailRange = 0.0316227766; // -15 dB
 
 /** The part of a signal that sounds: from its first to just after its last sample above silenceAmplitude;
@@ -111,15 +111,13 @@ SoundingSpan withinAudibleRange (const MonoSignal& x);
     at most to its last sample within audibleRangeBelowPeak of its peak. Silence, a tail far below the sound (a float
     tail, a noise floor) and the late part of a decay are not part of it; the whole signal when no sample is above
     silenceAmplitude. */
-SoundingSpan audibleSpan (const MonoSignal& x);
+SoundingSpan audibleSpan (const MonoSignal& x, double sampleRate);
 
-/** The averaged bins behind the spectrum (empty when the audio is shorter than the FFT), one rule for every
-    source whether loaded, generated or rendered. The magnitudes, which steady tones read on, are the mean magnitude
-    per half frame of the audible span (audibleSpan), so silence and inaudible tails neither lower a tone's level nor
-    change the transform size; every sample of the span counts alike, the last ones included. The power, which the
-    curve's broadband bins and the band energies read, is the energy of all that sounds per the duration
-    spectrumDurationSamples gives: a steady sound reads one level at any length from half of the smallest transform
-    up, and every length below that its energy per that duration, so no length reads a step. */
+/** The bins behind the spectrum (empty when the file is shorter than minimumSpectrumFileSeconds), one rule for every
+    source whether loaded, generated or rendered: the energy of all that sounds in each bin of a transform that lasts
+    as long at every rate (spectrumTransformOrder), per the duration spectrumDurationSamples gives. A steady sound
+    reads one level at any length from minimumSpectrumSeconds up and a shorter one its energy per that time, so no
+    length reads a step; silence and inaudible tails change nothing. */
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder);
 
 /** The same bins with the energy read per perSamples samples instead of the signal's own duration (when
@@ -128,9 +126,9 @@ SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int ff
     builds up). */
 SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, double perSamples);
 
-/** The samples a signal's spectrum reads its energy per: its audible span (audibleSpan), at least half of the
-    smallest transform. */
-double spectrumDurationSamples (const MonoSignal& x);
+/** The samples a signal's spectrum reads its energy per: its audible span (audibleSpan), at least
+    minimumSpectrumSeconds. */
+double spectrumDurationSamples (const MonoSignal& x, double sampleRate);
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 

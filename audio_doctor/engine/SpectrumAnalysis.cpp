@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <deque>
 
 namespace veldranix::audio_doctor
 {
@@ -26,11 +27,31 @@ namespace
     constexpr double harmonicSeriesShare = 2.0 / 3.0;
     constexpr float harmonicSeriesStrongPeakDb = 30.0f;
 
-    /** The smallest transform the average uses, and the order it starts from for the longest sounds. */
-    constexpr int smallestOrder = 11;
+    /** The lowest frequency a peak that is no steady tone is looked for at (a tone is from the curve's start on). */
+    constexpr float lowestBroadbandPeakHz = 30.0f;
 
-    /** A tone's loudest bin stands this much (10 dB in power) above the bins beside its main lobe. */
-    constexpr double tonePeakProminence = 10.0;
+    /** A burst of L seconds of a tone keeps all but about 1 / (pi^2 x this) of its energy within this many hertz over
+        L of its frequency; a steady tone is read over that width, widened by toneLobeBins bins of the transform (the
+        Hann window's main lobe). */
+    constexpr double toneLobeCycles = 5.0;
+    constexpr double toneLobeBins = 3.0;
+    /** A tone's lobe stands this far (in dB) above the power of its surroundings, from its width to three times it on
+        either side, over as wide a band: from the first value it reads partly as a tone, from the second fully. */
+    constexpr double toneProminenceNoneDb = 6.0;
+    constexpr double toneProminenceFullDb = 18.0;
+    /** A burst of fewer periods than this is no tone (a click); from there to toneReadPeriods it is read more and
+        more as one, in proportion to the octaves of its length. */
+    constexpr double toneFewestPeriods = 0.5;
+    /** A burst shorter than a millisecond spreads its energy over more than a kilohertz either side, as a click does:
+        it is read more and more as a tone over the two octaves of length below that, from a quarter of it. */
+    constexpr double toneShortestSeconds = 0.00025;
+    constexpr double toneClickSeconds = 0.001;
+
+    /** The display's triangular smoothing: its half-width is 0.6 % of the frequency, at most 18 bins of a 16384-point
+        transform at 48 kHz (52.7 Hz), of which up to 9 bins (26.4 Hz) are read either side. */
+    constexpr double smoothingShareOfFrequency = 0.006;
+    constexpr double smoothingWidestHz = 18.0 * spectrumBroadbandBandwidthHz;
+    constexpr double smoothingReachHz = 9.0 * spectrumBroadbandBandwidthHz;
 
     SpectrumPeak unlabelled (const SpectrumPeak& peak)
     {
@@ -45,197 +66,175 @@ namespace
         return static_cast<float> (1200.0 * std::log2 (static_cast<double> (f) / static_cast<double> (reference)));
     }
 
-    /** Half-width in bins of the display's triangular smoothing at fractional bin t (0: none). */
-    int smoothingHalfWidth (double t)
+    /** The display's smoothing at fractional bin t of a transform whose bins are binHz wide: the triangle's half-width
+        in bins, and how many bins either side are read (0: none, the bins are interpolated). */
+    struct Smoothing
     {
-        const double u = std::min (0.006 * t, 18.0);
-        return u < 1.0 ? 0 : std::min (static_cast<int> (std::ceil (u)), 9);
+        double width = 0.0;
+        int reach = 0;
+    };
+
+    Smoothing smoothingAt (double t, double binHz)
+    {
+        const double width = std::min (smoothingShareOfFrequency * t, smoothingWidestHz / binHz);
+        if (width < 1.0)
+            return {};
+        return { width, std::min (static_cast<int> (std::ceil (width)),
+                                  std::max (1, static_cast<int> (std::ceil (smoothingReachHz / binHz - 1.0e-9)))) };
     }
 
-    /** Magnitude of the Hann window's transform at d bins from its centre, relative to the centre. */
-    double hannResponse (double d)
+    /** 1 at or above full, 0 at or below none, straight between (none < full). */
+    double rampUp (double value, double none, double full)
     {
-        if (std::abs (d) < 1.0e-9)
-            return 1.0;
-        const double x = juce::MathConstants<double>::pi * d;
-        return std::sin (x) / x / (1.0 - d * d);
+        return juce::jlimit (0.0, 1.0, (value - none) / (full - none));
     }
 
-    /** The true peak of a tone whose loudest bin is k: the Hann window's exact two-bin interpolation gives the
-        position between bins from the frames wholly inside the sound where there are any (theirs is the window's
-        exact shape) and the level at the true peak from every frame. Level 0 when the bin holds nothing. */
-    struct BinPeak
+    /** The sums of the bins' power over stretches of the frequency axis, bin k covering [k - 1/2, k + 1/2) (bins 1 to
+        the last but one, the Nyquist bin and DC left out), read as a straight line within a bin. */
+    class PowerSums
+    {
+    public:
+        explicit PowerSums (const SpectrumBins& bins)
+            : power (bins.power), lastBin (static_cast<int> (bins.power.size()) - 1)
+        {
+            sum.assign (power.size() + 1, 0.0);
+            moment.assign (power.size() + 1, 0.0);
+            for (int k = 1; k <= lastBin; ++k)
+            {
+                sum[static_cast<size_t> (k + 1)] = sum[static_cast<size_t> (k)] + power[static_cast<size_t> (k)];
+                moment[static_cast<size_t> (k + 1)] =
+                    moment[static_cast<size_t> (k)] + power[static_cast<size_t> (k)] * static_cast<double> (k);
+            }
+        }
+
+        double lowest() const noexcept { return 0.5; }
+        double highest() const noexcept { return lastBin + 0.5; }
+
+        /** The power over [a, b) (clamped to the bins) and its first moment (in bins). */
+        std::pair<double, double> over (double a, double b) const noexcept
+        {
+            a = juce::jlimit (lowest(), highest(), a);
+            b = juce::jlimit (lowest(), highest(), b);
+            if (! (b > a))
+                return { 0.0, 0.0 };
+            const auto [sb, mb] = below (b);
+            const auto [sa, ma] = below (a);
+            return { sb - sa, mb - ma };
+        }
+
+    private:
+        std::pair<double, double> below (double x) const noexcept
+        {
+            const int k = std::min (lastBin, static_cast<int> (std::floor (x + 0.5)));
+            const double part = x + 0.5 - k;
+            const double p = k >= 1 ? power[static_cast<size_t> (k)] : 0.0;
+            const auto i = static_cast<size_t> (std::max (k, 0));
+            return { sum[i] + part * p, moment[i] + part * p * (k - 0.5 + part / 2.0) };
+        }
+
+        const std::vector<double>& power;
+        int lastBin;
+        std::vector<double> sum, moment;
+    };
+
+    /** A steady tone found in the bins: its frequency, its level on the spectrum's scale and how surely it is a
+        tone (0 .. 1). */
+    struct ToneLine
     {
         double position = 0.0; // fractional bin
-        double level = 0.0;    // magnitude on the bins' scale
+        double dB = 0.0;
+        double weight = 0.0;
     };
 
-    const std::vector<double>& shapeMagnitudes (const SpectrumBins& bins)
+    /** The steady tones of the bins. A tone's energy lies within a lobe around its frequency whose width follows from
+        the sound's length (toneLobeCycles over it, plus toneLobeBins of the transform); each bin that is the loudest
+        within a lobe's width either side is a candidate. Its lobe is centred on the power's centre there, which is
+        the tone's frequency, and its level is the lobe's energy less what the surroundings (from one to three lobe
+        widths away) put into as wide a band, over the Hann window's noise bandwidth, per the duration the bins are
+        read per: a tone of amplitude A reads 20 log10 (A / 2) + 54 from the length where its lobe holds its
+        energy, and less, in proportion to its energy, while it is shorter. It is a tone as far as its lobe stands
+        above its surroundings (toneProminenceNoneDb to toneProminenceFullDb) and as far as its surroundings are there
+        to be measured (at least one lobe width of them, fully from two). Everything is a frequency or a time: the
+        same sound reads the same lines at any rate. */
+    std::vector<ToneLine> toneLines (const SpectrumBins& bins)
     {
-        return bins.wholeFrameMagnitude.empty() ? bins.magnitude : bins.wholeFrameMagnitude;
-    }
-
-    BinPeak binPeak (const SpectrumBins& bins, int k)
-    {
-        const int lastBin = bins.fftSize / 2 - 1;
-        const auto& m = shapeMagnitudes (bins);
-        const double centre = m[static_cast<size_t> (k)];
-        const double level = bins.magnitude[static_cast<size_t> (k)];
-        if (! (centre > 0.0) || ! (level > 0.0))
-            return { static_cast<double> (k), 0.0 };
-
-        // Offset d from the loudest bin towards its louder neighbour: for a Hann window the
-        // neighbour ratio a gives d = (2a - 1) / (a + 1), 0 (a = 1/2) .. 1/2 (a = 1).
-        const double left = k > 1 ? m[static_cast<size_t> (k - 1)] : 0.0;
-        const double right = k < lastBin ? m[static_cast<size_t> (k + 1)] : 0.0;
-        const double ratio = std::max (left, right) / centre;
-        double d = juce::jlimit (0.0, 0.5, (2.0 * ratio - 1.0) / (ratio + 1.0));
-        if (left > right)
-            d = -d;
-        return { static_cast<double> (k) + d, level / hannResponse (d) };
-    }
-
-    /** 1 at or below full, 0 at or above none, straight between (full < none). */
-    double ramp (double value, double full, double none)
-    {
-        return juce::jlimit (0.0, 1.0, (none - value) / (none - full));
-    }
-
-    /** How much of a steady tone's reading a tone at fractional bin position of this transform gets for the length
-        of its sound, 0 .. 1. A transform resolves a tone whose loudest bin is at least three bins above DC (its main
-        lobe clear of the bins beside DC). A sound of at most half a frame reads its energy (0), one that fills a
-        whole frame of the smallest transform the tone's level (1), and between them the reading moves with the
-        octaves of length; a tone that only a larger transform resolves moves likewise over the octave of length from
-        the first frame of it, so that the reading does not jump where the transform grows. */
-    double lengthWeight (const SpectrumBins& bins, double position)
-    {
-        if (position < 2.5)
-            return 0.0;
-        const double frames = bins.framesOfSound;
-        if (frames < 1.0)
-            return juce::jlimit (0.0, 1.0, std::log2 (2.0 * frames));
-        const bool resolvedBefore = bins.fftSize <= (1 << smallestOrder) || position >= 5.0;
-        return resolvedBefore ? 1.0 : juce::jlimit (0.0, 1.0, std::log2 (frames));
-    }
-
-    /** The most a steady tone's lobe can show, relative to its loudest bin, at its weaker neighbour and at the louder
-        of the bins two away from it, for a tone anywhere between two bins, in the frame whose shape the bins hold:
-        the Hann window's own (1/2 and 1/5, at a tone on a bin and halfway between bins) once the sound fills a whole
-        frame; for a shorter sound, the window cut off where the sound ends (its lobe is wider), from the window's
-        transform near its centre. */
-    struct ToneShapeLimits
-    {
-        double neighbour = 0.5, second = 0.2;
-    };
-
-    ToneShapeLimits toneShapeLimits (const SpectrumBins& bins)
-    {
-        ToneShapeLimits limits;
-        const int n = bins.fftSize;
-        const int length = juce::roundToInt (bins.framesOfSound * n);
-        if (bins.framesOfSound >= 1.0 || n <= 0 || length < 2)
-            return limits;
-
-        const auto response = [n, length] (double offset)
-        {
-            std::complex<double> sum;
-            for (int i = 0; i < length; ++i)
-            {
-                const double w =
-                    0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / static_cast<double> (n - 1));
-                sum += w * std::polar (1.0, -juce::MathConstants<double>::twoPi * offset * i / static_cast<double> (n));
-            }
-            return std::abs (sum);
-        };
-        limits = { 0.0, 0.0 };
-        for (int step = 0; step <= 10; ++step)
-        {
-            const double d = 0.05 * step;
-            const double centre = response (d);
-            limits.neighbour = std::max (limits.neighbour, response (1.0 + d) / centre);
-            limits.second = std::max (limits.second, std::max (response (2.0 - d), response (2.0 + d)) / centre);
-        }
-        return limits;
-    }
-
-    /** How surely bin k is the loudest bin of a steady tone, 0 (not at all) .. 1. A tone's is the top of the
-        window's main lobe, three bins wide, with its weaker neighbour at most a little above what a tone's can be
-        (about equal to it for noise), the bins two away from it far below it, and the lobe standing at least 10 dB
-        above the mean power of the bins beside it (the fine structure of a reverberation or of noise seldom does).
-        The weight is no more than the one for the length of the sound (lengthWeight). While that is below 1 each
-        criterion is read as a measure rather than a yes or no, so that the weight moves with the lobe's shape as the
-        sound's length changes, and it is none wherever the yes or no says no (0.05 above a tone's neighbour, 0.2
-        above its bins two away, below 10 dB of prominence); it is full from a little inside those limits, by as
-        much more as the length weight is short of 1 (0.03, 0.15 and 3 dB at 0). */
-    double toneWeight (const SpectrumBins& bins, int k, const ToneShapeLimits& limits)
-    {
-        const int lastBin = bins.fftSize / 2 - 1;
-        if (k < 3 || k > lastBin - 2)
-            return 0.0;
-        const auto& m = shapeMagnitudes (bins);
-        const auto at = [&m] (int b) { return m[static_cast<size_t> (b)]; };
-        const double centre = at (k);
-        if (! (centre > 0.0 && centre >= at (k - 1) && centre > at (k + 1)))
-            return 0.0;
-        const double forLength = lengthWeight (bins, binPeak (bins, k).position);
-        if (! (forLength > 0.0))
-            return 0.0;
-        // Each criterion passes in full up to a limit that approaches the one where it fails as the length weight
-        // approaches 1: a sound that fills a whole frame of a transform that resolves it is a tone or not, as before.
-        const double softness = 1.0 - forLength;
-        const auto criterion = [softness] (double value, double none, double width)
-        { return softness > 0.0 ? ramp (value, none - width * softness, none) : (value <= none ? 1.0 : 0.0); };
-        const double r1 = std::min (at (k - 1), at (k + 1)) / centre;
-        const double r2 = std::max (at (k - 2), at (k + 2)) / centre;
-        const double shape =
-            std::min (criterion (r1, limits.neighbour + 0.05, 0.03), criterion (r2, limits.second + 0.2, 0.15));
-        if (! (shape > 0.0))
-            return 0.0;
-
-        const int reach = smoothingHalfWidth (static_cast<double> (k)) + 8;
-        double sum = 0.0;
-        int count = 0;
-        for (int b = std::max (1, k - reach); b <= std::min (lastBin, k + reach); ++b)
-            if (std::abs (b - k) >= 3)
-            {
-                const double v = bins.magnitude[static_cast<size_t> (b)];
-                sum += v * v;
-                ++count;
-            }
-        const double level = bins.magnitude[static_cast<size_t> (k)];
-        if (count == 0 || ! (level > 0.0))
-            return 0.0;
-        // The lobe's power over the mean power beside it, in octaves below the prominence a tone has at least: a
-        // lobe read from frames the sound only partly fills has to stand out further (up to 4 x at a length weight
-        // of 0), for its shape tells a tone from noise less surely there.
-        const double shortfall =
-            sum > 0.0 ? std::log2 (tonePeakProminence * sum / (level * level * static_cast<double> (count))) : -4.0;
-        return std::min ({ shape, criterion (shortfall, -2.0 * softness, 1.0), forLength });
-    }
-
-    /** Moves a peak found on the display curve onto the unsmoothed bins: the loudest bin within
-        the reach of the curve's grid spacing and smoothing, then its true peak. Returns that bin. */
-    int measurePeakOnBins (SpectrumPeak& peak, const SpectrumBins& bins)
-    {
-        const int lastBin = bins.fftSize / 2 - 1;
+        std::vector<ToneLine> lines;
+        if (bins.empty() || bins.power.size() < 4)
+            return lines;
+        const int lastBin = static_cast<int> (bins.power.size()) - 1;
         const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
-        const double t = static_cast<double> (peak.frequencyHz) / binHz;
-        const double gridStep = t * (std::pow (10.0, 3.0 / static_cast<double> (spectrumPoints - 1)) - 1.0);
-        const int reach = static_cast<int> (std::ceil (gridStep)) + smoothingHalfWidth (t) + 1;
-        const int lo = juce::jlimit (1, lastBin, static_cast<int> (std::floor (t)) - reach);
-        const int hi = juce::jlimit (1, lastBin, static_cast<int> (std::ceil (t)) + reach);
+        const double seconds = std::max (bins.soundSeconds, 1.0 / bins.sampleRate);
+        const double lobe = (toneLobeCycles / seconds) / binHz + toneLobeBins; // half-width in bins
+        const PowerSums sums (bins);
+        const auto& p = bins.power;
 
-        const auto& m = shapeMagnitudes (bins);
-        int k = lo;
-        for (int b = lo + 1; b <= hi; ++b)
-            if (m[static_cast<size_t> (b)] > m[static_cast<size_t> (k)])
-                k = b;
-        const auto found = binPeak (bins, k);
-        if (! (found.level > 0.0))
-            return k;
-        peak.frequencyHz = static_cast<float> (found.position * binHz);
-        peak.dB = amplitudeToDb (static_cast<float> (found.level)) + 54.0f;
-        return k;
+        // the bins that are the loudest within a lobe's half-width either side (the first of equal ones)
+        const int reach = static_cast<int> (std::ceil (lobe));
+        std::deque<int> window; // indices of decreasing power
+        std::vector<int> candidates;
+        for (int right = 1; right <= lastBin + reach; ++right)
+        {
+            if (right <= lastBin)
+            {
+                while (! window.empty() && p[static_cast<size_t> (window.back())] < p[static_cast<size_t> (right)])
+                    window.pop_back();
+                window.push_back (right);
+            }
+            const int centre = right - reach;
+            if (centre < 1)
+                continue;
+            while (window.front() < centre - reach)
+                window.pop_front();
+            const int top = window.front();
+            if (top == centre && p[static_cast<size_t> (centre)] > 0.0)
+            {
+                candidates.push_back (centre);
+            }
+        }
+
+        for (const int k : candidates)
+        {
+            // the lobe's centre: the power's centre over the lobe, from the loudest bin on until it holds still (so
+            // that which of two equal bins was the loudest changes nothing)
+            double centre = k;
+            for (int pass = 0; pass < 32; ++pass)
+            {
+                const auto [energy, moment] = sums.over (centre - lobe, centre + lobe);
+                if (! (energy > 0.0))
+                    break;
+                const double next = juce::jlimit (sums.lowest(), sums.highest(), moment / energy);
+                const bool still = std::abs (next - centre) < 1.0e-9 * lobe;
+                centre = next;
+                if (still)
+                    break;
+            }
+            const double inLobe = sums.over (centre - lobe, centre + lobe).first;
+            const double lobeWidth = std::min (centre + lobe, sums.highest()) - std::max (centre - lobe, sums.lowest());
+            const double around = sums.over (centre - 3.0 * lobe, centre - lobe).first
+                                  + sums.over (centre + lobe, centre + 3.0 * lobe).first;
+            const double aroundWidth =
+                std::max (0.0, std::min (centre - lobe, sums.highest()) - std::max (centre - 3.0 * lobe, sums.lowest()))
+                + std::max (0.0,
+                            std::min (centre + 3.0 * lobe, sums.highest()) - std::max (centre + lobe, sums.lowest()));
+            const double density = aroundWidth > 0.0 ? around / aroundWidth : 0.0;
+            const double tone = inLobe - density * lobeWidth;
+            if (! (tone > 0.0))
+                continue;
+            const double prominenceDb =
+                density > 0.0 ? 10.0 * std::log10 (tone / (density * 2.0 * lobe)) : toneProminenceFullDb;
+            const double periods = seconds * centre * binHz;
+            const double weight =
+                rampUp (prominenceDb, toneProminenceNoneDb, toneProminenceFullDb)
+                * rampUp (std::log2 (std::max (aroundWidth / lobe, 1.0e-9)), -2.0, 1.0)
+                * rampUp (std::log2 (std::max (periods, 1.0e-9)), std::log2 (toneFewestPeriods),
+                          std::log2 (toneReadPeriods))
+                * rampUp (std::log2 (seconds), std::log2 (toneShortestSeconds), std::log2 (toneClickSeconds));
+            if (! (weight > 0.0))
+                continue;
+            // a Hann window's frames spread a tone's power over its noise bandwidth, 1.5 bins
+            lines.push_back ({ centre, 10.0 * std::log10 (tone / 1.5) + 54.0, weight });
+        }
+        return lines;
     }
 
     float frequencyOfPoint (int i)
@@ -245,132 +244,122 @@ namespace
         return std::pow (
             10.0f, logLow + static_cast<float> (i) * (logHigh - logLow) / static_cast<float> (spectrumPoints - 1));
     }
+
+    /** A steady tone this close outside the curve's ends (a semitone: the centre of a short low tone's lobe lies a little off) is drawn at the end point: a
+        tone of 20 Hz or 20 kHz keeps its level and peak wherever its measured frequency falls around the end. */
+    constexpr double toneBeyondEndsRatio = 1.06;
+
+    /** The grid point nearest a fractional bin on the log axis (t: the grid's fractional bins); -1 outside the grid
+        (beyond toneBeyondEndsRatio). */
+    int nearestPoint (const std::vector<double>& t, double position)
+    {
+        if (position < t.front() / toneBeyondEndsRatio || position > t.back() * toneBeyondEndsRatio)
+            return -1;
+        const auto above = std::lower_bound (t.begin(), t.end(), position);
+        auto nearest = above;
+        if (above == t.end() || (above != t.begin() && position * position < *(above - 1) * *above))
+            nearest = above - 1;
+        return static_cast<int> (nearest - t.begin());
+    }
+
+    std::vector<double> pointBins (const SpectrumBins& bins)
+    {
+        std::vector<double> t (static_cast<size_t> (spectrumPoints));
+        for (int i = 0; i < spectrumPoints; ++i)
+            t[static_cast<size_t> (i)] =
+                static_cast<double> (frequencyOfPoint (i)) * static_cast<double> (bins.fftSize) / bins.sampleRate;
+        return t;
+    }
+
+    /** The curve of the bins with the grid point of each steady tone: the broadband reading of every point, lifted at
+        the point nearest a tone to the tone's level, in proportion to how surely it is one. */
+    struct CurveWithTones
+    {
+        std::vector<CurvePoint> curve;
+        std::vector<int> tonePoint; // per tone line: its grid point (-1: none, or it lifts nothing)
+        std::vector<ToneLine> tones;
+    };
+
+    CurveWithTones curveWithTones (const SpectrumBins& bins)
+    {
+        CurveWithTones result;
+        if (bins.empty())
+            return result;
+
+        const int lastBin = static_cast<int> (bins.power.size()) - 1;
+        const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
+
+        // every bin the level of a broadband sound, from its energy
+        std::vector<double> broadbandPower (bins.power.size(), 0.0);
+        std::vector<float> broadbandLevel (bins.power.size(), -66.0f);
+        for (int b = 1; b <= lastBin; ++b)
+        {
+            const auto i = static_cast<size_t> (b);
+            broadbandPower[i] = bins.power[i] * bins.broadbandPowerGain;
+            broadbandLevel[i] = amplitudeToDb (static_cast<float> (std::sqrt (broadbandPower[i]))) + 54.0f;
+        }
+
+        const auto interpolated = [lastBin] (const auto& values, double position)
+        {
+            const double w = juce::jlimit (1.0, static_cast<double> (lastBin), position);
+            const int i0 = static_cast<int> (std::floor (w));
+            const int i1 = std::min (i0 + 1, lastBin);
+            const double frac = w - static_cast<double> (i0);
+            const double a = values[static_cast<size_t> (i0)], b = values[static_cast<size_t> (i1)];
+            return a + (b - a) * frac;
+        };
+
+        // Where the bins are finer than the grid the curve is smoothed, in power (a tone keeps its energy there, and
+        // noise its mean level); where it is also wider than a bin each point covers several bins.
+        const auto pointValue = [&] (double ti)
+        {
+            const auto smoothing = smoothingAt (ti, binHz);
+            if (smoothing.reach == 0)
+                return static_cast<double> (interpolated (broadbandLevel, ti));
+            double weightSum = 0.0, sum = 0.0;
+            for (int j = -smoothing.reach; j <= smoothing.reach; ++j)
+            {
+                const double weight =
+                    std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (smoothing.width + 0.0001));
+                sum += weight * interpolated (broadbandPower, ti + j);
+                weightSum += weight;
+            }
+            return static_cast<double> (
+                amplitudeToDb (static_cast<float> (std::sqrt (sum / std::max (weightSum, 0.0001)))) + 54.0f);
+        };
+
+        const auto t = pointBins (bins);
+        result.curve.reserve (spectrumPoints);
+        for (int i = 0; i < spectrumPoints; ++i)
+            result.curve.push_back (
+                { frequencyOfPoint (i), static_cast<float> (pointValue (t[static_cast<size_t> (i)])) });
+
+        // The point nearest a steady tone reads its level; a lobe that is a tone's in part reads between it and the
+        // point's broadband reading, in proportion.
+        result.tones = toneLines (bins);
+        result.tonePoint.assign (result.tones.size(), -1);
+        std::vector<double> broadbandAt (static_cast<size_t> (spectrumPoints), std::nan (""));
+        for (size_t l = 0; l < result.tones.size(); ++l)
+        {
+            const auto& tone = result.tones[l];
+            const int i = nearestPoint (t, tone.position);
+            if (i < 0)
+                continue;
+            auto& point = result.curve[static_cast<size_t> (i)];
+            auto& broadband = broadbandAt[static_cast<size_t> (i)];
+            if (std::isnan (broadband))
+                broadband = point.y;
+            if (tone.dB > broadband)
+            {
+                point.y = std::max (point.y, static_cast<float> (broadband + tone.weight * (tone.dB - broadband)));
+                result.tonePoint[l] = i;
+            }
+        }
+        return result;
+    }
 } // namespace
 
-std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins)
-{
-    std::vector<CurvePoint> curve;
-    if (bins.empty())
-        return curve;
-
-    const int n = bins.fftSize;
-    const int half = n / 2;
-    const int lastBin = half - 1;
-
-    struct TonePeak
-    {
-        int bin;
-        double weight;
-    };
-    std::vector<TonePeak> tonePeaks;
-    const auto limits = toneShapeLimits (bins);
-    for (int k = 3; k < lastBin - 1; ++k)
-        if (const double weight = toneWeight (bins, k, limits); weight > 0.0)
-            tonePeaks.push_back ({ k, weight });
-
-    // A steady tone's main lobe (its loudest bin and two either side) reads the tone's level, its magnitude; every
-    // other bin the level of a broadband sound, as the analysis of a long sound reads it, from its energy. A lobe
-    // that is a tone's only in part (toneWeight) reads between the two in dB, in proportion.
-    std::vector<double> lobeWeight (static_cast<size_t> (half), 0.0);
-    for (const auto& peak : tonePeaks)
-        for (int b = peak.bin - 2; b < std::min (peak.bin + 3, half); ++b)
-            lobeWeight[static_cast<size_t> (b)] = std::max (lobeWeight[static_cast<size_t> (b)], peak.weight);
-
-    const bool withPower = bins.power.size() == bins.magnitude.size();
-    std::vector<float> level (static_cast<size_t> (half), -66.0f), broadbandLevel (static_cast<size_t> (half), -66.0f);
-    std::vector<double> power (static_cast<size_t> (half), 0.0), broadbandPower (static_cast<size_t> (half), 0.0);
-    for (int b = 1; b < half; ++b)
-    {
-        const auto i = static_cast<size_t> (b);
-        const double w = withPower ? lobeWeight[i] : 1.0;
-        const double tone = bins.magnitude[i];
-        const double broadband = withPower ? std::sqrt (bins.power[i] * bins.broadbandPowerGain) : 0.0;
-        broadbandLevel[i] = amplitudeToDb (static_cast<float> (broadband)) + 54.0f;
-        broadbandPower[i] = broadband * broadband;
-        double m = broadband;
-        if (w >= 1.0)
-            m = tone;
-        else if (w > 0.0 && tone > 0.0 && broadband > 0.0)
-            m = broadband * std::pow (tone / broadband, w);
-        level[i] = amplitudeToDb (static_cast<float> (m)) + 54.0f;
-        power[i] = m * m;
-    }
-
-    const auto interpolated = [lastBin] (const auto& values, double position)
-    {
-        const double w = juce::jlimit (1.0, static_cast<double> (lastBin), position);
-        const int i0 = static_cast<int> (std::floor (w));
-        const int i1 = std::min (i0 + 1, lastBin);
-        const double frac = w - static_cast<double> (i0);
-        const double a = values[static_cast<size_t> (i0)], b = values[static_cast<size_t> (i1)];
-        return a + (b - a) * frac;
-    };
-
-    // Where the bins are finer than the grid the curve is smoothed, in power over the bins around the point
-    const auto pointValue =
-        [&interpolated] (const std::vector<float>& levels, const std::vector<double>& powers, double ti)
-    {
-        const int h = smoothingHalfWidth (ti);
-        if (h == 0)
-            return static_cast<double> (interpolated (levels, ti));
-        const double uLimited = std::min (0.006 * ti, 18.0);
-        double weightSum = 0.0, sum = 0.0;
-        for (int j = -h; j <= h; ++j)
-        {
-            const double weight = std::max (0.0, 1.0 - std::abs (static_cast<double> (j)) / (uLimited + 0.0001));
-            sum += weight * interpolated (powers, ti + j);
-            weightSum += weight;
-        }
-        return static_cast<double> (amplitudeToDb (static_cast<float> (std::sqrt (sum / std::max (weightSum, 0.0001))))
-                                    + 54.0f);
-    };
-
-    // Where the bins are finer than the grid the curve is smoothed, in power (a tone keeps its energy there, and
-    // noise its mean level); where it is also wider than a bin each point covers several bins. A steady tone would
-    // read low on such a curve, so the point whose span holds a tone's true peak reads that peak's level.
-    std::vector<double> frequencyOfBinPoint (static_cast<size_t> (spectrumPoints));
-    for (int i = 0; i < spectrumPoints; ++i)
-        frequencyOfBinPoint[static_cast<size_t> (i)] =
-            static_cast<double> (frequencyOfPoint (i)) * static_cast<double> (n) / bins.sampleRate;
-    struct TonePeakPoint
-    {
-        double dB, weight;
-    };
-    std::vector<std::vector<TonePeakPoint>> tonePeaksAt (static_cast<size_t> (spectrumPoints));
-    const auto& t = frequencyOfBinPoint;
-    for (const auto& tonePeak : tonePeaks)
-    {
-        const auto peak = binPeak (bins, tonePeak.bin);
-        if (! (peak.level > 0.0) || peak.position < t.front() || peak.position > t.back())
-            continue;
-        // the grid point nearest to the peak on the log axis
-        const auto above = std::lower_bound (t.begin(), t.end(), peak.position);
-        auto nearest = above;
-        if (above == t.end() || (above != t.begin() && peak.position * peak.position < *(above - 1) * *above))
-            nearest = above - 1;
-        tonePeaksAt[static_cast<size_t> (nearest - t.begin())].push_back (
-            { static_cast<double> (amplitudeToDb (static_cast<float> (peak.level)) + 54.0f), tonePeak.weight });
-    }
-    curve.reserve (spectrumPoints);
-    for (int i = 0; i < spectrumPoints; ++i)
-    {
-        const float f = frequencyOfPoint (i);
-        const double ti = t[static_cast<size_t> (i)];
-        double value = pointValue (level, power, ti);
-        // The point nearest a tone's true peak reads it; a lobe that is a tone's in part reads between it and the
-        // point's broadband reading, in proportion.
-        const auto& tonesHere = tonePeaksAt[static_cast<size_t> (i)];
-        if (! tonesHere.empty())
-        {
-            const double broadband = withPower ? pointValue (broadbandLevel, broadbandPower, ti) : value;
-            for (const auto& tonePeak : tonesHere)
-                if (tonePeak.dB > broadband)
-                    value = std::max (value, broadband + tonePeak.weight * (tonePeak.dB - broadband));
-        }
-        curve.push_back ({ f, static_cast<float> (value) });
-    }
-    return curve;
-}
+std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins) { return curveWithTones (bins).curve; }
 
 namespace mono
 {
@@ -447,9 +436,11 @@ namespace mono
         return span.start < 0 ? SoundingSpan { 0, x.size() } : span;
     }
 
-    SoundingSpan audibleSpan (const MonoSignal& x)
+    SoundingSpan audibleSpan (const MonoSignal& x, double sampleRate)
     {
         const std::int64_t length = x.size();
+        const std::int64_t audibleSpanBlock =
+            std::max<std::int64_t> (1, std::llround (audibleSpanBlockSeconds * std::max (sampleRate, 0.0)));
         const auto audible = spanInAudibleRange (x);
         if (audible.start < 0)
             return { 0, length };
@@ -501,14 +492,6 @@ namespace mono
             int hop = 0;            // samples from one frame to the next
 
             std::int64_t startOf (std::int64_t k) const noexcept { return first + (k * count / used) * hop; }
-        };
-
-        /** Per-bin sums of the frames' magnitudes: over every frame read, and over those wholly inside the sound (or,
-        when none is, the frame that starts with the sound). */
-        struct MagnitudeSums
-        {
-            std::vector<double> all, whole;
-            bool anyWhole = false;
         };
 
         /** Frames of this kind stand for the rest of theirs when there are more (the energy outside an input's span). */
@@ -578,49 +561,6 @@ namespace mono
             }
         }
 
-        MagnitudeSums sumFrameMagnitudes (const MonoSignal& x, const mono::SoundingSpan& span,
-                                          const SpectrumFrames& frames, int order)
-        {
-            const int n = 1 << order;
-            const int half = n / 2;
-            std::vector<double> acc (static_cast<size_t> (half), 0.0), whole (static_cast<size_t> (half), 0.0),
-                first (static_cast<size_t> (half), 0.0);
-            bool anyWhole = false;
-            const auto insideSound = [&span, n] (std::int64_t start)
-            { return start >= span.start && start + n <= span.end; };
-
-            bool wholeA = false, wholeB = false, firstA = false, firstB = false;
-            forEachFramePair (x, frames, order,
-                              [&] (int bin, float magnitudeA, float magnitudeB, std::int64_t k, bool pair)
-                              {
-                if (bin == 1)
-                {
-                    wholeA = insideSound (frames.startOf (k));
-                    wholeB = pair && insideSound (frames.startOf (k + 1));
-                    anyWhole = anyWhole || wholeA || wholeB;
-                    firstA = frames.startOf (k) == span.start;
-                    firstB = pair && frames.startOf (k + 1) == span.start;
-                }
-                acc[static_cast<size_t> (bin)] += magnitudeA;
-                if (wholeA)
-                    whole[static_cast<size_t> (bin)] += magnitudeA;
-                if (firstA)
-                    first[static_cast<size_t> (bin)] += magnitudeA;
-                if (pair)
-                {
-                    acc[static_cast<size_t> (bin)] += magnitudeB;
-                    if (wholeB)
-                        whole[static_cast<size_t> (bin)] += magnitudeB;
-                    if (firstB)
-                        first[static_cast<size_t> (bin)] += magnitudeB;
-                }
-            });
-            // A sound shorter than the frame: the frame that starts with it holds all of it, and its lobes take the
-            // window's own shape as the sound fills it.
-            const bool anyFirst = std::any_of (first.begin(), first.end(), [] (double v) { return v > 0.0; });
-            return { std::move (acc), anyWhole ? std::move (whole) : std::move (first), anyWhole || anyFirst };
-        }
-
         /** Per-bin energy of count frames a quarter frame apart from first on, as the square of a magnitude sum of the
         average's frames would read it (the used frames stand for all); zeros when there are none. */
         std::vector<double> sumFrameEnergies (const MonoSignal& x, std::int64_t first, std::int64_t count, int order)
@@ -648,22 +588,10 @@ namespace mono
             return acc;
         }
 
-        /** The order of the transform for a sound of this many samples: lowered from fftOrder while it is above the
-        smallest and longer than the sound. */
-        int orderForSound (int fftOrder, std::int64_t samples) noexcept
+        /** The samples a sound of this audible span is read per: its length, at least minimumSpectrumSeconds. */
+        double ownDurationSamples (const mono::SoundingSpan& span, double sampleRate) noexcept
         {
-            int order = fftOrder;
-            while (order > smallestOrder && samples < (std::int64_t (1) << order))
-                --order;
-            return order;
-        }
-
-        /** The samples a sound of this audible span is read per: its length, at least half of the smallest
-        transform. */
-        double ownDurationSamples (const mono::SoundingSpan& span) noexcept
-        {
-            return static_cast<double> (
-                std::max<std::int64_t> (span.end - span.start, (std::int64_t (1) << smallestOrder) / 2));
+            return std::max (static_cast<double> (span.end - span.start), minimumSpectrumSeconds * sampleRate);
         }
 
         /** The energy of the signal in each bin of a transform of this order (SpectrumBins::power before its
@@ -703,121 +631,36 @@ namespace mono
             return energy;
         }
 
-        /** A sound no longer than half of the smallest transform (an impulse, a click): its magnitudes for the
-        peaks and the tones are the root of its energy per half of that transform, read, as its energy is, in the
-        transform of fftOrder (fine enough for a narrow filter's response) whatever the length of the file around
-        it (zeros beyond its ends), so that the silence after it (a render's tail) changes no bin. Empty, as every
-        spectrum, when the file is shorter than the transform its length allows. */
-        SpectrumBins shortSoundBins (const MonoSignal& x, double sampleRate, int fftOrder,
-                                     const mono::SoundingSpan& span)
-        {
-            SpectrumBins bins;
-            const std::int64_t length = x.size();
-            const int order = fftOrder;
-            const int n = 1 << std::clamp (order, 0, 24);
-            if (sampleRate <= 0.0 || order < 2 || order > 24
-                || length < (std::int64_t (1) << orderForSound (fftOrder, length)))
-                return bins;
-
-            bins.power = energyPerBin (x, order, span);
-            const double smallest = static_cast<double> (std::int64_t (1) << orderForSound (fftOrder, 0));
-            bins.magnitude.resize (bins.power.size());
-            for (size_t k = 1; k < bins.power.size(); ++k)
-                bins.magnitude[k] = std::sqrt (bins.power[k] * quarterFrameEnergyWeight) / smallest;
-            bins.sampleRate = sampleRate;
-            bins.fftSize = n;
-            bins.framesOfSound = static_cast<double> (span.end - span.start) / static_cast<double> (n);
-            return bins;
-        }
-
-        /** The average over a span: frames every half frame from half a frame before its start on, while they start
-        before its end (zeros outside the signal), so that the 50 % overlapping Hann windows weigh every sample of the
-        span alike, the first and the last included; their summed magnitudes (the used frames stand for all) per half
-        frame of the span, and the sums of their squares likewise. The energy of the signal before and after those
-        frames (as far as it sounds) is added per half frame of the span: frames a quarter frame apart that end at the
-        centre of the first frame or begin at the centre of the last one. Empty when the audio is shorter than the
-        transform. */
-        SpectrumBins averageOverSpan (const MonoSignal& x, double sampleRate, int fftOrder,
-                                      const mono::SoundingSpan& span)
-        {
-            SpectrumBins bins;
-            const std::int64_t length = x.size();
-            const std::int64_t spanLength = span.end - span.start;
-
-            // The transform fits the span, so silence before or after it changes nothing.
-            const int order = orderForSound (fftOrder, spanLength);
-            if (order < 2 || order > 24)
-                return bins;
-            const int n = 1 << order;
-            if (sampleRate <= 0.0 || length < n || spanLength <= 0)
-                return bins;
-
-            SpectrumFrames frames;
-            frames.hop = n / 2;
-            frames.first = span.start - frames.hop;
-            frames.count = (spanLength + frames.hop - 1) / frames.hop + 1;
-            frames.used = std::min<std::int64_t> (frames.count, 512);
-            auto sums = sumFrameMagnitudes (x, span, frames, order);
-
-            const auto sound = mono::soundingSpan (x);
-            const int quarter = n / 4;
-            const auto before = std::max<std::int64_t> (0, ceilDiv (span.start - sound.start, quarter));
-            auto outside = sumFrameEnergies (x, span.start - n - (before - 1) * quarter, before, order);
-            const std::int64_t lastCentre = frames.first + frames.count * frames.hop;
-            const auto after = sumFrameEnergies (
-                x, lastCentre, std::max<std::int64_t> (0, ceilDiv (sound.end - lastCentre, quarter)), order);
-            for (size_t k = 0; k < outside.size(); ++k)
-                outside[k] += after[k];
-
-            // A steady tone of amplitude A reads A / 2 however long it sounds, as in one whole frame; a sound shorter
-            // than half a frame counts as half a frame of sound.
-            const double hopsOfSound =
-                std::max (static_cast<double> (spanLength) / static_cast<double> (frames.hop), 1.0);
-            const double scale = static_cast<double> (frames.count) / static_cast<double> (frames.used) / hopsOfSound
-                                 / static_cast<double> (n);
-            const double energyScale = 1.0 / (hopsOfSound * static_cast<double> (n) * static_cast<double> (n));
-            auto& acc = sums.all;
-            for (size_t k = 0; k < acc.size(); ++k)
-            {
-                acc[k] *= scale;
-                if (outside[k] > 0.0)
-                    acc[k] = std::sqrt (acc[k] * acc[k] + outside[k] * energyScale);
-            }
-            acc[0] = 0.0;
-
-            bins.magnitude = std::move (acc);
-            if (sums.anyWhole)
-                bins.wholeFrameMagnitude = std::move (sums.whole);
-            bins.sampleRate = sampleRate;
-            bins.fftSize = n;
-            bins.framesOfSound = static_cast<double> (spanLength) / static_cast<double> (n);
-            return bins;
-        }
     } // namespace
 
     SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, double perSamples)
     {
-        const auto span = audibleSpan (x);
-        const bool shortSound = span.end - span.start <= (std::int64_t (1) << smallestOrder) / 2;
-        auto bins = shortSound ? shortSoundBins (x, sampleRate, fftOrder, span)
-                               : averageOverSpan (x, sampleRate, fftOrder, span);
-        if (bins.empty())
+        // The transform lasts as long at every rate (2^fftOrder samples at 48 kHz, to the nearest power of two), so
+        // that its bins are as wide in hertz; a file shorter than minimumSpectrumFileSeconds (or than the transform asked
+        // for, at 48 kHz, where that is shorter) has no spectrum.
+        SpectrumBins bins;
+        const int order = spectrumTransformOrder (fftOrder, sampleRate);
+        if (! (sampleRate > 0.0) || order < 2 || order > 24
+            || static_cast<double> (x.size())
+                   < std::min (minimumSpectrumFileSeconds, std::ldexp (1.0, fftOrder) / 48000.0) * sampleRate)
             return bins;
+        const int n = 1 << order;
+        const auto span = audibleSpan (x, sampleRate);
 
         // The power of every bin is its energy per the duration: a steady sound reads its level at any length from
-        // half of the smallest transform up, a shorter one its energy per that duration, and a WET read per the
-        // duration of its DRY reads its energy ratio to it, bin by bin and band by band.
-        const int n = bins.fftSize;
-        bins.durationSamples = perSamples > 0.0 ? perSamples : ownDurationSamples (span);
-        if (! shortSound)
-            bins.power = energyPerBin (x, juce::roundToInt (std::log2 (static_cast<double> (n))), span);
+        // minimumSpectrumSeconds up, a shorter one its energy per that time, and a WET read per the duration of its
+        // DRY reads its energy ratio to it, bin by bin and band by band.
+        bins.power = energyPerBin (x, order, span);
+        bins.sampleRate = sampleRate;
+        bins.fftSize = n;
+        bins.durationSamples = perSamples > 0.0 ? perSamples : ownDurationSamples (span, sampleRate);
+        bins.soundSeconds = static_cast<double> (span.end - span.start) / sampleRate;
         const double scale = 1.0 / (4.0 * static_cast<double> (n) * bins.durationSamples);
         for (auto& p : bins.power)
             p *= scale;
         bins.power[0] = 0.0;
-        const double transformShare =
-            std::min (static_cast<double> (n) / static_cast<double> (1 << spectrumFftOrder), 1.0);
-        bins.broadbandPowerGain = juce::MathConstants<double>::pi / 4.0 * transformShare;
+        bins.broadbandPowerGain =
+            juce::MathConstants<double>::pi / 4.0 * spectrumBroadbandBandwidthHz * static_cast<double> (n) / sampleRate;
         return bins;
     }
 
@@ -826,7 +669,10 @@ namespace mono
         return averageSpectrumBins (x, sampleRate, fftOrder, 0.0);
     }
 
-    double spectrumDurationSamples (const MonoSignal& x) { return ownDurationSamples (audibleSpan (x)); }
+    double spectrumDurationSamples (const MonoSignal& x, double sampleRate)
+    {
+        return ownDurationSamples (audibleSpan (x, sampleRate), sampleRate);
+    }
 
     std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder)
     {
@@ -842,19 +688,14 @@ std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& 
 
 float spectrumBandEnergyDb (const SpectrumBins& bins, double lowHz, double highHz)
 {
-    if (bins.empty() || bins.power.size() != bins.magnitude.size())
+    if (bins.empty())
         return spectrumBandNothingDb;
 
     // A Hann window spreads a tone's power over 1.5 bins (its noise bandwidth) and sums noise's power over as many.
+    // The band's edges cut the bins they fall in, in proportion.
     constexpr double hannNoiseBandwidthBins = 1.5;
     const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
-    double sum = 0.0;
-    for (size_t k = 1; k < bins.power.size(); ++k)
-    {
-        const double hz = static_cast<double> (k) * binHz;
-        if (hz >= lowHz && hz < highHz)
-            sum += bins.power[k];
-    }
+    const double sum = PowerSums (bins).over (lowHz / binHz, highHz / binHz).first;
     if (! (sum > 0.0))
         return spectrumBandNothingDb;
     return amplitudeToDb (static_cast<float> (std::sqrt (sum / hannNoiseBandwidthBins))) + 54.0f;
@@ -870,10 +711,14 @@ std::array<float, spectrumBandCount> spectrumBandEnergies (const SpectrumBins& b
 
 namespace
 {
-    /** Points of the curve that stand out from their surroundings (the display's view of a
-        peak). With bins, each is measured on them before the level limits (within 54 dB of the
-        loudest peak, not below -96) are applied, so that the smoothing does not hide a peak. */
-    std::vector<SpectrumPeak> findCandidates (const std::vector<CurvePoint>& spectrum, const SpectrumBins* bins)
+    /** Points of the curve that stand out from their surroundings (the display's view of a peak), within 54 dB of
+        the loudest and not below -96. With the bins, a point that a steady tone lifts (the point nearest its
+        frequency) is placed at the tone's frequency and reads what the curve reads there, from the curve's start
+        (20 Hz) to its end; any other peak is the curve's own top, where and as the curve reads it, from
+        lowestBroadbandPeakHz on and away from the curve's ends. The frequencies of the peaks that are steady tones
+        (surely: a weight of one half or more) go to lines. */
+    std::vector<SpectrumPeak> findCandidates (const std::vector<CurvePoint>& spectrum, const SpectrumBins* bins,
+                                              std::vector<float>& lines)
     {
         const int count = static_cast<int> (spectrum.size());
         std::vector<SpectrumPeak> candidates;
@@ -883,57 +728,46 @@ namespace
         float top = -120.0f;
         for (const auto& p : spectrum)
             top = std::max (top, p.y);
-        const auto limits = bins != nullptr ? toneShapeLimits (*bins) : ToneShapeLimits {};
 
-        for (int i = 2; i < count; ++i)
+        std::vector<const ToneLine*> toneAt (static_cast<size_t> (count), nullptr);
+        CurveWithTones measured;
+        if (bins != nullptr)
+        {
+            measured = curveWithTones (*bins);
+            for (size_t l = 0; l < measured.tones.size(); ++l)
+                if (const int i = measured.tonePoint[l]; i >= 0 && i < count)
+                {
+                    auto& at = toneAt[static_cast<size_t> (i)];
+                    if (at == nullptr || measured.tones[l].weight > at->weight)
+                        at = &measured.tones[l];
+                }
+        }
+        const double binHz = bins != nullptr ? bins->sampleRate / static_cast<double> (bins->fftSize) : 0.0;
+
+        for (int i = 0; i < count; ++i)
         {
             const auto& p = spectrum[static_cast<size_t> (i)];
             const float c = p.y;
-            if (p.x < 30.0f)
+            const auto* tone = toneAt[static_cast<size_t> (i)];
+            const bool atStart = i<2, atEnd = i> count - 3;
+            if (tone == nullptr && (p.x < lowestBroadbandPeakHz || atStart || atEnd))
                 continue;
-
-            // The curve ends at 20 kHz: a peak on its last two points stands above the points to its left only, and
-            // counts only where the bins show a steady tone there (a 20 kHz tone), not noise that rises to the end.
-            const bool atEnd = i > count - 3;
-            if (atEnd && bins == nullptr)
-                continue;
-            if (! (c > spectrum[static_cast<size_t> (i - 1)].y
+            if (! ((i == 0 || c > spectrum[static_cast<size_t> (i - 1)].y)
                    && (i == count - 1 || c > spectrum[static_cast<size_t> (i + 1)].y)))
                 continue;
-            const float left = std::max (spectrum[static_cast<size_t> (std::max (i - 8, 0))].y, -120.0f);
+            const float left =
+                atStart ? -120.0f : std::max (spectrum[static_cast<size_t> (std::max (i - 8, 0))].y, -120.0f);
             const float right = atEnd ? -120.0f : spectrum[static_cast<size_t> (std::min (i + 8, count - 1))].y;
             if (c - std::max (left, right) < 0.9f)
                 continue;
             SpectrumPeak peak;
             peak.frequencyHz = p.x;
             peak.dB = c;
-            if (bins != nullptr)
+            if (tone != nullptr)
             {
-                // A tone's peak is its true peak on the bins, which the curve's point nearest it reads too. Any
-                // other peak (a resonance, noise) is the curve's own top, where and as the curve reads it, and a
-                // lobe that is a tone's only in part is placed on the bins and reads what the curve reads there.
-                SpectrumPeak onBins = peak;
-                const int bin = measurePeakOnBins (onBins, *bins);
-                const double weight = toneWeight (*bins, bin, limits);
-                if (atEnd && ! (weight > 0.0 && onBins.frequencyHz <= spectrum.back().x))
-                    continue;
-                if (weight >= 1.0)
-                    peak = onBins;
-                else if (weight > 0.0)
-                {
-                    const auto above =
-                        std::lower_bound (spectrum.begin(), spectrum.end(), onBins.frequencyHz,
-                                          [] (const CurvePoint& point, float hz) { return point.x < hz; });
-                    float atPeak = c;
-                    if (above != spectrum.end())
-                        atPeak = above == spectrum.begin()
-                                         || onBins.frequencyHz * onBins.frequencyHz >= (above - 1)->x * above->x
-                                     ? above->y
-                                     : (above - 1)->y;
-                    peak.frequencyHz = onBins.frequencyHz;
-                    peak.dB = std::max (c, atPeak);
-                }
-                top = std::max (top, peak.dB);
+                peak.frequencyHz = static_cast<float> (tone->position * binHz);
+                if (tone->weight >= 0.5)
+                    lines.push_back (peak.frequencyHz);
             }
             candidates.push_back (peak);
         }
@@ -943,33 +777,6 @@ namespace
                                           { return p.dB < top - 54.0f || p.dB < -96.0f; }),
                           candidates.end());
         return candidates;
-    }
-
-    /** Whether a peak is a spectral line, as the partials of a periodic sound are: the bins within 6 dB of it span
-        fewer than six bins or 3 % of its frequency (about half a semitone), whichever is wider. A resonance, or a filter's bell
-        on a broadband sound (an impulse through an EQ), peaks far wider and is no harmonic. */
-    bool isLinePeak (const SpectrumPeak& peak, const SpectrumBins& bins)
-    {
-        const int lastBin = bins.fftSize / 2 - 1;
-        const double binHz = bins.sampleRate / static_cast<double> (bins.fftSize);
-        const auto& m = bins.wholeFrameMagnitude.empty() ? bins.magnitude : bins.wholeFrameMagnitude;
-        if (lastBin < 2 || ! (binHz > 0.0) || static_cast<int> (m.size()) <= lastBin)
-            return true;
-
-        int k =
-            juce::jlimit (1, lastBin, static_cast<int> (std::round (static_cast<double> (peak.frequencyHz) / binHz)));
-        for (const int b : { k - 1, k + 1 })
-            if (b >= 1 && b <= lastBin && m[static_cast<size_t> (b)] > m[static_cast<size_t> (k)])
-                k = b;
-
-        const double half = 0.5 * m[static_cast<size_t> (k)];
-        const int widest = std::max (6, static_cast<int> (0.03 * static_cast<double> (peak.frequencyHz) / binHz));
-        int lo = k, hi = k;
-        while (lo > 1 && m[static_cast<size_t> (lo - 1)] >= half && hi - lo < widest)
-            --lo;
-        while (hi < lastBin && m[static_cast<size_t> (hi + 1)] >= half && hi - lo < widest)
-            ++hi;
-        return hi - lo < widest;
     }
 
     /** Whether the labelled peaks form a harmonic series of f0. Up to the tenth harmonic a harmonic's window
@@ -1014,8 +821,10 @@ namespace
 
     /** Keeps the loudest candidates, at most 48 and none within 32 cents of a louder one,
         sorts them by frequency and labels them against their fundamental where they form a harmonic series
-        (otherwise they stay unlabelled). With the bins, only a line (isLinePeak) is a harmonic. */
-    std::vector<SpectrumPeak> acceptAndLabel (std::vector<SpectrumPeak> candidates, const SpectrumBins* bins)
+        (otherwise they stay unlabelled). With the bins, only a steady tone (one of lines) is a harmonic: a
+        resonance, or a filter's bell on a broadband sound, is none. */
+    std::vector<SpectrumPeak> acceptAndLabel (std::vector<SpectrumPeak> candidates, const SpectrumBins* bins,
+                                              const std::vector<float>& lines)
     {
         std::vector<SpectrumPeak> peaks;
         std::stable_sort (candidates.begin(), candidates.end(),
@@ -1051,8 +860,9 @@ namespace
                 peak.harmonicNumber = n;
                 peak.expectedHz = static_cast<float> (n) * f0;
                 peak.deltaCents = centsBetween (peak.frequencyHz, peak.expectedHz);
-                peak.nearHarmonic = std::abs (peak.deltaCents) <= harmonicToleranceCents
-                                    && (bins == nullptr || isLinePeak (peak, *bins));
+                peak.nearHarmonic =
+                    std::abs (peak.deltaCents) <= harmonicToleranceCents
+                    && (bins == nullptr || std::find (lines.begin(), lines.end(), peak.frequencyHz) != lines.end());
             }
             if (! formsHarmonicSeries (peaks, f0))
                 for (auto& peak : peaks)
@@ -1064,13 +874,16 @@ namespace
 
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum)
 {
-    return acceptAndLabel (findCandidates (spectrum, nullptr), nullptr);
+    std::vector<float> lines;
+    return acceptAndLabel (findCandidates (spectrum, nullptr, lines), nullptr, lines);
 }
 
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum, const SpectrumBins& bins)
 {
     const auto* measured = bins.empty() ? nullptr : &bins;
-    return acceptAndLabel (findCandidates (spectrum, measured), measured);
+    std::vector<float> lines;
+    auto candidates = findCandidates (spectrum, measured, lines);
+    return acceptAndLabel (std::move (candidates), measured, lines);
 }
 
 float estimateFundamental (const std::vector<SpectrumPeak>& peaks)

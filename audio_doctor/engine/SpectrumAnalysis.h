@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -18,21 +19,44 @@ namespace veldranix::audio_doctor
 inline constexpr float spectrumFullScaleSineDb = 47.98f;
 inline constexpr const char* spectrumScaleText = "0 dBFS sine = +48 dB";
 
-/** The order of the transform of every source's spectrum (Asset::spectrum): 16384 points, fewer for a sound
-    shorter than that. A broadband sound reads on every curve the level it reads in a transform of this size. */
+/** The order of the transform of every source's spectrum (Asset::spectrum) at 48 kHz: 16384 points (341 ms). */
 inline constexpr int spectrumFftOrder = 14;
 
-/** Averaged magnitude spectrum: exactly 2200 log-spaced points (Hz, dB) from 20 Hz to 20 kHz,
-    or empty when the rate is not positive or the audio is shorter than the FFT. The average is
-    taken over the part that is audible (mono::averageSpectrumBins), alike for every source however it
-    arrived. While the order is above 11 and that part is shorter than the FFT, the order is lowered. */
+/** The order of a transform that lasts as long at sampleRate as one of fftOrder does at 48 kHz, to the nearest power
+    of two (14 at 44.1 and 48 kHz, 15 at 88.2 and 96 kHz): its bins are about as wide in hertz at every rate. */
+inline int spectrumTransformOrder (int fftOrder, double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0))
+        return fftOrder;
+    return fftOrder + static_cast<int> (std::lround (std::log2 (sampleRate / 48000.0)));
+}
+
+/** A broadband (noise-like) sound reads on the curve its mean magnitude in a band this wide (a bin of a 16384-point
+    transform at 48 kHz), whatever the rate and the transform: the same sound reads the same at every rate. */
+inline constexpr double spectrumBroadbandBandwidthHz = 48000.0 / 16384.0;
+
+/** A sound shorter than this reads its energy per this time (1024 samples at 48 kHz); a steady sound from this long
+    up reads its level. */
+inline constexpr double minimumSpectrumSeconds = 1024.0 / 48000.0;
+
+/** A file shorter than this has no spectrum (2048 samples at 48 kHz). */
+inline constexpr double minimumSpectrumFileSeconds = 2048.0 / 48000.0;
+
+/** A steady tone reads its level on the curve and at its peak from this many periods of it, and from
+    minimumSpectrumSeconds: a shorter tone reads less, in proportion to its energy, and more or less as a tone as its
+    lobe stands out from its surroundings. */
+inline constexpr double toneReadPeriods = 4.0;
+
+/** Averaged magnitude spectrum: exactly 2200 log-spaced points (Hz, dB) from 20 Hz to 20 kHz, or empty when the rate
+    is not positive or the file is shorter than minimumSpectrumFileSeconds. It reads the energy of all that sounds in
+    a transform of spectrumTransformOrder (mono::averageSpectrumBins), alike for every source however it arrived. */
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                                 int fftOrder);
 
-/** The display curve of averaged bins: 2200 log-spaced points from 20 Hz to 20 kHz, smoothed in
-    power over more bins as the frequency rises (a readable curve for noise), the point nearest a
-    steady tone's true peak reading that peak (a tone keeps its level at any frequency); empty when
-    the bins are. */
+/** The display curve of the bins: 2200 log-spaced points from 20 Hz to 20 kHz, a broadband sound's mean magnitude
+    in spectrumBroadbandBandwidthHz, smoothed in power over more bins as the frequency rises (a readable curve for
+    noise), and the point nearest a steady tone's frequency reading the tone's level (a tone keeps its level at any
+    frequency and rate); empty when the bins are. */
 std::vector<CurvePoint> spectrumCurve (const SpectrumBins& bins);
 
 /** The bands whose energies the layering figure and the stage markers give: low 20-250 Hz,
@@ -54,8 +78,8 @@ std::array<float, spectrumBandCount> spectrumBandEnergies (const SpectrumBins& b
     read from the curve alone (frequencies on its grid, levels of its smoothing). */
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum);
 
-/** The same peaks, each measured on the unsmoothed bins behind the curve: frequency
-    interpolated between bins and level at the true peak of the Hann window's response. */
+/** The same peaks, each a steady tone's placed at the tone's frequency measured on the bins behind the curve, and from
+    the curve's start (20 Hz); every peak reads the curve at its point. */
 std::vector<SpectrumPeak> findSpectrumPeaks (const std::vector<CurvePoint>& spectrum, const SpectrumBins& bins);
 
 /** Estimated fundamental in Hz (0 when there are no peaks). */

@@ -16,7 +16,7 @@ double spectrumSecondsOf (const Asset& asset)
         return asset.spectrumReadPerSeconds;
     if (! (asset.sampleRate > 0.0) || asset.buffer.getNumChannels() <= 0 || asset.buffer.getNumSamples() <= 0)
         return 0.0;
-    return mono::spectrumDurationSamples (MonoSignal (asset.buffer)) / asset.sampleRate;
+    return mono::spectrumDurationSamples (MonoSignal (asset.buffer), asset.sampleRate) / asset.sampleRate;
 }
 
 void readSpectrumOnDryScale (const Asset& dry, Asset& wet)

@@ -19,18 +19,20 @@ juce::var analysisSettingsToVar()
 
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
     o->setProperty ("spectrum",
-                    juce::String ("average FFT, fftSize=16384, window=hann, overlap=50%, units=Hz/dB; "
+                    juce::String ("energy FFT, fftSize=16384 at 44.1/48 kHz (32768 at 88.2/96 kHz: the same 0.34 s at "
+                                  "every rate), window=hann, overlap=75%, units=Hz/dB; "
                                   "dB = 20 log10(|X| / fftSize) + 54 with the window normalised to a sum of "
                                   "fftSize: ")
                         + spectrumScaleText
                         + " (subtract 48 for a sine's peak in dBFS); one rule for every source, loaded, "
-                          "generated or rendered alike: a steady tone reads its mean magnitude over the audible span "
-                          "(from its first sample within 60 dB of its peak to its last 1024-sample block within 15 dB "
-                          "of its loudest); the broadband bins and the band energies read the source's whole energy "
-                          "per its duration (the audible span, at least 1024 samples), a WET per its DRY's, so that "
-                          "WET minus DRY is the energy ratio; the curve is smoothed in power and keeps each steady "
-                          "tone's peak level; band energies (low 20-250 Hz, mid 250-2k, high 2k-20k) are the "
-                          "power of the band on the same scale (a sine in the band reads its peak level)");
+                          "generated or rendered alike, at every sample rate: every bin reads the source's whole "
+                          "energy per its duration (the audible span: from its first sample within 60 dB of its peak "
+                          "to its last 21.3 ms block within 15 dB of its loudest; at least 21.3 ms), a WET per its "
+                          "DRY's, so that WET minus DRY is the energy ratio; a steady tone reads its level (the energy "
+                          "within 5/length Hz of its frequency) from 4 periods and 21.3 ms on, a broadband sound its "
+                          "mean magnitude in 2.93 Hz; the curve is smoothed in power and keeps each steady tone's "
+                          "level; band energies (low 20-250 Hz, mid 250-2k, high 2k-20k) are the power of the band on "
+                          "the same scale (a sine in the band reads its peak level)");
     o->setProperty ("spectrumPeaks", "local maxima over average spectrum, annotated against estimated harmonic series "
                                      "only where the peaks form one (within 38 cents of n x f0; up to 10.5 x f0 the "
                                      "harmonics hold two thirds of the peaks' power and two thirds of the peaks within "

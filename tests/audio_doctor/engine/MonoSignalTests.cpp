@@ -250,9 +250,9 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
                 const auto b1 = mono::averageSpectrumBins (view, rate, order);
                 const auto b2 = mono::averageSpectrumBins (samples, rate, order);
                 ASSERT_EQ (b1.fftSize, b2.fftSize) << name;
-                ASSERT_EQ (b1.magnitude.size(), b2.magnitude.size()) << name;
-                for (size_t k = 0; k < b1.magnitude.size(); ++k)
-                    ASSERT_TRUE (sameBits (b1.magnitude[k], b2.magnitude[k])) << name << " spectrum bin " << k;
+                ASSERT_EQ (b1.power.size(), b2.power.size()) << name;
+                for (size_t k = 0; k < b1.power.size(); ++k)
+                    ASSERT_TRUE (sameBits (b1.power[k], b2.power[k])) << name << " spectrum bin " << k;
                 expectSameCurve (mono::averageSpectrum (view, rate, order),
                                  mono::averageSpectrum (samples, rate, order), name + " spectrum");
             }

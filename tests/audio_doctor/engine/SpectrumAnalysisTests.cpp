@@ -103,20 +103,27 @@ TEST (Spectrum, HarmonicSeriesIsLabelledFromItsFundamental)
     }
 }
 
-TEST (Spectrum, ShortAudioUsesASmallerTransform)
+// A short file is read in the transform a long one is (one that lasts as long at every rate): 5000 samples of noise
+// read the same curve alone and with a second of silence after them, and the transform asked for is the one used.
+TEST (Spectrum, ShortAudioReadsInTheTransformOfALongOne)
 {
     const auto fiveThousand = engine_test::noise (1, 5000, 0.5f);
+    auto padded = fiveThousand;
+    padded.setSize (1, 5000 + 48000, true, true);
     const auto viaFourteen = computeAverageSpectrum (fiveThousand, 48000.0, 14);
+    const auto paddedViaFourteen = computeAverageSpectrum (padded, 48000.0, 14);
     const auto viaTwelve = computeAverageSpectrum (fiveThousand, 48000.0, 12);
-    const auto viaEleven = computeAverageSpectrum (fiveThousand, 48000.0, 11);
     ASSERT_EQ (viaFourteen.size(), 2200u);
-    bool differsFromEleven = false;
+    bool differsFromTwelve = false;
     for (size_t i = 0; i < viaFourteen.size(); ++i)
     {
-        ASSERT_EQ (viaFourteen[i].y, viaTwelve[i].y);
-        differsFromEleven = differsFromEleven || viaFourteen[i].y != viaEleven[i].y;
+        ASSERT_EQ (viaFourteen[i].y, paddedViaFourteen[i].y);
+        differsFromTwelve = differsFromTwelve || viaFourteen[i].y != viaTwelve[i].y;
     }
-    EXPECT_TRUE (differsFromEleven);
+    EXPECT_TRUE (differsFromTwelve);
+    EXPECT_EQ (mono::averageSpectrumBins (MonoSignal (fiveThousand), 48000.0, 14).fftSize, 16384);
+    EXPECT_EQ (mono::averageSpectrumBins (MonoSignal (fiveThousand), 44100.0, 14).fftSize, 16384);
+    EXPECT_EQ (mono::averageSpectrumBins (MonoSignal (fiveThousand), 96000.0, 14).fftSize, 32768);
 
     EXPECT_TRUE (computeAverageSpectrum (engine_test::noise (2, 2047, 0.5f), 48000.0, 14).empty());
     EXPECT_EQ (computeAverageSpectrum (engine_test::noise (2, 2048, 0.5f), 48000.0, 14).size(), 2200u);

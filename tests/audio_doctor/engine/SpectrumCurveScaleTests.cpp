@@ -283,7 +283,7 @@ import sys, numpy as np
 x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
 rate = float(sys.argv[2])
 P = np.abs(np.fft.rfft(x)) ** 2; f = np.fft.rfftfreq(len(x), 1 / rate)
-print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / (len(x) * 1024.0) + 1e-30) + 54) for lo, hi in ((20, 250), (250, 2000), (2000, 20000))))
+print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / (len(x) * 1024.0 / 48000.0 * rate) + 1e-30) + 54) for lo, hi in ((20, 250), (250, 2000), (2000, 20000))))
 )PY",
                                 { scratch.file ("short.f32").getFullPathName(), juce::String (asset.sampleRate) }, ok);
     std::vector<double> bands;
@@ -309,9 +309,9 @@ double curveMeanPowerDb (const std::vector<CurvePoint>& curve, float lowHz, floa
 } // namespace
 
 // Silence after a short sound changes none of its numbers: a -6 dBFS impulse and a 10 ms 1 kHz burst at -6 dBFS (sox)
-// at the start of files of 0.06 to 2 s read numpy's band energies (the sound's whole energy per 1024 samples) within
-// 0.5 dB in every band that holds its energy, and the curve stays where it is (within 0.5 dB from 1 to 15 kHz), at
-// 44.1, 48 and 96 kHz.
+// at the start of files of 0.06 to 2 s read numpy's band energies (the sound's whole energy per 21.3 ms, 1024 samples
+// at 48 kHz) within 0.5 dB in every band that holds its energy, and the curve stays where it is (within 0.5 dB from 1
+// to 15 kHz), at 44.1, 48 and 96 kHz.
 TEST (SpectrumCurveScale, ShortSoundsReadTheSameWhateverSilenceFollows)
 {
     engine_test::ScratchFolder scratch;

@@ -44,11 +44,14 @@ ToneReading readTone (double hz, double amplitude, double phase, int length)
     const auto curve = spectrumCurve (bins);
     ToneReading reading;
     reading.lineDb = 20.0 * std::log10 (std::max (std::abs (sum), 1.0e-30));
+    // around the tone: within a factor 1.5 of its frequency, or within the width of a burst's lobe (the rate over its
+    // length) where that is wider, as the point that reads a short burst's tone lies where its energy's centre is
+    const double lobeHz = rate / length;
     for (const auto& p : curve)
-        if (p.x > hz / 1.5 && p.x < hz * 1.5)
+        if ((p.x > hz / 1.5 && p.x < hz * 1.5) || std::abs (p.x - hz) < lobeHz)
             reading.curveTop = std::max (reading.curveTop, static_cast<double> (p.y));
     // the tone's own peak, not a side lobe of a short burst (1.5 x the rate over its length from it)
-    double nearest = hz * 0.06;
+    double nearest = std::max (hz * 0.06, lobeHz);
     for (const auto& peak : findSpectrumPeaks (curve, bins))
         if (std::abs (peak.frequencyHz - hz) < nearest)
         {
@@ -108,8 +111,11 @@ TEST (SpectrumToneLength, ATonesSpectrumMovesContinuouslyWithItsLength)
                 const double ratio = static_cast<double> (length) / previousLength;
                 const bool transformGrows = std::floor (std::log2 (length)) > std::floor (std::log2 (previousLength))
                                             && length >= 4096 && length <= (1 << spectrumFftOrder);
-                const double bound = std::abs (reading.lineDb - previous.lineDb) + 16.0 * std::log2 (ratio) + 0.5
-                                     + (transformGrows ? 3.01 : 0.0);
+                // below 1 ms (48 samples) a burst is read as a click and more and more as a tone over the two
+                // octaves of length up to there: that crossing may add twice as much again
+                const bool click = previousLength < 48;
+                const double bound = std::abs (reading.lineDb - previous.lineDb)
+                                     + (click ? 48.0 : 16.0) * std::log2 (ratio) + 0.5 + (transformGrows ? 3.01 : 0.0);
                 worstOverEnergy = std::max (worstOverEnergy, std::abs (reading.curveTop - previous.curveTop)
                                                                  - std::abs (reading.lineDb - previous.lineDb));
                 const auto checkStep =

@@ -1,0 +1,596 @@
+// The spectrum's readings over a family drawn at random (the seed is printed; SPECTRUM_FAMILY_SEED chooses another and
+// SPECTRUM_FAMILY_DRAWS how many): tones of 20 Hz to 20 kHz, band-limited white and pink noise with or without fades,
+// and tones in noise, of 1 ms to 3 s, at 44.1, 48 and 96 kHz, between stretches of digital silence of 0 to 2 s. Each
+// sound is a function of time, so that the same sound can be sampled at another rate. The truth is independent of
+// the program's rules: a tone's known level on the stated scale (a sine of amplitude A: 20 log10 A + 47.98 dB), and
+// numpy's energy spectrum of the same samples (zero-padded to a fine grid) per band.
+//
+// - Tone level: from the length where a tone is read (the longer of 21.3 ms and 4 periods) a tone
+//   reads its level within 1 dB at the top of the curve around it and at its listed peak, at every frequency.
+// - Continuity: a tone 2 % longer moves the curve's top around it by less than 1 dB, at every length.
+// - Noise: the band energies (from 20 Hz) and the curve's mean power over each octave band (from 63 Hz) read numpy's
+//   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length; the
+//   duration of a steady burst is its length (at least 21.3 ms).
+// - Storage: the same sound at another rate, with other silence before and after it, reads the same within 0.3 dB.
+// - Gain: a WET that is its DRY times a gain, read per its DRY, reads the gain in every band, at every point of the
+//   curve and at every peak.
+#include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/engine/PinkNoiseFilter.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
+#include "audio_doctor/engine/WetSpectrumScale.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <map>
+#include <random>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+
+/** The length from which a tone is read at its level: the longer of these. */
+constexpr double statedToneSeconds = 1024.0 / 48000.0;
+constexpr double statedTonePeriods = 4.0;
+
+/** Lower edges of the octave bands compared (centres 31.5 Hz to 8 kHz); the noise is band-limited below 14.4 kHz. */
+constexpr int octaveCount = 9;
+double octaveLow (int b) { return 31.25 * std::pow (2.0, b) / std::sqrt (2.0); }
+double octaveHigh (int b) { return octaveLow (b) * 2.0; }
+
+enum class Kind
+{
+    tone,
+    white,
+    pink,
+    toneInNoise
+};
+const char* kindName (Kind k)
+{
+    return k == Kind::tone ? "tone" : k == Kind::white ? "white" : k == Kind::pink ? "pink" : "tone+noise";
+}
+
+struct Draw
+{
+    int index = 0;
+    Kind kind = Kind::tone;
+    double rate = 48000.0, otherRate = 48000.0;
+    double hz = 1000.0, amplitude = 0.25, phase = 0.0;
+    double noiseRms = 0.1;
+    double seconds = 0.1, fadeIn = 0.0, fadeOut = 0.0;
+    double lead = 0.0, tail = 0.0, otherLead = 0.0, otherTail = 0.0;
+    double gainDb = 0.0;
+    std::uint64_t noiseSeed = 1;
+
+    juce::String name() const
+    {
+        juce::String s;
+        s << "#" << index << " " << kindName (kind);
+        if (kind == Kind::tone || kind == Kind::toneInNoise)
+            s << " " << juce::String (hz, 2) << " Hz " << juce::String (20.0 * std::log10 (amplitude), 1)
+              << " dBFS phase " << juce::String (phase, 2);
+        if (kind != Kind::tone)
+            s << " noise " << juce::String (20.0 * std::log10 (noiseRms), 1) << " dBFS";
+        s << ", " << juce::String (seconds * 1000.0, 2) << " ms";
+        if (fadeIn > 0.0 || fadeOut > 0.0)
+            s << " (fades " << juce::String (fadeIn * 1000.0, 1) << "/" << juce::String (fadeOut * 1000.0, 1) << " ms)";
+        s << " at " << rate << " Hz after " << juce::String (lead, 3) << " s, before " << juce::String (tail, 3)
+          << " s";
+        return s;
+    }
+};
+
+double logUniform (std::mt19937_64& g, double lo, double hi)
+{
+    return std::exp (std::uniform_real_distribution<double> (std::log (lo), std::log (hi)) (g));
+}
+
+std::vector<Draw> drawFamily (std::uint64_t seed, int count)
+{
+    std::mt19937_64 g (seed);
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const auto uniform = [&g] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (g); };
+    const auto silence = [&] { return uniform (0.0, 1.0) < 0.3 ? 0.0 : logUniform (g, 0.001, 2.0); };
+    std::vector<Draw> draws;
+    for (int i = 0; i < count; ++i)
+    {
+        Draw d;
+        d.index = i;
+        const double k = uniform (0.0, 1.0);
+        d.kind = k < 0.45 ? Kind::tone : k < 0.7 ? Kind::white : k < 0.85 ? Kind::pink : Kind::toneInNoise;
+        d.rate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
+        d.otherRate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
+        d.hz = logUniform (g, 20.0, 20000.0);
+        if (const double end = uniform (0.0, 1.0); end < 0.1)
+            d.hz = end < 0.05 ? 20.0 : 20000.0; // the curve's ends
+        d.amplitude = std::pow (10.0, uniform (-50.0, -3.0) / 20.0);
+        d.phase = uniform (0.0, 2.0 * pi);
+        d.noiseRms = std::pow (10.0, uniform (-50.0, -12.0) / 20.0);
+        if (d.kind == Kind::toneInNoise)
+            d.noiseRms = d.amplitude * std::pow (10.0, -uniform (-10.0, 40.0) / 20.0);
+        d.seconds = logUniform (g, 0.001, 3.0);
+        if (d.kind == Kind::white || d.kind == Kind::pink)
+            if (uniform (0.0, 1.0) < 0.5)
+            {
+                d.fadeIn = uniform (0.0, 0.3) * d.seconds;
+                d.fadeOut = uniform (0.0, 0.3) * d.seconds;
+            }
+        d.lead = silence();
+        d.tail = silence();
+        d.otherLead = silence();
+        d.otherTail = silence();
+        d.gainDb = uniform (-20.0, 6.0);
+        d.noiseSeed = g();
+        draws.push_back (d);
+    }
+    return draws;
+}
+
+/** A noise band-limited below 14.4 kHz as a function of time: white (or pink) samples at 32 kHz interpolated with a
+    Blackman-windowed sinc, so that every rate from 32 kHz up samples the same sound. Scaled to about rms. */
+class TimeNoise
+{
+public:
+    TimeNoise (std::uint64_t seed, double seconds, bool pink, double rms)
+    {
+        const int count = static_cast<int> (std::ceil (seconds * baseRate)) + 2 * taps + 2;
+        std::mt19937_64 g (seed);
+        std::normal_distribution<double> normal;
+        PinkNoiseFilter filter (baseRate);
+        samples.resize (static_cast<size_t> (count));
+        double sum = 0.0;
+        for (auto& s : samples)
+        {
+            const double w = normal (g);
+            s = pink ? filter.process (w) : w;
+            sum += s * s;
+        }
+        const double scale = rms / std::sqrt (sum / count) / std::sqrt (cutoff);
+        for (auto& s : samples)
+            s *= scale;
+    }
+
+    double at (double t) const
+    {
+        const double u = t * baseRate + taps;
+        const int centre = static_cast<int> (std::floor (u));
+        double v = 0.0;
+        for (int n = centre - taps + 1; n <= centre + taps; ++n)
+        {
+            if (n < 0 || n >= static_cast<int> (samples.size()))
+                continue;
+            const double x = u - n;
+            const double window = 0.42 + 0.5 * std::cos (pi * x / taps) + 0.08 * std::cos (2.0 * pi * x / taps);
+            const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (pi * cutoff * x) / (pi * cutoff * x);
+            v += samples[static_cast<size_t> (n)] * cutoff * sinc * window;
+        }
+        return v;
+    }
+
+private:
+    static constexpr double baseRate = 32000.0;
+    static constexpr double cutoff = 0.9; // of the base rate's Nyquist frequency
+    static constexpr int taps = 24;
+    std::vector<double> samples;
+};
+
+/** The draw's sound at a rate, after lead and before tail seconds of digital silence, times gain; also the sound's
+    own samples alone (what numpy reads). */
+juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double tail, double seconds, double gain,
+                                 std::vector<float>* soundOnly = nullptr)
+{
+    // every file lasts 50 ms or more (a shorter one has no spectrum): silence after a shorter sound makes it up
+    tail = std::max (tail, 0.05 - lead - seconds);
+    const int leadSamples = static_cast<int> (std::llround (lead * rate));
+    const int length = std::max (1, static_cast<int> (std::llround (seconds * rate)));
+    const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
+    juce::AudioBuffer<float> buffer (1, total);
+    buffer.clear();
+    std::unique_ptr<TimeNoise> noise;
+    if (d.kind != Kind::tone)
+        noise = std::make_unique<TimeNoise> (d.noiseSeed, seconds, d.kind == Kind::pink, d.noiseRms);
+    if (soundOnly != nullptr)
+        soundOnly->resize (static_cast<size_t> (length));
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        double v = 0.0;
+        if (d.kind == Kind::tone || d.kind == Kind::toneInNoise)
+            v += d.amplitude * std::sin (2.0 * pi * d.hz * t + d.phase);
+        if (noise != nullptr)
+            v += noise->at (t);
+        if (d.fadeIn > 0.0 && t < d.fadeIn)
+            v *= 0.5 - 0.5 * std::cos (pi * t / d.fadeIn);
+        if (d.fadeOut > 0.0 && seconds - t < d.fadeOut)
+            v *= 0.5 - 0.5 * std::cos (pi * (seconds - t) / d.fadeOut);
+        const auto sample = static_cast<float> (v * gain);
+        buffer.setSample (0, leadSamples + i, sample);
+        if (soundOnly != nullptr)
+            (*soundOnly)[static_cast<size_t> (i)] = sample;
+    }
+    return buffer;
+}
+
+Asset analysedSpectrum (juce::AudioBuffer<float> buffer, double rate)
+{
+    Asset asset;
+    asset.sampleRate = rate;
+    asset.buffer = std::move (buffer);
+    asset.analyseSpectrum();
+    return asset;
+}
+
+struct Reading
+{
+    std::array<float, 3> bands {};
+    std::array<double, octaveCount> octaves {}; // the curve's mean power over each octave band, in dB
+    double toneTop = -1000.0;                   // the curve's top within 6 % of the tone's frequency
+    double tonePeak = -1000.0;                  // the listed peak nearest the tone within 3 % (-1000: none)
+    double seconds = 0.0;                       // spectrumSeconds
+};
+
+/** The readings of an asset holding a tone of hz lasting seconds (the top of the curve and the peak around it: within
+    6 % and 3 % of it, or the width of the lobe of a burst that short, 1 / seconds, where that is wider). */
+Reading readingOf (const Asset& a, double hz, double seconds)
+{
+    Reading r;
+    r.bands = a.spectrumBandsDb;
+    r.seconds = a.spectrumSeconds;
+    for (int b = 0; b < octaveCount; ++b)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (const auto& p : a.spectrum)
+            if (p.x >= octaveLow (b) && p.x < octaveHigh (b))
+            {
+                sum += std::pow (10.0, p.y / 10.0);
+                ++count;
+            }
+        r.octaves[(size_t) b] = count > 0 ? 10.0 * std::log10 (sum / count) : -1000.0;
+    }
+    for (const auto& p : a.spectrum)
+        if (std::abs (p.x - hz) <= std::max (0.06 * hz, 1.0 / seconds))
+            r.toneTop = std::max (r.toneTop, (double) p.y);
+    double nearest = std::max (0.03 * hz, 1.0 / seconds);
+    for (const auto& p : a.spectrumPeaks)
+        if (std::abs (p.frequencyHz - hz) <= nearest)
+        {
+            nearest = std::abs (p.frequencyHz - hz);
+            r.tonePeak = p.dB;
+        }
+    return r;
+}
+
+/** The worst case of a relation over the draws. */
+struct Worst
+{
+    Worst (const char* what, double allowed) : relation (what), limit (allowed) {}
+    const char* relation;
+    double limit;
+    int cases = 0, failures = 0;
+    double error = 0.0;
+    juce::String where;
+
+    void add (double e, const juce::String& name)
+    {
+        ++cases;
+        failures += std::abs (e) > limit ? 1 : 0;
+        if (std::abs (e) > limit && std::getenv ("SPECTRUM_FAMILY_VERBOSE") != nullptr)
+            std::printf ("  %s: %+.3f dB at %s\n", relation, e, name.toRawUTF8());
+        if (std::abs (e) > std::abs (error) || where.isEmpty())
+        {
+            error = e;
+            where = name;
+        }
+    }
+    void print() const
+    {
+        std::printf ("%-46s %5d readings, %4d beyond %.2f dB, worst %+8.3f dB at %s\n", relation, cases, failures,
+                     limit, error, where.toRawUTF8());
+    }
+};
+
+/** numpy's energy of each sound (its samples zero-padded to at least 2 s) in the spectrum's three bands and in each
+    octave band, then each octave's mean energy density over a logarithmic frequency axis, one line per file. */
+const char* const truthScript = R"PY(
+import sys, numpy as np
+edges = [(20, 250), (250, 2000), (2000, 20000)] + [(31.25 * 2 ** b / 2 ** 0.5, 31.25 * 2 ** (b + 1) / 2 ** 0.5) for b in range(9)]
+for line in open(sys.argv[1]).read().split('\n'):
+    if not line:
+        continue
+    name, rate = line.split('|'); rate = float(rate)
+    x = np.fromfile(name, dtype=np.float32).astype(np.float64)
+    n = max(len(x), int(2 * rate))
+    P = np.abs(np.fft.rfft(x, n)) ** 2 * 2 / n; P[0] /= 2
+    if n % 2 == 0: P[-1] /= 2
+    f = np.fft.rfftfreq(n, 1 / rate)
+    # the octaves' mean density over a logarithmic axis, as the curve's log-spaced points take it
+    logMeans = [np.sum(P[(f >= lo) & (f < hi)] / f[(f >= lo) & (f < hi)]) / ((f[1] - f[0]) * np.sum(1 / f[(f >= lo) & (f < hi)])) for lo, hi in edges[3:]]
+    print(' '.join('%.9e' % np.sum(P[(f >= lo) & (f < hi)]) for lo, hi in edges) + ' ' + ' '.join('%.9e' % v for v in logMeans))
+)PY";
+
+std::uint64_t seedFromEnvironment (const char* name, std::uint64_t fallback)
+{
+    const char* text = std::getenv (name);
+    return text != nullptr && *text != 0 ? std::strtoull (text, nullptr, 10) : fallback;
+}
+} // namespace
+
+TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
+{
+    const auto seed = seedFromEnvironment ("SPECTRUM_FAMILY_SEED", 20261217);
+    const auto count = static_cast<int> (seedFromEnvironment ("SPECTRUM_FAMILY_DRAWS", 240));
+    std::printf ("SpectrumFamily: seed %llu, %d draws (SPECTRUM_FAMILY_SEED and SPECTRUM_FAMILY_DRAWS choose others)\n",
+                 static_cast<unsigned long long> (seed), count);
+    const auto draws = drawFamily (seed, count);
+
+    struct Result
+    {
+        Reading primary, other, sameRateOtherSilence, longer, wet;
+        std::vector<float> sound, otherSound;
+        double wetCurveWorst = 0.0, wetPeakWorst = 0.0;
+    };
+    std::vector<Result> results (draws.size());
+    {
+        std::vector<std::future<void>> work;
+        std::atomic<size_t> next { 0 };
+        for (int t = 0; t < 4; ++t)
+            work.push_back (std::async (std::launch::async,
+                                        [&]
+                                        {
+                for (size_t i = next++; i < draws.size(); i = next++)
+                {
+                    const auto& d = draws[i];
+                    auto& r = results[i];
+                    const auto dry =
+                        analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds, 1.0, &r.sound), d.rate);
+                    r.primary = readingOf (dry, d.hz, d.seconds);
+                    r.other = readingOf (analysedSpectrum (render (d, d.otherRate, d.otherLead, d.otherTail, d.seconds,
+                                                                   1.0, &r.otherSound),
+                                                           d.otherRate),
+                                         d.hz, d.seconds);
+                    r.sameRateOtherSilence = readingOf (
+                        analysedSpectrum (render (d, d.rate, d.otherLead, d.otherTail, d.seconds, 1.0), d.rate), d.hz,
+                        d.seconds);
+                    if (d.kind == Kind::tone)
+                        r.longer = readingOf (
+                            analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds * 1.02, 1.0), d.rate), d.hz,
+                            d.seconds * 1.02);
+
+                    Asset wet;
+                    wet.sampleRate = d.rate;
+                    wet.buffer = render (d, d.rate, d.lead, d.tail, d.seconds, std::pow (10.0, d.gainDb / 20.0));
+                    readSpectrumOnDryScale (dry, wet);
+                    r.wet = readingOf (wet, d.hz, d.seconds);
+                    for (size_t p = 0; p < dry.spectrum.size() && p < wet.spectrum.size(); ++p)
+                        if (dry.spectrum[p].y + std::min (0.0, d.gainDb) > -60.0) // clear of the curve's floor (-66)
+                        {
+                            const double e = wet.spectrum[p].y - dry.spectrum[p].y - d.gainDb;
+                            r.wetCurveWorst = std::abs (e) > std::abs (r.wetCurveWorst) ? e : r.wetCurveWorst;
+                        }
+                    // every peak of the DRY that lies clear of the peaks' level floor (-96 dB) after the gain, where
+                    // the list is not cut at its 48 loudest (of a noise's many, the last place is a matter of rounding)
+                    for (const auto& p : dry.spectrumPeaks)
+                    {
+                        if (dry.spectrumPeaks.size() >= 48)
+                            break;
+                        if (p.dB + std::min (0.0, d.gainDb) < -95.0)
+                            continue;
+                        // and whose surroundings on the curve (the 8 points either side it stands out from) stay
+                        // clear of the curve's floor (-66 dB)
+                        const auto at = std::lower_bound (dry.spectrum.begin(), dry.spectrum.end(), p.frequencyHz,
+                                                          [] (const CurvePoint& c, float hz) { return c.x < hz; });
+                        const auto index = static_cast<int> (at - dry.spectrum.begin());
+                        bool clear = true;
+                        for (int j = std::max (0, index - 9); j < std::min ((int) dry.spectrum.size(), index + 9); ++j)
+                            clear = clear && dry.spectrum[(size_t) j].y + std::min (0.0, d.gainDb) > -60.0;
+                        // and that stands out by more than the peak finder's 0.9 dB by a margin (a noise's ripple
+                        // at that limit comes and goes with the rounding of its samples)
+                        const auto i = std::min (index, (int) dry.spectrum.size() - 1);
+                        const float left = i >= 8 ? dry.spectrum[(size_t) (i - 8)].y : -120.0f;
+                        const float right =
+                            i + 8 < (int) dry.spectrum.size() ? dry.spectrum[(size_t) (i + 8)].y : -120.0f;
+                        if (! clear || p.dB - std::max (left, right) < 1.0f)
+                            continue;
+                        const auto found = std::find_if (wet.spectrumPeaks.begin(), wet.spectrumPeaks.end(),
+                                                         [&p] (const SpectrumPeak& w) {
+                            return std::abs (w.frequencyHz - p.frequencyHz) <= 1.0e-4f * p.frequencyHz;
+                        });
+                        const double e = found == wet.spectrumPeaks.end() ? 99.0 : found->dB - p.dB - d.gainDb;
+                        r.wetPeakWorst = std::abs (e) > std::abs (r.wetPeakWorst) ? e : r.wetPeakWorst;
+                    }
+                }
+            }));
+        for (auto& w : work)
+            w.get();
+    }
+
+    // numpy's band energies of every sound, kept in the build folder under the key of all they depend on
+    std::uint64_t soundsHash = 1469598103934665603ull; // FNV-1a over every sample's bits and rate
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const auto mix = [&soundsHash] (std::uint64_t v)
+        {
+            soundsHash ^= v;
+            soundsHash *= 1099511628211ull;
+        };
+        mix (static_cast<std::uint64_t> (draws[i].rate));
+        mix (static_cast<std::uint64_t> (draws[i].otherRate));
+        for (const auto* sound : { &results[i].sound, &results[i].otherSound })
+            for (const float s : *sound)
+            {
+                std::uint32_t bits = 0;
+                std::memcpy (&bits, &s, sizeof bits);
+                mix (bits);
+            }
+    }
+    const auto key = juce::String::toHexString (static_cast<juce::int64> (soundsHash)) + "-"
+                     + juce::String::toHexString (juce::String (truthScript).hashCode64());
+    const auto cache =
+        juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("spectrum-family-truth").getChildFile (key + ".txt");
+    juce::String truthText;
+    if (cache.existsAsFile())
+        truthText = cache.loadFileAsString();
+    else
+    {
+        engine_test::ScratchFolder scratch;
+        juce::String list;
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < draws.size(); ++i)
+            {
+                const auto& sound = pass == 0 ? results[i].sound : results[i].otherSound;
+                const auto file = scratch.file ("sound" + juce::String ((int) i) + "_" + juce::String (pass) + ".f32");
+                juce::AudioBuffer<float> b (1, (int) sound.size());
+                b.copyFrom (0, 0, sound.data(), b.getNumSamples());
+                ASSERT_TRUE (engine_test::writeRawFloats (file, b));
+                list << file.getFullPathName() << "|" << (pass == 0 ? draws[i].rate : draws[i].otherRate) << "\n";
+            }
+        ASSERT_TRUE (scratch.file ("list.txt").replaceWithText (list));
+        bool ok = false;
+        truthText = engine_test::runPython (truthScript, { scratch.file ("list.txt").getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << truthText;
+        ASSERT_TRUE (cache.getParentDirectory().createDirectory());
+        const auto made = cache.getSiblingFile (
+            cache.getFileName() + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        ASSERT_TRUE (made.replaceWithText (truthText));
+        if (! made.moveFileTo (cache))
+            made.deleteFile(); // another run made it first
+    }
+    const auto truthLines = juce::StringArray::fromLines (truthText.trim());
+    ASSERT_EQ (truthLines.size(), 2 * (int) draws.size()) << truthText;
+
+    Worst toneLevel { "tone: curve top - level (from the read length)", 1.0 },
+        tonePeak { "tone: listed peak - level (from the read length)", 1.0 },
+        continuity { "tone: curve top, 2 % longer - as long", 1.0 },
+        noiseBands { "noise: band energy - numpy per duration", 1.0 },
+        noiseCurve { "noise: curve octave mean - numpy per duration", 1.0 },
+        duration { "noise: stated duration - length (ms)", 0.1 },
+        storage { "storage: other rate and silence - primary", 0.3 },
+        silence { "storage: other silence, same rate - primary", 0.3 },
+        gain { "gain: WET - DRY - gain (bands, curve, peaks)", 0.02 };
+
+    // the curve's scale for a broadband sound: the mean magnitude (pi / 4 of the power) in a bandwidth of 48000 /
+    // 16384 Hz, the Hann window's noise bandwidth (1.5) spread over it, on the spectrum's scale
+    const double referenceBandHz = 48000.0 / 16384.0;
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const auto& d = draws[i];
+        const auto& r = results[i];
+        const auto name = d.name();
+        std::vector<double> energy, otherEnergy;
+        for (const auto& v : juce::StringArray::fromTokens (truthLines[(int) i], " ", ""))
+            energy.push_back (v.getDoubleValue());
+        for (const auto& v : juce::StringArray::fromTokens (truthLines[(int) (i + draws.size())], " ", ""))
+            otherEnergy.push_back (v.getDoubleValue());
+        ASSERT_EQ (energy.size(), (size_t) (3 + 2 * octaveCount)) << truthLines[(int) i];
+        ASSERT_EQ (otherEnergy.size(), energy.size());
+        const double loudestBand = std::max ({ energy[0], energy[1], energy[2] });
+
+        const bool hasTone = d.kind == Kind::tone || d.kind == Kind::toneInNoise;
+        // a band whose edge a tone's lobe straddles (a 20 kHz tone, the top band's edge) holds as much of it as each
+        // transform's resolution puts inside: no band reading of it is compared
+        const auto straddled = [&] (int b)
+        {
+            const double reach = 0.01 * d.hz + 5.0 / d.seconds;
+            return hasTone
+                   && (std::abs (d.hz - spectrumBandEdgesHz[(size_t) b]) < reach
+                       || std::abs (d.hz - spectrumBandEdgesHz[(size_t) b + 1]) < reach);
+        };
+        const double level = 20.0 * std::log10 (d.amplitude) + spectrumFullScaleSineDb;
+        const bool toneRead = d.seconds >= std::max (statedToneSeconds, statedTonePeriods / d.hz);
+        if (d.kind == Kind::tone && toneRead && d.hz < 0.45 * d.rate)
+        {
+            toneLevel.add (r.primary.toneTop - level, name);
+            tonePeak.add (r.primary.tonePeak > -1000.0 ? r.primary.tonePeak - level : 99.0, name);
+        }
+        if (d.kind == Kind::tone)
+            continuity.add (r.longer.toneTop - r.primary.toneTop, name);
+
+        if (d.kind != Kind::tone)
+        {
+            const double samples = r.primary.seconds * d.rate;
+            for (int b = 0; b < 3; ++b)
+                if (energy[(size_t) b] > loudestBand * 1.0e-3 && ! straddled (b))
+                    noiseBands.add (r.primary.bands[(size_t) b]
+                                        - (10.0 * std::log10 (energy[(size_t) b] / (2.0 * samples)) + 54.0),
+                                    name + " band " + juce::String (b));
+            if (d.kind != Kind::toneInNoise)
+            {
+                double loudestOctave = 0.0;
+                for (int b = 0; b < octaveCount; ++b)
+                    loudestOctave =
+                        std::max (loudestOctave, energy[(size_t) (3 + b)] / (octaveHigh (b) - octaveLow (b)));
+                // from the 63 Hz octave: the 31.5 Hz one spans 7.5 bins of the transform, whose Hann window moves
+                // +-6 Hz of it across its edges (its energy is compared in the low band, from 20 Hz)
+                for (int b = 1; b < octaveCount; ++b)
+                {
+                    const double density = energy[(size_t) (3 + octaveCount + b)];
+                    if (density > loudestOctave * 1.0e-3)
+                        noiseCurve.add (
+                            r.primary.octaves[(size_t) b]
+                                - (10.0 * std::log10 (density * referenceBandHz * 3.0 * pi / 16.0 / samples) + 54.0),
+                            name + " octave " + juce::String (octaveLow (b) * std::sqrt (2.0), 0) + " Hz");
+                }
+                if (d.fadeIn == 0.0 && d.fadeOut == 0.0)
+                    duration.add (1000.0 * (r.primary.seconds - std::max (d.seconds, statedToneSeconds)), name);
+            }
+        }
+
+        // storage: every band and octave that holds the sound's energy, the tone's top and peak. A gated sound is not
+        // band-limited, and the energy of a short one's samples differs with the instants they are taken at: the
+        // bands and octaves are compared net of the difference numpy reads between the two sets of samples (none at
+        // one rate). A tone's top and peak are compared at every length at one rate, and at another from 2 periods
+        // and 5 ms on: a shorter burst is a click, whose energy near the tone's frequency is what its edges put there
+        // and the rate lets through.
+        const bool bandLimited = d.seconds >= std::max (0.005, 2.0 / d.hz);
+        const auto compare = [&] (Worst& w, const Reading& other, const juce::String& how, bool otherSamples)
+        {
+            const auto samplesDb = [&] (size_t e)
+            { return otherSamples ? 10.0 * std::log10 (otherEnergy[e] / d.otherRate / (energy[e] / d.rate)) : 0.0; };
+            for (int b = 0; b < 3; ++b)
+                if (energy[(size_t) b] > loudestBand * 1.0e-3 && otherEnergy[(size_t) b] > 0.0 && ! straddled (b))
+                    w.add (other.bands[(size_t) b] - r.primary.bands[(size_t) b] - samplesDb ((size_t) b),
+                           name + how + " band " + juce::String (b));
+            if (! hasTone)
+            {
+                for (int b = 0; b < octaveCount; ++b)
+                    if (energy[(size_t) (3 + b)] > loudestBand * 1.0e-3 && otherEnergy[(size_t) (3 + b)] > 0.0
+                        && octaveHigh (b) < 14000.0)
+                        w.add (other.octaves[(size_t) b] - r.primary.octaves[(size_t) b] - samplesDb ((size_t) (3 + b)),
+                               name + how + " octave " + juce::String (b));
+            }
+            else if (d.hz < 0.45 * std::min (d.rate, d.otherRate) && (! otherSamples || bandLimited))
+            {
+                w.add (other.toneTop - r.primary.toneTop, name + how + " tone top");
+                if (other.tonePeak > -1000.0 || r.primary.tonePeak > -1000.0)
+                    w.add (other.tonePeak > -1000.0 && r.primary.tonePeak > -1000.0
+                               ? other.tonePeak - r.primary.tonePeak
+                               : 99.0,
+                           name + how + " tone peak");
+            }
+        };
+        compare (storage, r.other, " vs " + juce::String (d.otherRate) + " Hz", true);
+        compare (silence, r.sameRateOtherSilence, " vs other silence", false);
+
+        for (int b = 0; b < 3; ++b)
+            if (r.primary.bands[(size_t) b] + std::min (0.0, d.gainDb) > -60.0) // clear of the floor (-66)
+                gain.add (r.wet.bands[(size_t) b] - r.primary.bands[(size_t) b] - d.gainDb,
+                          name + " band " + juce::String (b));
+        gain.add (r.wetCurveWorst, name + " curve");
+        gain.add (r.wetPeakWorst, name + " peaks");
+    }
+
+    const Worst* all[] = { &toneLevel, &tonePeak, &continuity, &noiseBands, &noiseCurve,
+                           &duration,  &storage,  &silence,    &gain };
+    for (const auto* w : all)
+        w->print();
+    for (const auto* w : all)
+        EXPECT_EQ (w->failures, 0) << w->relation << ": worst " << w->error << " at " << w->where << " (seed " << seed
+                                   << ")";
+}
