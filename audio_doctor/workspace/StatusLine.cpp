@@ -209,7 +209,9 @@ void StatusLine::paint (juce::Graphics& g)
     // still fit on one at the smaller font of two lines.
     const auto font = lines.size() == 1 && fits (lines[0], 1) ? fullFont : twoLineFont;
     const auto lineHeight = (int) std::ceil (font.getHeight());
-    auto block = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), lineHeight * lines.size()));
+    // (two lines sit a pixel high: the lower line's descenders reach further down than the upper one's capitals up)
+    auto block = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), lineHeight * lines.size()))
+                     .translated (0, lines.size() > 1 ? -1 : 0);
     const juce::Justification justification (getJustificationType().getOnlyHorizontalFlags()
                                              | juce::Justification::verticallyCentred);
     for (const auto& line : lines)

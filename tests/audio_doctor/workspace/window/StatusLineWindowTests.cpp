@@ -49,6 +49,9 @@ TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
         "Could not replace existing project folder: /home/researcher/Documents/thesis/AudioDoctor_Projects/h01_ok.clz",
         "The project save was cancelled. P1.clz is unchanged. Finishing the save of P1.clz before quitting was called "
         "off: /home/researcher/Documents/thesis/AudioDoctor_Projects/P1",
+        "Exported the figure and data of Layer Fit / Fusion - Dodecahedron Crystal to /home/researcher/Documents/"
+        "thesis/AudioDoctor_Exports/listening_session_2026_12_17/figures: 14 files, 3 of them replaced; the manifest "
+        "names each with its size and checksum, and the zoom on screen is not in the figures.",
     };
 
     Rig rig;
@@ -75,8 +78,8 @@ TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
             if (line.getShownLines().size() == 2)
             {
                 const auto rows = inkRows (line);
-                EXPECT_GE (rows.getStart(), 3) << where;
-                EXPECT_LE (rows.getEnd(), line.getHeight() - 3) << where;
+                EXPECT_GE (rows.getStart(), 3) << where << " rows " << rows.getStart() << "-" << rows.getEnd();
+                EXPECT_LE (rows.getEnd(), line.getHeight() - 3) << where << " rows " << rows.getStart() << "-" << rows.getEnd();
             }
 
             const auto shown = line.getShownLines().joinIntoString (" ");
