@@ -15,8 +15,8 @@ FigureDrawing::~FigureDrawing() { shutDown (0); }
 
 bool FigureDrawing::isDrawing (juce::uint64 key) const noexcept
 {
-    if (pending != nullptr)
-        return pending->key == key;
+    if (pending != nullptr && pending->key == key)
+        return true;
     return running != nullptr && running->key == key && ! running->progress.isCancelled();
 }
 
