@@ -8,6 +8,8 @@
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/FontFallback.h"
 
+#include <cmath>
+
 namespace veldranix::audio_doctor
 {
 
@@ -139,7 +141,8 @@ void AudioDoctorContent::paintFigure (juce::Graphics& g, juce::Rectangle<float> 
         {
             figureShown = FigureShown::earlierTime;
             paintFigureImage (g, area, earlier.image);
-            paintEarlierTimeNote (g, area, earlier.timeSeconds, timeSeconds);
+            if (std::abs (earlier.timeSeconds - timeSeconds) >= 0.005f)
+                paintEarlierTimeNote (g, area, earlier.timeSeconds, timeSeconds);
             return;
         }
     }

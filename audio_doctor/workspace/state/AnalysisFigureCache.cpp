@@ -133,8 +133,11 @@ juce::uint64 AnalysisFigureCache::figureFamilyKey (const FigureSnapshot& s, juce
 juce::uint64 AnalysisFigureCache::keyOf (const FigureSnapshot& s, juce::uint64 sourcesFingerprint, int width,
                                          int height, WorkspaceTheme theme, bool withTime)
 {
+    // A family is the figure at any playhead time and any size (an earlier one is shown stretched meanwhile).
     Hasher h;
-    h << sourcesFingerprint << width << height << theme << withTime;
+    h << sourcesFingerprint << theme << withTime;
+    if (withTime)
+        h << width << height;
 
     for (auto* a : s.displayAssets)
         h << static_cast<const void*> (a);
@@ -212,7 +215,8 @@ void AnalysisFigureCache::describe (juce::uint64 key, juce::uint64 familyKey, fl
     descriptions.erase (std::remove_if (descriptions.begin(), descriptions.end(),
                                         [key] (const Description& d) { return d.key == key; }),
                         descriptions.end());
-    if (descriptions.size() >= 16)
+    // (a playhead asks for a new time every 250 ms while one drawing may take many seconds)
+    if (descriptions.size() >= 512)
         descriptions.erase (descriptions.begin());
     descriptions.push_back ({ key, familyKey, timeSeconds });
 }
@@ -260,11 +264,13 @@ void AnalysisFigureCache::store (juce::uint64 key, const juce::Image& image)
     // A figure not described stands for itself alone.
     Entry entry;
     entry.key = entry.familyKey = key;
-    for (const auto& d : descriptions)
-        if (d.key == key)
+    for (auto d = descriptions.begin(); d != descriptions.end(); ++d)
+        if (d->key == key)
         {
-            entry.familyKey = d.familyKey;
-            entry.timeSeconds = d.timeSeconds;
+            entry.familyKey = d->familyKey;
+            entry.timeSeconds = d->timeSeconds;
+            descriptions.erase (d);
+            break;
         }
     entry.image = image;
     entry.lastUse = ++useCounter;

@@ -39,8 +39,8 @@ public:
     /** The kept figure of a view state key (see viewStateKey), or an invalid image. */
     juce::Image find (juce::uint64 key);
 
-    /** The figure kept of a view state apart from its time position (see figureFamilyKey): the last one drawn of
-        the same figure at another playhead time, with that time. */
+    /** The figure kept of a view state apart from its time position and size (see figureFamilyKey): the last one
+        drawn of the same figure at another playhead time or size, with that time. */
     struct Earlier
     {
         juce::Image image;
@@ -90,7 +90,8 @@ public:
     static juce::uint64 viewStateKey (const FigureSnapshot& snapshot, juce::uint64 sourcesFingerprint, int width,
                                       int height, WorkspaceTheme theme);
 
-    /** The key of the same view state at any playhead time: the figures a playhead runs through share it. */
+    /** The key of the same view state at any playhead time and any size: the figures a playhead runs through (or
+        a resize goes through) share it. */
     static juce::uint64 figureFamilyKey (const FigureSnapshot& snapshot, juce::uint64 sourcesFingerprint, int width,
                                          int height, WorkspaceTheme theme);
 

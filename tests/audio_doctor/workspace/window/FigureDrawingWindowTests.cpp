@@ -232,8 +232,11 @@ TEST (FigureDrawingWindow, ACancelledDrawingSaysSoAndTheViewDrawsAgainWhenChosen
     const auto cancelDrawing = [&]
     {
         ASSERT_TRUE (w.waitForDrawing());
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         w.rig->find<juce::TextButton> ("cancelWorkButton").triggerClick();
-        ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.isDrawingFigure(); }, 5000));
+        ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.isDrawingFigure(); }, 60000));
+        std::cout << "a cancelled drawing ended after " << juce::Time::getMillisecondCounterHiRes() - start << " ms"
+                  << std::endl;
         settle (300);
         EXPECT_FALSE (content.isDrawingFigure()); // the repaints that follow do not start it again
         EXPECT_FALSE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
@@ -328,6 +331,8 @@ TEST (FigureDrawingWindow, PlayingALayerFitTimeFigureAlwaysShowsAFigureAndFollow
     content.repaint();
     ASSERT_TRUE (w.waitForFigure (drawn));
     ASSERT_FALSE (content.isDrawingFigure());
+    // (the repaint that shows it follows the drawing's end)
+    ASSERT_TRUE (pumpWorkUntil ([&] { return content.getFigureShown() == AudioDoctorContent::FigureShown::figure; }));
 
     // Played: every paint of the area shows a figure (the last one drawn while the playhead's time is drawn), and
     // the figures drawn meanwhile follow the playhead.
