@@ -660,16 +660,47 @@ juce::Rectangle<float> AnalysisCharts::panelImageArea (juce::Rectangle<float> pa
     return inner.getHeight() < 24.0f ? panel : inner;
 }
 
+bool AnalysisCharts::panelsShareTimeAxis (const std::vector<SpectrogramPanel>& panels)
+{
+    double longest = 0.0, shortest = std::numeric_limits<double>::max();
+    for (const auto& panel : panels)
+    {
+        longest = juce::jmax (longest, panel.duration);
+        shortest = juce::jmin (shortest, juce::jmax (0.0, panel.duration));
+    }
+    return panels.size() < 2 || shortest * (double) maxSharedAxisRatio >= longest;
+}
+
+juce::String AnalysisCharts::panelSpanText (double seconds)
+{
+    const auto s = juce::jmax (0.0, seconds);
+    return "0-" + (s < 10.0 ? juce::String (s, 2) : s < 100.0 ? juce::String (s, 1) : juce::String (juce::roundToInt (s)))
+           + " s";
+}
+
 void AnalysisCharts::drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, float gap,
                                             const std::vector<SpectrogramPanel>& panels) const
 {
+    // The panels share one time axis from the left edge, each as wide as its share of the longest; a source
+    // far shorter than another (2 s beside an hour) would be a sliver on it, so then each panel spans its own
+    // length across the whole width and says which.
+    const bool shared = panelsShareTimeAxis (panels);
     double longest = 0.0;
     for (const auto& panel : panels)
         longest = juce::jmax (longest, panel.duration);
 
     const auto rects = stackPanels (area, gap, panels.size());
     for (size_t i = 0; i < panels.size(); ++i)
-        drawSpectrogramPanel (g, rects[i], panels[i], longest);
+    {
+        if (shared)
+        {
+            drawSpectrogramPanel (g, rects[i], panels[i], longest);
+            continue;
+        }
+        auto own = panels[i];
+        own.label << "  " << panelSpanText (own.duration);
+        drawSpectrogramPanel (g, rects[i], own, own.duration);
+    }
 }
 
 float AnalysisCharts::zoomAnchor (AnalysisView v, juce::Rectangle<float> plot, juce::Point<float> p) const

@@ -56,6 +56,13 @@ public:
     static float getReverbTimeExtent (const std::array<const Asset*, 3>& assets);
     static float getLongestDisplayDuration (const std::array<const Asset*, 3>& assets);
 
+    /** Spectrogram panels share one time axis (each as wide as its share of the longest) while the longest is
+        at most this many times the shortest; beyond it each panel spans its own length across the whole width. */
+    static constexpr float maxSharedAxisRatio = 8.0f;
+
+    /** The time span a panel of its own axis names after its label: "0-2.00 s", "0-45.5 s", "0-3600 s". */
+    static juce::String panelSpanText (double seconds);
+
     /** Where the pointer is on the axis the view zooms, as a fraction 0..1 of it (clamped): across the time
         window of the Envelope, Reverb and Dynamics charts, across the log frequency view of the Spectrum and
         Group Delay charts, up it in the other views; in the Spectrogram chart the frequency is read on the
@@ -141,6 +148,8 @@ private:
     static std::vector<juce::Rectangle<float>> stackPanels (juce::Rectangle<float> area, float gap, size_t count);
     static juce::Rectangle<float> panelImageArea (juce::Rectangle<float> panel);
     std::vector<SpectrogramPanel> collectPanels (const juce::String& labelSuffix) const;
+    /** True when the panels are drawn on one time axis (see maxSharedAxisRatio). */
+    static bool panelsShareTimeAxis (const std::vector<SpectrogramPanel>& panels);
     void drawSpectrogramPanels (juce::Graphics& g, juce::Rectangle<float> area, float gap,
                                 const std::vector<SpectrogramPanel>& panels) const;
     void drawSpectrogramPanel (juce::Graphics& g, juce::Rectangle<float> panel, const SpectrogramPanel& source,

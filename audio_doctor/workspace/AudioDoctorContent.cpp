@@ -129,6 +129,20 @@ void AudioDoctorContent::setupCombo (juce::ComboBox& box, const juce::String& id
     addAndMakeVisible (box);
 }
 
+void AudioDoctorContent::drawAgainWhenChosen (juce::ComboBox& box)
+{
+    // Each item of the menu says it was chosen, the shown one too (which the box itself takes as no change): a
+    // figure whose drawing was cancelled is drawn again.
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
+        it.getItem().action = [safeThis = juce::Component::SafePointer<AudioDoctorContent> (this)]
+        {
+            if (safeThis == nullptr)
+                return;
+            safeThis->figureDrawing.forgetCancel();
+            safeThis->repaint (safeThis->getFigureRepaintArea());
+        };
+}
+
 void AudioDoctorContent::setupCaption (juce::Label& label, const juce::String& text, const juce::String& id)
 {
     label.setComponentID (id);
@@ -221,6 +235,7 @@ void AudioDoctorContent::buildViewSelectors()
         repaint();
     };
     setupCombo (viewBox, "viewBox");
+    drawAgainWhenChosen (viewBox);
 
     themeBox.addItemList (WorkspaceChoices::themeTexts(), 1);
     themeBox.setSelectedId (state.themeId, juce::dontSendNotification);
@@ -273,6 +288,7 @@ void AudioDoctorContent::buildLayerFitSelectors()
     figureBox.setSelectedId (state.figureId, juce::dontSendNotification);
     figureBox.onChange = sourceChoiceChanged;
     setupCombo (figureBox, "figureBox");
+    drawAgainWhenChosen (figureBox);
 
     for (size_t i = 0; i < 3; ++i)
         setupCaption (stemLabels[i], "Stem " + juce::String ((int) i + 1), "stemLabel" + juce::String ((int) i + 1));

@@ -400,6 +400,17 @@ public:
     /** The figure drawing of the analysis area. */
     const FigureDrawing& getFigureDrawing() const noexcept { return figureDrawing; }
 
+    /** What the last paint of a figure view showed: its figure, the same figure at an earlier time of the playhead
+        (while its own is drawn), or the drawing's progress or cancel in place of a figure. */
+    enum class FigureShown
+    {
+        none,
+        figure,
+        earlierTime,
+        placeholder
+    };
+    FigureShown getFigureShown() const noexcept { return figureShown; }
+
     /** How long a paint waits for a figure to be drawn before it shows the drawing's progress instead. */
     static constexpr int figureWaitMs = 60;
 
@@ -445,6 +456,9 @@ private:
     /** The figure of a figure view: the kept image, or one drawn within figureWaitMs, else the drawing's progress
         (the drawing goes on on the worker and repaints the area when it is done). */
     void paintFigure (juce::Graphics&, juce::Rectangle<float> area);
+    void paintFigureImage (juce::Graphics&, juce::Rectangle<float> area, const juce::Image& image);
+    /** Over the same figure drawn at another playhead time: which time it shows and which one is being drawn. */
+    void paintEarlierTimeNote (juce::Graphics&, juce::Rectangle<float> area, float shownSeconds, float playheadSeconds);
     /** What the analysis area shows while its figure is being drawn, or after its drawing was cancelled. */
     void paintFigurePlaceholder (juce::Graphics&, juce::Rectangle<float> area, bool cancelled);
     /** Wires the figure drawing to the cache, the progress row and the repaint of the area. */
@@ -452,6 +466,8 @@ private:
     void setupButton (juce::TextButton& button, const juce::String& id);
     void setupCombo (juce::ComboBox& box, const juce::String& id);
     void setupCaption (juce::Label& label, const juce::String& text, const juce::String& id);
+    /** A choice from the box's menu, the item shown included, draws a figure whose drawing was cancelled. */
+    void drawAgainWhenChosen (juce::ComboBox& box);
     void onTimeSliderMoved();
     /** Wires the insert tiles, the plug-in buttons and the slots' editor-closing hook. */
     void setupPluginSlots();
@@ -494,6 +510,9 @@ private:
     void workStateChanged();
     /** Copies the running work's progress into the bar (the window's progress timer). */
     void pollWork();
+    /** The status row names the figure being drawn while nothing else works, and gives back what it said before
+        when the drawing ends. */
+    void showDrawingStatus();
     /** Places the progress bar and Cancel button in the status row. */
     void layoutWorkControls();
 
@@ -580,6 +599,8 @@ private:
     FigureDrawing figureDrawing;
     bool paintingFigure = false; // a figure drawn within the paint's wait shows in that paint, without another
     int shownFigurePercent = -1; // the progress the figure area last said
+    FigureShown figureShown = FigureShown::none;
+    juce::String drawingStatus, statusBeforeDrawing; // what the status row says of a drawing, and said before it
     LightSpectrogramImages lightSpectrograms;
     float metricsNeededHeight = 0.0f; // what the metrics panel's rows needed at the last paint
     MetricsPanel::Drawn metricsShown;

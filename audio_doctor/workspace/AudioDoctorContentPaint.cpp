@@ -8,6 +8,8 @@
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "style/FontFallback.h"
 
+#include <cmath>
+
 namespace veldranix::audio_doctor
 {
 
@@ -80,6 +82,7 @@ void AudioDoctorContent::paintAnalysisArea (juce::Graphics& g, juce::Rectangle<f
 
     // a chart view draws as it paints: a figure still being drawn for an earlier view is not needed any more
     figureDrawing.drop();
+    figureShown = FigureShown::none;
     const auto view = state.getView();
 
     if (! state.anySourceLoaded())
@@ -110,30 +113,72 @@ void AudioDoctorContent::paintFigure (juce::Graphics& g, juce::Rectangle<float> 
 
     auto snapshot = state.buildFigureSnapshot();
     const auto fingerprint = AnalysisFigureCache::sourcesFingerprint (state.getSourceAssets());
-    const auto key = AnalysisFigureCache::viewStateKey (snapshot, fingerprint, width, height, state.getTheme());
+    const auto theme = state.getTheme();
+    const auto key = AnalysisFigureCache::viewStateKey (snapshot, fingerprint, width, height, theme);
+    const auto family = AnalysisFigureCache::figureFamilyKey (snapshot, fingerprint, width, height, theme);
+    const auto timeSeconds = snapshot.timePositionSeconds;
     auto image = figureCache.find (key);
 
     // A figure not kept yet is drawn on the worker; one drawn quickly shows at once, a slow one when it is done.
     const bool cancelled = ! image.isValid() && figureDrawing.wasCancelled (key);
     if (! image.isValid() && ! cancelled && ! figureDrawing.isDrawing (key))
     {
-        const auto started =
-            figureDrawing.request (key, figureCache.drawingOf (std::move (snapshot), fingerprint, width, height,
-                                                               state.getTheme(), sharedState));
+        figureCache.describe (key, family, timeSeconds);
+        const auto started = figureDrawing.request (
+            key, figureCache.drawingOf (std::move (snapshot), fingerprint, width, height, theme, sharedState), family,
+            playback.isPlaying());
         const juce::ScopedValueSetter<bool> painting (paintingFigure, true);
         if (started && figureDrawing.finishWithin (key, figureWaitMs))
             image = figureCache.find (key);
     }
 
+    figureShown = FigureShown::figure;
+    if (! image.isValid() && ! cancelled)
+    {
+        // The same figure at another time of the playhead shows until this time is drawn.
+        const auto earlier = figureCache.findEarlier (family);
+        if (earlier.image.isValid())
+        {
+            figureShown = FigureShown::earlierTime;
+            paintFigureImage (g, area, earlier.image);
+            if (std::abs (earlier.timeSeconds - timeSeconds) >= 0.005f)
+                paintEarlierTimeNote (g, area, earlier.timeSeconds, timeSeconds);
+            return;
+        }
+    }
+
     if (! image.isValid())
     {
+        figureShown = FigureShown::placeholder;
         paintFigurePlaceholder (g, area, cancelled);
         return;
     }
 
+    paintFigureImage (g, area, image);
+}
+
+void AudioDoctorContent::paintFigureImage (juce::Graphics& g, juce::Rectangle<float> area, const juce::Image& image)
+{
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+}
+
+void AudioDoctorContent::paintEarlierTimeNote (juce::Graphics& g, juce::Rectangle<float> area, float shownSeconds,
+                                               float playheadSeconds)
+{
+    // Says which time the figure shows while the playhead has moved on and its own time is being drawn.
+    const auto& palette = themePalette();
+    const auto text = "Figure at " + juce::String (shownSeconds, 2) + " s, drawing "
+                      + juce::String (playheadSeconds, 2) + " s ...";
+    const juce::Font font (13.0f);
+    const auto textWidth = (float) font.getStringWidth (text) + 16.0f;
+    const auto box = juce::Rectangle<float> (area.getRight() - textWidth - 10.0f, area.getY() + 8.0f, textWidth, 22.0f);
+    g.setColour (palette.windowBody.withAlpha (0.82f));
+    g.fillRoundedRectangle (box, 6.0f);
+    g.setColour (palette.analysisSourceLine);
+    g.setFont (font);
+    g.drawText (text, box, juce::Justification::centred, false);
 }
 
 void AudioDoctorContent::paintFigurePlaceholder (juce::Graphics& g, juce::Rectangle<float> area, bool cancelled)

@@ -1,7 +1,9 @@
 // Long work in the Audio Doctor workspace: the Cancel button, the progress row and the controls held
 // still while an export reads the workspace.
 
+#include "audio_doctor/figures/FigureRenderer.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "style/ColourContrast.h"
 
 #include <cmath>
 #include <utility>
@@ -57,8 +59,33 @@ bool AudioDoctorContent::finishWritingBeforeQuit (std::function<void (bool writt
     return true;
 }
 
+void AudioDoctorContent::showDrawingStatus()
+{
+    // While a figure alone is being drawn the status row says so (beside its progress); the text it showed before
+    // comes back afterwards unless another has taken its place meanwhile.
+    if (isDrawingFigure() && ! isWorking())
+    {
+        const auto text = "Drawing the figure " + figureDisplayTitle (state.getViewToken()) + " ...";
+        if (statusLabel.getText() == text)
+            return;
+        if (drawingStatus.isEmpty() || statusLabel.getText() != drawingStatus)
+            statusBeforeDrawing = statusLabel.getText();
+        drawingStatus = text;
+        setStatusText (text);
+    }
+    else if (drawingStatus.isNotEmpty())
+    {
+        if (statusLabel.getText() == drawingStatus)
+            setStatusText (statusBeforeDrawing);
+        drawingStatus.clear();
+        statusBeforeDrawing.clear();
+    }
+}
+
 void AudioDoctorContent::pollWork()
 {
+    showDrawingStatus();
+
     const bool working = isWorking() || isDrawingFigure();
     const auto progress = task.isRunning()    ? task.getProgress()
                           : renderer.isBusy() ? renderer.getProgress()
@@ -114,15 +141,28 @@ void AudioDoctorContent::workStateChanged()
     pluginsLabel.setVisible (! working);
     layoutWorkControls();
 
-    // An export reads the workspace where it is: nothing may change it until the export has ended.
+    // An export reads the workspace where it is: nothing may change it until the export has ended, and every
+    // control looks it, dimmed as the buttons are (which updateButtonStates dims by its own rules), its text still
+    // readable. The window can still be moved.
+    const auto& palette = themePalette();
+    const auto dimmed = [&palette] (juce::Colour text)
+    { return veldranix::lowestReadableAlpha (text, palette.windowBody, 3.2f, 0.42f); };
     for (auto* child : getChildren())
-        if (child != &workProgress && child != &cancelWorkButton && child != &statusLabel && child != &pluginsLabel)
+        if (child != &workProgress && child != &cancelWorkButton && child != &statusLabel && child != &pluginsLabel
+            && child != &dragHandle)
+        {
             child->setEnabled (! exporting);
+            auto text = palette.comboText;
+            if (auto* tile = dynamic_cast<PluginInsertSlotComponent*> (child))
+                text = tile->isLoaded() ? palette.tileNameText : palette.tileEmptyText;
+            child->setAlpha (exporting ? dimmed (text) : 1.0f);
+        }
 
     // The buttons follow (a save or an export dims them as a render does), and the view's controls once it ends.
     updateButtonStates();
     if (! exporting)
         refreshControls();
+    showDrawingStatus();
 }
 
 void AudioDoctorContent::layoutWorkControls()

@@ -180,24 +180,28 @@ void StatusLine::paint (juce::Graphics& g)
     auto& lf = getLookAndFeel();
     const auto area = lf.getLabelBorderSize (*this).subtractedFrom (getLocalBounds());
     const auto fullFont = fontWithCjkFallback (lf.getLabelFont (*this), text);
-    // Two lines share the row: each at most half of it.
-    const auto twoLineFont = fullFont.withHeight (juce::jmin (fullFont.getHeight(), (float) getHeight() / 2.0f - 0.5f));
+    // Two lines share the row: each at most half of it, clear of its edges (the panel's border runs along them).
+    const auto twoLineFont = fullFont.withHeight (
+        juce::jmin (fullFont.getHeight(), ((float) area.getHeight() - 2.0f * twoLineMargin) / 2.0f));
     const auto fontFor = [&] (int lines) { return lines <= 1 ? fullFont : twoLineFont; };
 
     const auto width = (float) area.getWidth();
     const auto fits = [&] (const juce::String& line, int count) { return widthOf (fontFor (count), line) <= width; };
     bool whole = true;
     const auto lines = layOut (text, 2, fits, &whole);
-    if (whole == shownWhole)
-        shownWhole = whole;
-    else
+    if (whole != shownWhole)
     {
         // A text not shown whole takes the clicks (a whole one leaves them to what lies below), opens in full on
-        // one, and says so to the pointer.
+        // one, and says so to the pointer; resting the pointer on it shows it whole in a tooltip.
         shownWhole = whole;
         setInterceptsMouseClicks (! whole, false);
         setMouseCursor (whole ? juce::MouseCursor::NormalCursor : juce::MouseCursor::PointingHandCursor);
+        if (whole)
+            tooltipWindow.reset();
+        else if (tooltipWindow == nullptr)
+            tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 400);
     }
+    setTooltip (whole ? juce::String() : text);
 
     shownLines = lines;
     g.setColour (findColour (juce::Label::textColourId));
@@ -205,8 +209,9 @@ void StatusLine::paint (juce::Graphics& g)
     // still fit on one at the smaller font of two lines.
     const auto font = lines.size() == 1 && fits (lines[0], 1) ? fullFont : twoLineFont;
     const auto lineHeight = (int) std::ceil (font.getHeight());
-    auto block =
-        area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight() + 2, lineHeight * lines.size()));
+    // (two lines sit a pixel high: the lower line's descenders reach further down than the upper one's capitals up)
+    auto block = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), lineHeight * lines.size()))
+                     .translated (0, lines.size() > 1 ? -1 : 0);
     const juce::Justification justification (getJustificationType().getOnlyHorizontalFlags()
                                              | juce::Justification::verticallyCentred);
     for (const auto& line : lines)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace veldranix::audio_doctor
 {
@@ -11,7 +12,7 @@ namespace veldranix::audio_doctor
     is wrapped onto two lines in a smaller font; when it is still too long, the file paths in it are shortened in
     their middle ("/home/ann/.../take.wav"), keeping the start of each path and its file name. A text that still
     does not fit shows its start word by word and ends with "...": a click on the line then shows the whole text
-    (the pointer says so; the line takes clicks only then). The text itself (getText) stays whole. */
+    (the pointer says so; the line takes clicks only then), and so does a tooltip while the pointer rests on it. The text itself (getText) stays whole. */
 class StatusLine : public juce::Label
 {
 public:
@@ -40,9 +41,14 @@ public:
         thirds from its end, so the file name at the end of a path stays. */
     static juce::String shortenInMiddle (const juce::String& word, int keep);
 
+    /** The space two lines keep from the top and bottom of the line's text area. */
+    static constexpr float twoLineMargin = 2.0f;
+
 private:
     bool shownWhole = true;
     juce::StringArray shownLines;
+    // shows the whole text of a line shown shortened while the pointer rests on it (only while one is)
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLine)
 };

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/figures/FigureRenderer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -64,8 +65,8 @@ AnalysisFigureCache::AnalysisFigureCache() : layerFits (std::make_shared<LayerFi
 
 void AnalysisFigureCache::clear()
 {
-    entries = {};
-    nextEntry = 0;
+    entries.clear();
+    descriptions.clear();
     layerFitAnalyses += layerFits->getNumAnalyses();
     layerFits = std::make_shared<LayerFitCache>();
     layerFitSourcesFingerprint = 0;
@@ -120,8 +121,23 @@ juce::uint64 AnalysisFigureCache::assetFingerprint (const Asset* asset)
 juce::uint64 AnalysisFigureCache::viewStateKey (const FigureSnapshot& s, juce::uint64 sourcesFingerprint, int width,
                                                 int height, WorkspaceTheme theme)
 {
+    return keyOf (s, sourcesFingerprint, width, height, theme, true);
+}
+
+juce::uint64 AnalysisFigureCache::figureFamilyKey (const FigureSnapshot& s, juce::uint64 sourcesFingerprint, int width,
+                                                   int height, WorkspaceTheme theme)
+{
+    return keyOf (s, sourcesFingerprint, width, height, theme, false);
+}
+
+juce::uint64 AnalysisFigureCache::keyOf (const FigureSnapshot& s, juce::uint64 sourcesFingerprint, int width,
+                                         int height, WorkspaceTheme theme, bool withTime)
+{
+    // A family is the figure at any playhead time and any size (an earlier one is shown stretched meanwhile).
     Hasher h;
-    h << sourcesFingerprint << width << height << theme;
+    h << sourcesFingerprint << theme << withTime;
+    if (withTime)
+        h << width << height;
 
     for (auto* a : s.displayAssets)
         h << static_cast<const void*> (a);
@@ -138,12 +154,16 @@ juce::uint64 AnalysisFigureCache::viewStateKey (const FigureSnapshot& s, juce::u
     }
 
     h << s.kind << s.title << s.processingNote << s.terrainCamera << s.terrainTimeReversed << s.yaw << s.pitch
-      << s.timeWindow << s.timePositionSeconds << s.windowStartSeconds << s.windowEndSeconds << s.sharedScale;
+      << s.timeWindow << (withTime ? s.timePositionSeconds : 0.0f) << s.windowStartSeconds << s.windowEndSeconds << s.sharedScale;
 
     const auto& b = s.bandHighlight;
     h << b.enabled << b.dimInactiveBands << b.inactiveAlpha << b.overlayAlpha << b.bands.size();
     for (const auto& band : b.bands)
         h << band.band << band.label << band.minHz << band.maxHz << band.colour << band.active;
+
+    // What only the Layer Fit figures read: another figure is the same whichever Layer Fit choices were made.
+    if (s.kind != FigureKind::layerFitFusion)
+        return h.value;
 
     const auto& f = s.layerFit;
     h << f.criticalBandScale << f.criticalBandMode << f.figureType << f.maskingModel << f.criticalBandCount
@@ -168,12 +188,45 @@ juce::uint64 AnalysisFigureCache::sourcesFingerprint (const std::array<const Ass
     return sourcesHash.value;
 }
 
-juce::Image AnalysisFigureCache::find (juce::uint64 key) const
+juce::Image AnalysisFigureCache::find (juce::uint64 key)
 {
-    for (const auto& entry : entries)
-        if (entry.image.isValid() && entry.key == key)
+    for (auto& entry : entries)
+        if (entry.key == key)
+        {
+            entry.lastUse = ++useCounter;
             return entry.image;
+        }
     return {};
+}
+
+AnalysisFigureCache::Earlier AnalysisFigureCache::findEarlier (juce::uint64 familyKey)
+{
+    for (auto& entry : entries)
+        if (entry.familyKey == familyKey)
+        {
+            entry.lastUse = ++useCounter;
+            return { entry.image, entry.timeSeconds };
+        }
+    return {};
+}
+
+void AnalysisFigureCache::describe (juce::uint64 key, juce::uint64 familyKey, float timeSeconds)
+{
+    descriptions.erase (std::remove_if (descriptions.begin(), descriptions.end(),
+                                        [key] (const Description& d) { return d.key == key; }),
+                        descriptions.end());
+    // (a playhead asks for a new time every 250 ms while one drawing may take many seconds)
+    if (descriptions.size() >= 512)
+        descriptions.erase (descriptions.begin());
+    descriptions.push_back ({ key, familyKey, timeSeconds });
+}
+
+size_t AnalysisFigureCache::getKeptBytes() const noexcept
+{
+    size_t bytes = 0;
+    for (const auto& entry : entries)
+        bytes += (size_t) entry.image.getWidth() * (size_t) entry.image.getHeight() * 4;
+    return bytes;
 }
 
 std::function<juce::Image (ProgressSpan)> AnalysisFigureCache::drawingOf (FigureSnapshot snapshot,
@@ -204,11 +257,37 @@ std::function<juce::Image (ProgressSpan)> AnalysisFigureCache::drawingOf (Figure
 
 void AnalysisFigureCache::store (juce::uint64 key, const juce::Image& image)
 {
-    auto& entry = entries[nextEntry];
-    nextEntry = (nextEntry + 1) % capacity;
-    entry.key = key;
-    entry.image = image;
     ++renders;
+    if (! image.isValid())
+        return;
+
+    // A figure not described stands for itself alone.
+    Entry entry;
+    entry.key = entry.familyKey = key;
+    for (auto d = descriptions.begin(); d != descriptions.end(); ++d)
+        if (d->key == key)
+        {
+            entry.familyKey = d->familyKey;
+            entry.timeSeconds = d->timeSeconds;
+            descriptions.erase (d);
+            break;
+        }
+    entry.image = image;
+    entry.lastUse = ++useCounter;
+
+    // one figure per family: a playhead that runs on keeps the last time it was drawn at
+    entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                   [&entry] (const Entry& e)
+                                   { return e.key == entry.key || e.familyKey == entry.familyKey; }),
+                   entries.end());
+    entries.push_back (std::move (entry));
+
+    while (entries.size() > 1 && getKeptBytes() > maxBytes)
+    {
+        const auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                                              { return a.lastUse < b.lastUse; });
+        entries.erase (oldest);
+    }
 }
 
 juce::Image AnalysisFigureCache::get (FigureSnapshot& snapshot, const std::array<const Asset*, numSourceSlots>& sources,

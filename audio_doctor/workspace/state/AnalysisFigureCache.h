@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace veldranix::audio_doctor
 {
@@ -36,7 +37,19 @@ public:
                      int height, WorkspaceTheme theme);
 
     /** The kept figure of a view state key (see viewStateKey), or an invalid image. */
-    juce::Image find (juce::uint64 key) const;
+    juce::Image find (juce::uint64 key);
+
+    /** The figure kept of a view state apart from its time position and size (see figureFamilyKey): the last one
+        drawn of the same figure at another playhead time or size, with that time. */
+    struct Earlier
+    {
+        juce::Image image;
+        float timeSeconds = -1.0f;
+    };
+    Earlier findEarlier (juce::uint64 familyKey);
+
+    /** Says, before a figure is drawn, which figure family and playhead time its key stands for (see store). */
+    void describe (juce::uint64 key, juce::uint64 familyKey, float timeSeconds);
 
     /** How to draw the figure of the snapshot at that size in the style of the theme, on any thread, through a
         progress span (which also says when to stop: a stopped drawing's image is unfinished). The snapshot's Layer
@@ -46,8 +59,17 @@ public:
                                                          int width, int height, WorkspaceTheme theme,
                                                          std::shared_ptr<const void> keepAlive);
 
-    /** Keeps a figure drawn for the key (in place of the oldest kept one) and counts it as drawn. */
+    /** Keeps a figure drawn for the key and counts it as drawn. It takes the place of the one kept of the same
+        figure at another playhead time (as described); the figures used longest ago go while the kept ones hold
+        more than maxBytes (the newest is always kept). */
     void store (juce::uint64 key, const juce::Image& image);
+
+    /** The memory the kept figures may hold: a dozen or more figures at twice the analysis area's size. */
+    static constexpr size_t maxBytes = (size_t) 192 * 1024 * 1024;
+
+    /** How many figures are kept, and the memory they hold. */
+    size_t getNumKept() const noexcept { return entries.size(); }
+    size_t getKeptBytes() const noexcept;
 
     /** How many figures were drawn (not taken from the cache) since construction. */
     int getNumRenders() const noexcept { return renders; }
@@ -68,16 +90,32 @@ public:
     static juce::uint64 viewStateKey (const FigureSnapshot& snapshot, juce::uint64 sourcesFingerprint, int width,
                                       int height, WorkspaceTheme theme);
 
+    /** The key of the same view state at any playhead time and any size: the figures a playhead runs through (or
+        a resize goes through) share it. */
+    static juce::uint64 figureFamilyKey (const FigureSnapshot& snapshot, juce::uint64 sourcesFingerprint, int width,
+                                         int height, WorkspaceTheme theme);
+
 private:
     struct Entry
     {
-        juce::uint64 key = 0;
+        juce::uint64 key = 0, familyKey = 0;
+        float timeSeconds = -1.0f;
         juce::Image image;
+        juce::uint64 lastUse = 0;
     };
 
-    static constexpr size_t capacity = 2; // two figure images at twice the area's size are ~30 MB
-    std::array<Entry, capacity> entries;
-    size_t nextEntry = 0;
+    struct Description
+    {
+        juce::uint64 key = 0, familyKey = 0;
+        float timeSeconds = -1.0f;
+    };
+
+    static juce::uint64 keyOf (const FigureSnapshot&, juce::uint64 sourcesFingerprint, int width, int height,
+                               WorkspaceTheme theme, bool withTime);
+
+    std::vector<Entry> entries;
+    std::vector<Description> descriptions; // the last few drawings asked for
+    juce::uint64 useCounter = 0;
 
     // shared with the drawings that use it, which may outlive its place here
     std::shared_ptr<LayerFitCache> layerFits;

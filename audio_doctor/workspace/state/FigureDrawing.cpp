@@ -15,12 +15,12 @@ FigureDrawing::~FigureDrawing() { shutDown (0); }
 
 bool FigureDrawing::isDrawing (juce::uint64 key) const noexcept
 {
-    if (pending != nullptr)
-        return pending->key == key;
+    if (pending != nullptr && pending->key == key)
+        return true;
     return running != nullptr && running->key == key && ! running->progress.isCancelled();
 }
 
-bool FigureDrawing::request (juce::uint64 key, Draw draw)
+bool FigureDrawing::request (juce::uint64 key, Draw draw, juce::uint64 family, bool followingPlayhead)
 {
     if (! aliveToken->load() || draw == nullptr)
         return false;
@@ -36,7 +36,19 @@ bool FigureDrawing::request (juce::uint64 key, Draw draw)
 
     auto job = std::make_shared<Job>();
     job->key = key;
+    job->family = family;
     job->draw = std::move (draw);
+
+    if (running != nullptr && followingPlayhead && family != 0 && running->family == family
+        && ! running->progress.isCancelled())
+    {
+        // the playhead's earlier time is drawn to its end, then the latest time asked for
+        const bool hadPending = pending != nullptr;
+        pending = std::move (job);
+        if (! hadPending)
+            changed();
+        return false;
+    }
 
     if (running != nullptr)
     {
@@ -147,7 +159,7 @@ juce::uint64 FigureDrawing::getDrawingKey() const noexcept
 
 float FigureDrawing::getProgress() const noexcept
 {
-    return running != nullptr && pending == nullptr ? running->progress.get() : 0.0f;
+    return running != nullptr && ! running->progress.isCancelled() ? running->progress.get() : 0.0f;
 }
 
 void FigureDrawing::cancel()

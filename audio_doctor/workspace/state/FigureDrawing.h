@@ -41,8 +41,16 @@ public:
 
     /** Draws the figure of that key, unless it is already being drawn: a drawing of another key is asked to stop,
         and this one starts once that has ended. A key the user cancelled is forgotten. True when the drawing
-        started here and now. */
-    bool request (juce::uint64 key, Draw draw);
+        started here and now.
+
+        The family names the figure apart from the playhead's time (0: none). With followingPlayhead, a running
+        drawing of the same family is left to end (it shows an earlier time of the same figure, which a playhead
+        that runs on could never catch up with if each new time stopped the last one): this one waits in place of
+        any other waiting, and starts when that has ended. */
+    bool request (juce::uint64 key, Draw draw, juce::uint64 family = 0, bool followingPlayhead = false);
+
+    /** The user chose the figure again: a cancelled one is drawn at the next paint. */
+    void forgetCancel() noexcept { cancelledKey = 0; }
 
     /** True while the figure of that key is being drawn or waits to be (and has not been asked to stop). */
     bool isDrawing (juce::uint64 key) const noexcept;
@@ -57,7 +65,7 @@ public:
     /** The key of the figure being drawn or about to be (0 when none). */
     juce::uint64 getDrawingKey() const noexcept;
 
-    /** How far the running drawing has come, 0 .. 1. */
+    /** How far the running drawing has come, 0 .. 1 (0 while the one that runs has been asked to stop). */
     float getProgress() const noexcept;
 
     /** The Cancel button: the drawing stops, and its key is not drawn again until another one has been asked for. */
@@ -85,7 +93,7 @@ public:
 private:
     struct Job
     {
-        juce::uint64 key = 0;
+        juce::uint64 key = 0, family = 0;
         Draw draw;
         TaskProgress progress;
         std::mutex lock;

@@ -416,3 +416,83 @@ TEST (AnalysisCharts, TheDryReferenceLineStandsAtZeroMsOnEveryAxis)
             }
         }
 }
+
+namespace
+{
+/** An asset whose three spectrograms are plain green images, of that length. */
+Asset greenSpectrograms (double seconds)
+{
+    Asset a;
+    a.sampleRate = 48000.0;
+    a.stats.durationSeconds = seconds;
+    for (auto& image : a.spectrograms)
+    {
+        image = juce::Image (juce::Image::RGB, 64, 32, false);
+        image.clear (image.getBounds(), juce::Colour (0xFF00FF00));
+    }
+    a.energyDecay = { { 0.0f, 0.0f }, { (float) seconds, -60.0f } };
+    return a;
+}
+
+/** The share of the plot's width that a row of green pixels spans, on a row through the middle of each panel. */
+std::vector<float> greenShares (const juce::Image& image, juce::Rectangle<float> area, int panels)
+{
+    std::vector<float> shares;
+    const auto rects = juce::Rectangle<int> (area.toNearestInt());
+    const auto height = (float) rects.getHeight() / (float) panels;
+    for (int p = 0; p < panels; ++p)
+    {
+        const auto y = (int) ((float) rects.getY() + height * ((float) p + 0.6f));
+        int green = 0;
+        for (int x = rects.getX(); x < rects.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            green += c.getGreen() > 200 && c.getRed() < 60 && c.getBlue() < 60 ? 1 : 0;
+        }
+        shares.push_back ((float) green / (float) rects.getWidth());
+    }
+    return shares;
+}
+} // namespace
+
+TEST (AnalysisCharts, SpectrogramPanelsOfFarApartLengthsEachSpanTheirOwnLength)
+{
+    // Lengths within a factor of eight share one time axis from the left edge (half a second beside two spans a
+    // quarter); a 2 s source beside an hour (or beside 30 s) spans its own length across the panel, and says so.
+    struct Case
+    {
+        double first, second;
+        float firstShare, secondShare;
+    };
+    const Case cases[] = { { 0.5, 2.0, 0.25f, 1.0f }, { 2.0, 16.0, 0.125f, 1.0f }, { 2.0, 3600.0, 1.0f, 1.0f },
+                           { 2.0, 30.0, 1.0f, 1.0f }, { 3600.0, 2.0, 1.0f, 1.0f } };
+    const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.first) + " s beside " + juce::String (c.second) + " s");
+        const auto a = greenSpectrograms (c.first), b = greenSpectrograms (c.second);
+        AnalysisChartInputs inputs;
+        inputs.assets = { &a, &b, nullptr };
+        inputs.labels = { juce::String ("DRY A"), juce::String ("DRY B"), juce::String() };
+        const auto image = paintChart (inputs, AnalysisView::spectrogram, plot);
+        const auto shares = greenShares (image, plot, 2);
+        EXPECT_NEAR (shares[0], c.firstShare, 0.03f);
+        EXPECT_NEAR (shares[1], c.secondShare, 0.03f);
+    }
+
+    // The Reverb chart's tail panels alike.
+    const auto a = greenSpectrograms (2.0), b = greenSpectrograms (3600.0);
+    AnalysisChartInputs inputs;
+    inputs.assets = { &a, &b, nullptr };
+    inputs.labels = { juce::String ("DRY A"), juce::String ("DRY B"), juce::String() };
+    const auto image = paintChart (inputs, AnalysisView::reverbSpace, plot);
+    auto panels = plot;
+    panels.removeFromTop (plot.getHeight() * 0.44f + 34.0f);
+    for (auto share : greenShares (image, panels, 2))
+        EXPECT_NEAR (share, 1.0f, 0.03f);
+
+    EXPECT_EQ (AnalysisCharts::panelSpanText (2.0), "0-2.00 s");
+    EXPECT_EQ (AnalysisCharts::panelSpanText (45.5), "0-45.5 s");
+    EXPECT_EQ (AnalysisCharts::panelSpanText (3600.0), "0-3600 s");
+}

@@ -176,3 +176,52 @@ TEST (FigureDrawing, TheOwnerLeavesInBoundedTimeWhileADrawingIgnoresItsStop)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_FALSE (heard);
 }
+
+TEST (FigureDrawing, FollowingThePlayheadADrawingOfTheSameFigureRunsToItsEndAndTheLatestTimeFollows)
+{
+    FigureDrawing drawing;
+    Drawn drawn;
+    drawn.listen (drawing);
+
+    // A drawing of one figure (family 100) at one time, held until released.
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    const auto heldDrawing = [release] (juce::Colour colour)
+    {
+        return [release, colour] (ProgressSpan progress)
+        {
+            for (int i = 0; ! release->load() && ! progress.isCancelled(); ++i)
+            {
+                progress.set (std::min (0.9f, (float) i / 1000.0f));
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            return progress.isCancelled() ? juce::Image() : imageOf (colour);
+            };
+    };
+    ASSERT_TRUE (drawing.request (1, heldDrawing (juce::Colours::red), 100, true));
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return drawing.getProgress() > 0.0f; }, 10000));
+
+    // Later times of the same figure wait, the latest in place of the one before; the running one goes on.
+    EXPECT_FALSE (drawing.request (2, quickDrawing (juce::Colours::green), 100, true));
+    EXPECT_FALSE (drawing.request (3, quickDrawing (juce::Colours::blue), 100, true));
+    EXPECT_TRUE (drawing.isDrawing (1));
+    EXPECT_TRUE (drawing.isDrawing (3));
+    EXPECT_FALSE (drawing.isDrawing (2));
+    EXPECT_GT (drawing.getProgress(), 0.0f); // the running one's progress shows meanwhile
+
+    release->store (true);
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! drawing.isDrawing(); }, 10000));
+    EXPECT_EQ (drawn.keys, (std::vector<juce::uint64> { 1, 3 }));
+
+    // Another figure (or the same one asked for without following a playhead) stops the running drawing.
+    release->store (false);
+    for (const auto& [family, following] : { std::pair<juce::uint64, bool> { 200, true }, { 100, false } })
+    {
+        drawn.keys.clear();
+        ASSERT_TRUE (drawing.request (4, heldDrawing (juce::Colours::red), 100, true));
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return drawing.getProgress() > 0.0f; }, 10000));
+        EXPECT_FALSE (drawing.request (5, quickDrawing (juce::Colours::green), family, following));
+        EXPECT_FALSE (drawing.isDrawing (4));
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! drawing.isDrawing(); }, 10000));
+        EXPECT_EQ (drawn.keys, std::vector<juce::uint64> { 5 });
+    }
+}

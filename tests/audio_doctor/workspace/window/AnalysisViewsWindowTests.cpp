@@ -270,3 +270,60 @@ TEST (AnalysisViewsWindow, PyramidButtonPlaysBackwardsOnARightClick)
     EXPECT_FLOAT_EQ (pyramid.getRotation(), 0.0f);
     w.content->stopPlayback();
 }
+
+// A 2 s source beside one thirty times as long: in the Spectrogram and Reverb views each panel spans its own length
+// across the panel (and names it), instead of a sliver at the left edge of the longer one's time axis.
+TEST (AnalysisViewsWindow, SpectrogramPanelsOfAShortAndALongSourceEachFillTheirPanel)
+{
+    WorkspaceWindow w;
+    auto& state = w.content->getState();
+    GeneratedSignalSpec pink;
+    pink.type = "pink_noise";
+    pink.seconds = 2.0;
+    state.sources[dryA] = std::make_unique<Asset> (generateSignal (pink));
+    pink.seconds = 60.0;
+    state.sources[dryB] = std::make_unique<Asset> (generateSignal (pink));
+    state.displaySlots = { dryA, dryB, wetB };
+    w.content->updateButtonStates();
+
+    for (const auto view : { AnalysisView::spectrogram, AnalysisView::reverbSpace })
+    {
+        const auto name = juce::String (view == AnalysisView::spectrogram ? "spectrogram" : "reverb");
+        SCOPED_TRACE (name.toStdString());
+        w.find<juce::ComboBox> ("viewBox").setSelectedId ((int) view, juce::sendNotificationSync);
+        WorkspaceWindow::settle (60);
+        const auto image = w.snapshot();
+        saveScreenshot (image, "workspace_" + name + "_short_beside_long.png");
+
+        // Along a row through each panel, the share of the plot's width that is not the empty panel's colour.
+        const auto plot = w.content->getChartPlotArea().toNearestInt();
+        const juce::Colour emptyPanel (0xFF0A0D13u);
+        std::vector<float> shares;
+        for (int y = plot.getY(); y < plot.getBottom(); ++y)
+        {
+            int empty = 0, filled = 0;
+            for (int x = plot.getX() + 2; x < plot.getRight() - 40; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const auto distance = std::abs ((int) c.getRed() - (int) emptyPanel.getRed())
+                                      + std::abs ((int) c.getGreen() - (int) emptyPanel.getGreen())
+                                      + std::abs ((int) c.getBlue() - (int) emptyPanel.getBlue());
+                (distance <= 6 ? empty : filled) += 1;
+            }
+            shares.push_back ((float) filled / (float) juce::jmax (1, empty + filled));
+        }
+        // The rows of the panels (those that start with spectrogram pixels) are filled across: none is a sliver.
+        int panelRows = 0, slivers = 0;
+        for (int y = plot.getY(); y < plot.getBottom(); ++y)
+        {
+            const auto c = image.getPixelAt (plot.getX() + 3, y);
+            const bool startsFilled = c != emptyPanel && c.getBrightness() > 0.15f;
+            if (! startsFilled)
+                continue;
+            ++panelRows;
+            slivers += shares[(size_t) (y - plot.getY())] < 0.5f ? 1 : 0;
+        }
+        EXPECT_GT (panelRows, 40);
+        EXPECT_LT (slivers, panelRows / 10) << slivers << " of " << panelRows << " rows hold a sliver";
+    }
+}

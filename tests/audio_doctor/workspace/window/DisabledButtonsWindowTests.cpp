@@ -96,6 +96,15 @@ TEST (DisabledButtonsWindow, DuringASaveOrAnExportTheButtonsAreDimmedAsDuringARe
             buttons.push_back (button);
     ASSERT_GE (buttons.size(), 5u);
 
+    // The selectors and the insert tiles, which hold still as the buttons do.
+    std::vector<juce::Component*> others;
+    for (auto* child : content.getChildren())
+        if (child->isVisible()
+            && (dynamic_cast<juce::ComboBox*> (child) != nullptr
+                || child->getComponentID().startsWith ("insertSlot")))
+            others.push_back (child);
+    ASSERT_GE (others.size(), 6u);
+
     const auto look = [&] (const juce::String& name)
     {
         const auto image = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
@@ -103,6 +112,8 @@ TEST (DisabledButtonsWindow, DuringASaveOrAnExportTheButtonsAreDimmedAsDuringARe
         std::map<juce::String, float> contrasts;
         for (auto* button : buttons)
             contrasts[button->getComponentID()] = strongestContrast (image, button->getBounds().reduced (2), panel);
+        for (auto* other : others)
+            contrasts[other->getComponentID()] = strongestContrast (image, other->getBounds().reduced (2), panel);
         return contrasts;
     };
 
@@ -141,5 +152,19 @@ TEST (DisabledButtonsWindow, DuringASaveOrAnExportTheButtonsAreDimmedAsDuringARe
                 EXPECT_NEAR (contrast, rendering.at (id), 0.1f * rendering.at (id));
             }
         }
+    }
+
+    // The selectors and tiles do nothing meanwhile, and look it as the buttons do: dimmed, still readable.
+    for (auto* other : others)
+    {
+        const auto id = other->getComponentID();
+        SCOPED_TRACE (id);
+        for (const auto* during : { &saving, &exporting })
+        {
+            EXPECT_GE (during->at (id), 3.0f);
+            EXPECT_LT (during->at (id), 0.6f * atRest.at (id)) << "at rest " << atRest.at (id);
+        }
+        EXPECT_TRUE (other->isEnabled()); // and live again afterwards
+        EXPECT_EQ (other->getAlpha(), 1.0f);
     }
 }

@@ -36,7 +36,7 @@ juce::File pinkNoise (const juce::File& folder, int seconds)
     return file;
 }
 
-/** A workspace holding a 2 s DRY A, a DRY B of the given minutes and a WET A (2 s of other pink noise, as a
+/** A workspace holding a 2 s DRY A, a DRY B of the given length and a WET A (2 s of other pink noise, as a
     rendered WET holds it), showing the spectrum. */
 struct LongLayerFitRig
 {
@@ -44,13 +44,13 @@ struct LongLayerFitRig
     std::unique_ptr<Rig> rig = std::make_unique<Rig>();
     bool ready = false;
 
-    explicit LongLayerFitRig (int minutes)
+    explicit LongLayerFitRig (int dryBSeconds)
     {
         auto& content = *rig->content;
         Asset wet;
         juce::String error;
         ready = loadAndWait (content, pinkNoise (folder, 2), dryA)
-                && loadAndWait (content, pinkNoise (folder, minutes * 60), dryB)
+                && loadAndWait (content, pinkNoise (folder, dryBSeconds), dryB)
                 && loadAudioFileAsset (pinkNoise (folder, 3), wet, error);
         if (! ready)
             return;
@@ -92,17 +92,41 @@ struct LongLayerFitRig
             timeoutMs);
     }
 };
+/** Opens the box's menu as a click does and takes the item it shows with the Return key, as a hand does; true
+    once the menu has gone. */
+bool chooseShownItemFromMenu (juce::Component& window, juce::ComboBox& box)
+{
+    box.showPopup();
+    juce::Component* menu = nullptr;
+    if (! pumpWorkUntil (
+            [&]
+            {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != &window && c->isShowing())
+                menu = c;
+        return menu != nullptr;
+            },
+            10000))
+        return false;
+
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    return pumpWorkUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == 1; }, 10000);
+}
 } // namespace
 
 TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAndAChangeOrCloseReturnsAtOnce)
 {
-    LongLayerFitRig w (10);
+    LongLayerFitRig w (10 * 60);
     ASSERT_TRUE (w.ready);
     auto& content = w.content();
     const auto drawnBefore = content.getNumFigureRenders();
 
     // Layer Fit / Fusion as a user chooses it: the window keeps answering while the analysis and the figure take
     // their seconds on the worker, and shows how far they have come.
+    // What the status row said before: the drawing says what it draws there meanwhile, and gives it back after.
+    const juce::String saved ("Saved Audio Doctor project P1 to /tmp/projects/P1.clz");
+    content.setStatusText (saved);
     double figureMs = 0.0, timerGap = 0.0, longestGap = 0.0, ownGap = 0.0, machineStall = 0.0;
     {
         veldranix::test::MessageThreadGaps heartbeat;
@@ -112,6 +136,7 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
         settle (150);
         EXPECT_TRUE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
         EXPECT_TRUE (w.rig->find<juce::TextButton> ("cancelWorkButton").isVisible());
+        EXPECT_EQ (content.getStatusText(), "Drawing the figure Layer Fit / Fusion ...");
         heartbeat.leaveOut (
             [&] { save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_long_drawing.png"); });
 
@@ -128,6 +153,7 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     EXPECT_LT (ownGap, 250.0) << "the longest answer " << longestGap << " ms, of which up to " << machineStall
                               << " ms waiting for a core";
     EXPECT_FALSE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
+    EXPECT_EQ (content.getStatusText(), saved);
     save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_long_drawn.png");
 
     // Another camera is drawn again; a change to a chart view meanwhile returns at once and ends that drawing.
@@ -162,7 +188,7 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
 
 TEST (FigureDrawingWindow, EveryLayerFitFigureOfAnHourLongSourceIsDrawnWithoutHoldingTheWindow)
 {
-    LongLayerFitRig w (60);
+    LongLayerFitRig w (60 * 60);
     ASSERT_TRUE (w.ready);
     auto& content = w.content();
 
@@ -199,23 +225,147 @@ TEST (FigureDrawingWindow, EveryLayerFitFigureOfAnHourLongSourceIsDrawnWithoutHo
 
 TEST (FigureDrawingWindow, ACancelledDrawingSaysSoAndTheViewDrawsAgainWhenChosenAgain)
 {
-    LongLayerFitRig w (10);
+    LongLayerFitRig w (10 * 60);
     ASSERT_TRUE (w.ready);
     auto& content = w.content();
 
+    const auto cancelDrawing = [&]
+    {
+        ASSERT_TRUE (w.waitForDrawing());
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        w.rig->find<juce::TextButton> ("cancelWorkButton").triggerClick();
+        ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.isDrawingFigure(); }, 60000));
+        std::cout << "a cancelled drawing ended after " << juce::Time::getMillisecondCounterHiRes() - start << " ms"
+                  << std::endl;
+        settle (300);
+        EXPECT_FALSE (content.isDrawingFigure()); // the repaints that follow do not start it again
+        EXPECT_FALSE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
+        EXPECT_EQ (content.getFigureShown(), AudioDoctorContent::FigureShown::placeholder);
+    };
+
     w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
-    ASSERT_TRUE (w.waitForDrawing());
-    w.rig->find<juce::TextButton> ("cancelWorkButton").triggerClick();
-    ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.isDrawingFigure(); }, 5000));
-    settle (300);
-    EXPECT_FALSE (content.isDrawingFigure()); // the repaints that follow do not start it again
-    EXPECT_FALSE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
+    cancelDrawing();
     save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_drawing_cancelled.png");
 
-    // Chosen again, the view is drawn.
-    const auto drawn = content.getNumFigureRenders();
+    // The view chosen again from its menu, the item it shows: the figure is drawn.
+    auto drawn = content.getNumFigureRenders();
+    ASSERT_TRUE (chooseShownItemFromMenu (*w.rig->window, w.rig->find<juce::ComboBox> ("viewBox")));
+    EXPECT_TRUE (w.waitForFigure (drawn));
+    EXPECT_EQ (w.state().getView(), AnalysisView::layerFitFusion);
+
+    // So is the figure chosen again from the figure menu (here from another camera).
+    const auto figure = w.state().figureId;
+    w.choose ("angleBox", 2);
+    content.repaint();
+    cancelDrawing();
+    drawn = content.getNumFigureRenders();
+    ASSERT_TRUE (chooseShownItemFromMenu (*w.rig->window, w.rig->find<juce::ComboBox> ("figureBox")));
+    EXPECT_TRUE (w.waitForFigure (drawn));
+    EXPECT_EQ (w.state().figureId, figure);
+
+    // And, as before, another view and back.
+    w.choose ("angleBox", 4);
+    content.repaint();
+    cancelDrawing();
+    drawn = content.getNumFigureRenders();
     w.choose ("viewBox", (int) AnalysisView::spectrum);
     settle (100);
     w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
     EXPECT_TRUE (w.waitForFigure (drawn));
+}
+
+TEST (FigureDrawingWindow, AFigureDrawnBeforeShowsAtOnceWhenChosenAgain)
+{
+    LongLayerFitRig w (20);
+    ASSERT_TRUE (w.ready);
+    auto& content = w.content();
+
+    // Every Layer Fit figure in turn, each drawn once, and the Spatial Image view beside them.
+    w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
+    for (int figure = 1; figure <= 5; ++figure)
+    {
+        SCOPED_TRACE ("figure " + std::to_string (figure));
+        const auto drawn = content.getNumFigureRenders();
+        w.choose ("figureBox", figure);
+        content.repaint();
+        ASSERT_TRUE (w.waitForFigure (drawn));
+    }
+    {
+        const auto drawn = content.getNumFigureRenders();
+        w.choose ("viewBox", (int) AnalysisView::spatialImage);
+        ASSERT_TRUE (w.waitForFigure (drawn));
+    }
+    w.choose ("viewBox", (int) AnalysisView::spectrum);
+    settle (100);
+
+    // Back to each: it shows at once, nothing is drawn again.
+    const auto drawn = content.getNumFigureRenders();
+    w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
+    for (int figure : { 1, 2, 3, 4, 5, 2 })
+    {
+        SCOPED_TRACE ("back to figure " + std::to_string (figure));
+        w.choose ("figureBox", figure);
+        (void) content.createComponentSnapshot (content.getLocalBounds());
+        EXPECT_FALSE (content.isDrawingFigure());
+        EXPECT_EQ (content.getFigureShown(), AudioDoctorContent::FigureShown::figure);
+    }
+    w.choose ("viewBox", (int) AnalysisView::spatialImage);
+    (void) content.createComponentSnapshot (content.getLocalBounds());
+    EXPECT_EQ (content.getFigureShown(), AudioDoctorContent::FigureShown::figure);
+    settle (200);
+    EXPECT_EQ (content.getNumFigureRenders(), drawn);
+    EXPECT_FALSE (content.isDrawingFigure());
+}
+
+TEST (FigureDrawingWindow, PlayingALayerFitTimeFigureAlwaysShowsAFigureAndFollowsThePlayhead)
+{
+    // The Spatial Image figure of Layer Fit over ten minutes: drawing one time of it takes longer than the
+    // playhead's repaints are apart.
+    LongLayerFitRig w (10 * 60);
+    ASSERT_TRUE (w.ready);
+    auto& content = w.content();
+
+    auto drawn = content.getNumFigureRenders();
+    w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
+    w.choose ("figureBox", 3);
+    content.repaint();
+    ASSERT_TRUE (w.waitForFigure (drawn));
+    ASSERT_FALSE (content.isDrawingFigure());
+    // (the repaint that shows it follows the drawing's end)
+    ASSERT_TRUE (pumpWorkUntil ([&] { return content.getFigureShown() == AudioDoctorContent::FigureShown::figure; }));
+
+    // Played: every paint of the area shows a figure (the last one drawn while the playhead's time is drawn), and
+    // the figures drawn meanwhile follow the playhead.
+    drawn = content.getNumFigureRenders();
+    int paintsSeen = 0, earlierShown = 0, blanks = 0;
+    content.startPlayback (false);
+    ASSERT_TRUE (content.isPlaying());
+    const auto followed = pumpWorkUntil (
+        [&]
+        {
+            if (! content.isPlaying())
+                return true;
+            const auto shown = content.getFigureShown();
+            ++paintsSeen;
+            earlierShown += shown == AudioDoctorContent::FigureShown::earlierTime ? 1 : 0;
+            blanks += shown == AudioDoctorContent::FigureShown::placeholder ? 1 : 0;
+            if (shown == AudioDoctorContent::FigureShown::earlierTime && earlierShown == 20)
+                save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_playing.png");
+            return content.getNumFigureRenders() >= drawn + 3 && earlierShown >= 20;
+        },
+        120000);
+    const auto playhead = w.state().spatialTimePositionSeconds;
+    content.stopPlayback();
+    EXPECT_TRUE (followed) << content.getNumFigureRenders() - drawn << " figures drawn while playing";
+    EXPECT_EQ (blanks, 0) << "of " << paintsSeen << " looks";
+    EXPECT_GT (playhead, 1.0f);
+
+    // Stopped, the playhead's own time is drawn and shown.
+    content.repaint();
+    EXPECT_TRUE (pumpWorkUntil (
+        [&] { return ! content.isDrawingFigure() && content.getFigureShown() == AudioDoctorContent::FigureShown::figure; },
+        120000));
+    std::cout << "Playing the Spatial Image of a 10 min DRY B: " << content.getNumFigureRenders() - drawn
+              << " figures drawn up to " << playhead << " s, an earlier time shown in " << earlierShown << " of "
+              << paintsSeen << " looks, no figure in " << blanks << std::endl;
 }

@@ -23,6 +23,22 @@ using veldranix::test::childOf;
 
 juce::AlertWindow* shownAlert() { return veldranix::test::shownOnDesktop<juce::AlertWindow>(); }
 
+/** The first and one past the last pixel row that the line's text is drawn on, painted alone. */
+juce::Range<int> inkRows (StatusLine& line)
+{
+    const auto image = line.createComponentSnapshot (line.getLocalBounds(), false, 1.0f);
+    int first = -1, last = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 40)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return { first, last + 1 };
+}
+
 } // namespace
 
 TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
@@ -33,6 +49,9 @@ TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
         "Could not replace existing project folder: /home/researcher/Documents/thesis/AudioDoctor_Projects/h01_ok.clz",
         "The project save was cancelled. P1.clz is unchanged. Finishing the save of P1.clz before quitting was called "
         "off: /home/researcher/Documents/thesis/AudioDoctor_Projects/P1",
+        "Exported the figure and data of Layer Fit / Fusion - Dodecahedron Crystal to /home/researcher/Documents/"
+        "thesis/AudioDoctor_Exports/listening_session_2026_12_17/figures: 14 files, 3 of them replaced; the manifest "
+        "names each with its size and checksum, and the zoom on screen is not in the figures.",
     };
 
     Rig rig;
@@ -55,19 +74,36 @@ TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
             save (veldranix::test::grabScreenOf (line),
                   "status_line_" + juce::String (width) + "_" + juce::String (n + 1) + ".png");
 
+            // Two lines keep clear of the row's edges, where the panel's border runs.
+            if (line.getShownLines().size() == 2)
+            {
+                const auto rows = inkRows (line);
+                EXPECT_GE (rows.getStart(), 3) << where << " rows " << rows.getStart() << "-" << rows.getEnd();
+                EXPECT_LE (rows.getEnd(), line.getHeight() - 3) << where << " rows " << rows.getStart() << "-" << rows.getEnd();
+            }
+
             const auto shown = line.getShownLines().joinIntoString (" ");
             if (line.isShownWhole())
             {
                 EXPECT_EQ (shown.removeCharacters (" "), text.removeCharacters (" ")) << where;
+                EXPECT_TRUE (line.getTooltip().isEmpty()) << where;
                 continue;
             }
             EXPECT_TRUE (shown.contains ("...")) << where;
 
-            // Not whole: a click with the real pointer opens it whole.
-            const auto centre = line.getScreenBounds().getCentre();
+            // Not whole: the pointer resting on it shows it whole in a tooltip, a click with the real pointer opens
+            // it whole.
+            EXPECT_EQ (line.getTooltip(), text) << where;
+            // (each time at another place: a tip does not show where the pointer was last pressed)
+            const auto centre = line.getScreenBounds().getCentre().translated (9 * opened - 40, 0);
+            xprobe::movePointer (centre.x - 1, centre.y);
             xprobe::movePointer (centre.x, centre.y);
             xprobe::waitForServer();
-            settle (100);
+            EXPECT_TRUE (veldranix::test::pumpUntil (
+                [&] { return veldranix::test::shownOnDesktop<juce::TooltipWindow>() != nullptr; }, 10000))
+                << where;
+            if (opened == 0)
+                save (veldranix::test::grabScreenOf (*rig.window), "status_line_tooltip.png");
             xprobe::clickButton (1);
             juce::AlertWindow* alert = nullptr;
             ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return (alert = shownAlert()) != nullptr; }, 5000)) << where;
