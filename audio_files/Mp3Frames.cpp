@@ -457,9 +457,13 @@ std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, c
     const auto decoded = layout.frames * gapless->samplesPerFrame;
     Mp3EncodedAudio audio;
     audio.first = gapless->encoderDelay + mp3DecoderDelaySamples;
-    // The record's end lies the decoder's delay after the frames, less the padding: where the padding is shorter
-    // than that delay (ffmpeg's cuts write none), the audio ends with the decoder's output.
-    const auto end = counted ? std::min (decoded, decoded + mp3DecoderDelaySamples - gapless->padding) : decoded;
+    // The record's end lies the decoder's delay after the frames it counts, less the padding; the audio ends there
+    // or with the decoder's output, whichever comes first (as ffmpeg ends it): a cut that records less padding than
+    // that delay (ffmpeg's write none) ends with its last frame, as does a stream that holds fewer frames than its
+    // record counts.
+    const auto end = counted ? std::min (decoded, gapless->frames * gapless->samplesPerFrame + mp3DecoderDelaySamples
+                                                      - gapless->padding)
+                             : decoded;
     audio.length = end - audio.first;
     if (audio.length < 1)
         return std::nullopt;

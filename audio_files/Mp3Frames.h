@@ -167,9 +167,10 @@ struct Mp3EncodedAudio
 
 /** The one rule by which every reader finds an MP3's audio in its decoder's output of the layout's frames:
     where the header frame holds a gapless record, the audio starts after the encoder's and the decoder's
-    delay and ends before the encoder's padding, within the frames that the record counts and the stream
-    holds whole (the fewer of the two), and never after the decoder's output of them (as ffmpeg reads it: a
-    cut that records less padding than the decoder's delay, or none, ends with its last frame). Where more frames follow than the record counts (files joined end to
+    delay and ends the decoder's delay after the frames that the record counts, less the encoder's padding, or
+    with the decoder's output of the frames the stream holds whole, whichever comes first (as ffmpeg reads it:
+    a cut that records less padding than the decoder's delay, or none, ends with its last frame, and so does a
+    stream that holds a frame or two fewer than its record counts). Where more frames follow than the record counts (files joined end to
     end, or a count written wrong), the record's padding does not end the stream: the audio runs to the last
     frame. Nothing (the whole output is the audio) when the stream has no record, or one that leaves no audio. */
 std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, const MpegStreamLayout& layout);
