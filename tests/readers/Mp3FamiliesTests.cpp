@@ -374,16 +374,16 @@ TEST (Mp3Families, EveryCutFfmpegMakesWithoutReEncodingIsReadAsFfmpegDecodesIt)
             const auto cut = temp.folder.getChildFile ("cut.mp3");
             cut.deleteFile();
             juce::StringArray command { "ffmpeg", "-v", "error", "-y" };
-            juce::String name = juce::String (source.name) + ", ";
+            juce::String name = source.name;
             if (kind != 1)
             {
                 command.addArray ({ "-ss", juce::String (from, 3) });
-                name << "from " << juce::String (from, 3) << " s";
+                name << ", from " << juce::String (from, 3) << " s";
             }
             if (kind == 1 || kind == 2)
             {
                 command.addArray ({ "-t", juce::String (length, 3) });
-                name << " for " << juce::String (length, 3) << " s";
+                name << (kind == 1 ? ", the first " : " for ") << juce::String (length, 3) << " s";
             }
             command.addArray ({ "-i", whole.getFullPathName(), "-c", "copy" });
             if (kind == 3)
