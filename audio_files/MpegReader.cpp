@@ -8,7 +8,8 @@ namespace veldranix::audio_files
 
 MpegReader::MpegReader (std::unique_ptr<juce::InputStream> stream, const MpegStreamLayout& layout,
                         std::int64_t firstSample, std::int64_t length)
-    : juce::AudioFormatReader (nullptr, "MP3 file"), input (std::move (stream)), spans (layout.spans),
+    : juce::AudioFormatReader (nullptr, "MP3 file"),
+      input (std::make_unique<juce::BufferedInputStream> (stream.release(), 1 << 16, true)), spans (layout.spans),
       left ((size_t) MpegFrameDecoder::maxSamplesPerFrame), right ((size_t) MpegFrameDecoder::maxSamplesPerFrame),
       first (std::max<std::int64_t> (0, firstSample))
 {
