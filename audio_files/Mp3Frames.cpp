@@ -461,9 +461,10 @@ std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, c
     // or with the decoder's output, whichever comes first (as ffmpeg ends it): a cut that records less padding than
     // that delay (ffmpeg's write none) ends with its last frame, as does a stream that holds fewer frames than its
     // record counts.
-    const auto end = counted ? std::min (decoded, gapless->frames * gapless->samplesPerFrame + mp3DecoderDelaySamples
-                                                      - gapless->padding)
-                             : decoded;
+    const auto end =
+        counted
+            ? std::min (decoded, gapless->frames * gapless->samplesPerFrame + mp3DecoderDelaySamples - gapless->padding)
+            : decoded;
     audio.length = end - audio.first;
     if (audio.length < 1)
         return std::nullopt;
