@@ -8,6 +8,7 @@
 #include "audio_files/Id3v2Tags.h"
 #include "audio_files/Mp3InWav.h"
 #include "audio_files/MpegFile.h"
+#include "audio_files/MpegReader.h"
 #include "audio_files/OggVorbisPages.h"
 #include "audio_files/OggVorbisReader.h"
 #include "audio_files/ReadMessages.h"
@@ -309,11 +310,21 @@ juce::String CheckedAudioFile::whyNotRead (const juce::AudioFormatReader& reader
 {
     if (const auto* flac = dynamic_cast<const FlacReader*> (&reader); flac != nullptr && flac->problem().isNotEmpty())
         return flac->problem();
+    if (const auto* mpeg = dynamic_cast<const MpegReader*> (&reader); mpeg != nullptr && mpeg->problem().isNotEmpty())
+        return mpeg->problem();
     return unreadableMessage;
 }
 
 bool CheckedAudioFile::checkTheRest (juce::AudioFormatReader& reader, const ReadControl& control, juce::String& error)
 {
+    if (auto* mpeg = dynamic_cast<MpegReader*> (&reader))
+    {
+        bool stopped = false;
+        if (mpeg->checkTheRest (control, stopped))
+            return true;
+        error = stopped ? juce::String (stoppedMessage) : mpeg->problem();
+        return false;
+    }
     auto* flac = dynamic_cast<FlacReader*> (&reader);
     if (flac == nullptr)
         return true;

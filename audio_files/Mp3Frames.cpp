@@ -116,6 +116,37 @@ namespace
         return following && following->sameStreamAs (model) ? header : std::nullopt;
     }
 
+    /** Whether the bytes [from, to) between two frames of a stream are what tools put there: nothing, a tag (ID3v1,
+        APE, Lyrics3, as where files are joined end to end) or zeros; not a frame damaged or cut short. */
+    bool harmlessGap (ByteWindow& bytes, std::int64_t from, std::int64_t to)
+    {
+        if (to <= from)
+            return true;
+        std::uint8_t d[11] = {};
+        const auto head = (int) std::min<std::int64_t> (11, to - from);
+        if (! bytes.get (from, d, head))
+            return false;
+        const auto startsWith = [&] (const char* text)
+        {
+            const auto length = (int) std::strlen (text);
+            return head >= length && std::memcmp (d, text, (size_t) length) == 0;
+        };
+        if (startsWith ("TAG") || startsWith ("APETAGEX") || startsWith ("LYRICSBEGIN"))
+            return true;
+        std::uint8_t block[4096];
+        for (auto at = from; at < to;)
+        {
+            const auto count = (int) std::min<std::int64_t> (sizeof (block), to - at);
+            if (! bytes.get (at, block, count))
+                return false;
+            for (int i = 0; i < count; ++i)
+                if (block[i] != 0)
+                    return false;
+            at += count;
+        }
+        return true;
+    }
+
     /** Frames that must follow one another for a stream of another kind to count as such (rather than as bytes
         that happen to look like a frame header). */
     constexpr int framesOfAnotherStream = 3;
@@ -321,6 +352,15 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source, std::int64_t start, 
             layout.tooBroken = true;
     };
 
+    // Where the bytes after a frame are not the next one: what lies between it and the next frame is looked at.
+    std::int64_t gapStart = -1;
+    const auto gapEnds = [&] (std::int64_t at)
+    {
+        if (gapStart >= 0 && ! layout.brokenAfterFrames && ! harmlessGap (bytes, gapStart, at))
+            layout.brokenAfterFrames = layout.frames;
+        gapStart = -1;
+    };
+
     bool inStep = true;
     while (position + 4 <= total && ! layout.tooBroken)
     {
@@ -353,6 +393,8 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source, std::int64_t start, 
                     }
                 }
             inStep = false;
+            if (layout.frames > 0)
+                gapStart = position;
         }
 
         // Other bytes: on to an ID3v2 tag's end, or to the next frame of this stream that a frame or the end
@@ -364,11 +406,22 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source, std::int64_t start, 
         if (bytes.get (sync, id3, 1) && id3[0] == 'I')
         {
             const auto tagBytes = bytes.get (sync, id3, 10) ? Id3v2Tags::tagBytes (id3) : 0;
-            position = tagBytes > 0 && sync + tagBytes <= total ? sync + tagBytes : sync + 1;
+            if (tagBytes > 0 && sync + tagBytes <= total)
+            {
+                if (gapStart >= 0)
+                {
+                    gapEnds (sync);
+                    gapStart = sync + tagBytes;
+                }
+                position = sync + tagBytes;
+            }
+            else
+                position = sync + 1;
             continue;
         }
         if (confirmedFrameAt (bytes, sync, model))
         {
+            gapEnds (sync);
             position = sync;
             inStep = true;
         }
@@ -389,21 +442,6 @@ MpegStreamLayout scanMpegStream (juce::InputStream& source, std::int64_t start, 
     return layout;
 }
 
-bool mp3FirstFrameLeansOnFramesBefore (juce::InputStream& stream, const MpegStreamLayout& layout)
-{
-    if (layout.spans.empty())
-        return false;
-    std::uint8_t d[8] = {};
-    if (! stream.setPosition (layout.spans.front().first) || stream.read (d, 8) != 8)
-        return false;
-    const auto header = parseMpegFrameHeader (d);
-    if (! header || header->layer != 3)
-        return false;
-    const auto* side = d + ((d[1] & 1) == 0 ? 6 : 4); // after the CRC where there is one
-    const auto mainDataBegin = header->version == 3 ? (side[0] << 1) | (side[1] >> 7) : side[0];
-    return mainDataBegin != 0;
-}
-
 std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, const MpegStreamLayout& layout)
 {
     if (layout.headerFrame != MpegStreamLayout::HeaderFrame::xing)
@@ -419,73 +457,18 @@ std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, c
     const auto decoded = layout.frames * gapless->samplesPerFrame;
     Mp3EncodedAudio audio;
     audio.first = gapless->encoderDelay + mp3DecoderDelaySamples;
-    audio.length = counted ? decoded - gapless->encoderDelay - gapless->padding : decoded - audio.first;
+    // The record's end lies the decoder's delay after the frames it counts, less the padding; the audio ends there
+    // or with the decoder's output, whichever comes first (as ffmpeg ends it): a cut that records less padding than
+    // that delay (ffmpeg's write none) ends with its last frame, as does a stream that holds fewer frames than its
+    // record counts.
+    const auto end =
+        counted
+            ? std::min (decoded, gapless->frames * gapless->samplesPerFrame + mp3DecoderDelaySamples - gapless->padding)
+            : decoded;
+    audio.length = end - audio.first;
     if (audio.length < 1)
         return std::nullopt;
     return audio;
-}
-
-namespace
-{
-    /** The bytes of a source's spans, one after another. */
-    class SpansStream final : public juce::InputStream
-    {
-    public:
-        SpansStream (std::unique_ptr<juce::InputStream> sourceStream,
-                     std::vector<std::pair<std::int64_t, std::int64_t>> byteSpans)
-            : source (std::move (sourceStream)), spans (std::move (byteSpans))
-        {
-            for (const auto& span : spans)
-            {
-                starts.push_back (length);
-                length += span.second;
-            }
-        }
-
-        juce::int64 getTotalLength() override { return length; }
-        bool isExhausted() override { return position >= length; }
-        juce::int64 getPosition() override { return position; }
-
-        bool setPosition (juce::int64 newPosition) override
-        {
-            position = juce::jlimit<juce::int64> (0, length, newPosition);
-            return true;
-        }
-
-        int read (void* destination, int maxBytes) override
-        {
-            int done = 0;
-            while (done < maxBytes && position < length)
-            {
-                // The span that holds position: the last that starts at or before it.
-                const auto index =
-                    (size_t) (std::upper_bound (starts.begin(), starts.end(), position) - starts.begin()) - 1;
-                const auto within = position - starts[index];
-                const auto count = (int) std::min<std::int64_t> (maxBytes - done, spans[index].second - within);
-                if (! source->setPosition (spans[index].first + within))
-                    break;
-                const auto read = source->read (static_cast<char*> (destination) + done, count);
-                if (read <= 0)
-                    break;
-                done += read;
-                position += read;
-            }
-            return done;
-        }
-
-    private:
-        std::unique_ptr<juce::InputStream> source;
-        std::vector<std::pair<std::int64_t, std::int64_t>> spans;
-        std::vector<std::int64_t> starts;
-        std::int64_t length = 0;
-        std::int64_t position = 0;
-    };
-} // namespace
-
-std::unique_ptr<juce::InputStream> mpegFramesOnly (std::unique_ptr<juce::InputStream> source,
-                                                   const MpegStreamLayout& layout)
-{
-    return std::make_unique<SpansStream> (std::move (source), layout.spans);
 }
 
 } // namespace veldranix::audio_files

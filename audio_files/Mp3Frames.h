@@ -27,8 +27,8 @@ struct Mp3GaplessInfo
     std::int64_t audioSamples() const noexcept { return frames * samplesPerFrame - encoderDelay - padding; }
 };
 
-/** Samples by which this program's MP3 decoder (the framework's) delays its output, on top of
-    the encoder's delay: the 529 samples of the Layer III synthesis filter bank. */
+/** Samples by which an MP3 decoder delays its output, on top of the encoder's delay: the 529 samples of the
+    Layer III synthesis filter bank. */
 constexpr int mp3DecoderDelaySamples = 529;
 
 /** Reads the gapless record from the first frame of MP3 data (after any ID3v2 tags). Nothing
@@ -120,6 +120,10 @@ struct MpegStreamLayout
     };
     std::optional<Change> change;
 
+    /** Where bytes that are neither a frame nor a tag (ID3v1, ID3v2, APE, Lyrics3) nor zeros lie between two frames
+        of the stream, as where a frame's header is damaged or a frame is cut short: the audio frames before them. */
+    std::optional<std::int64_t> brokenAfterFrames;
+
     /** The bytes that a decoder is given, in order (offset, length): the audio frames alone, without the header
         frame and the bytes between frames. */
     std::vector<std::pair<std::int64_t, std::int64_t>> spans;
@@ -163,20 +167,12 @@ struct Mp3EncodedAudio
 
 /** The one rule by which every reader finds an MP3's audio in its decoder's output of the layout's frames:
     where the header frame holds a gapless record, the audio starts after the encoder's and the decoder's
-    delay and ends before the encoder's padding, within the frames that the record counts and the stream
-    holds whole (the fewer of the two). Where more frames follow than the record counts (files joined end to
+    delay and ends the decoder's delay after the frames that the record counts, less the encoder's padding, or
+    with the decoder's output of the frames the stream holds whole, whichever comes first (as ffmpeg reads it:
+    a cut that records less padding than the decoder's delay, or none, ends with its last frame, and so does a
+    stream that holds a frame or two fewer than its record counts). Where more frames follow than the record counts (files joined end to
     end, or a count written wrong), the record's padding does not end the stream: the audio runs to the last
     frame. Nothing (the whole output is the audio) when the stream has no record, or one that leaves no audio. */
 std::optional<Mp3EncodedAudio> findMp3EncodedAudio (juce::InputStream& stream, const MpegStreamLayout& layout);
-
-/** Whether the first audio frame of the layout is a Layer III frame whose main data begins in the frames before it
-    (its main_data_begin is not 0): a stream that an encoder began holds none, one cut without decoding (as ffmpeg
-    -ss -c copy cuts) may. */
-bool mp3FirstFrameLeansOnFramesBefore (juce::InputStream& stream, const MpegStreamLayout& layout);
-
-/** The stream's bytes that the layout's spans cover, one after another, as a stream of their own that owns
-    the source. */
-std::unique_ptr<juce::InputStream> mpegFramesOnly (std::unique_ptr<juce::InputStream> source,
-                                                   const MpegStreamLayout& layout);
 
 } // namespace veldranix::audio_files

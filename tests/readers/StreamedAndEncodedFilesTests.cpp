@@ -268,13 +268,16 @@ TEST (StreamedFiles, AWavWhoseDataSizeIsZeroWithAudioAfterItIsRefusedForThatCaus
 
 TEST (Mp3FrameCounts, ACountAFrameOrTwoAboveTheWholeFramesIsTheEncodersSlack)
 {
+    // Read as ffmpeg reads them: the record's padding ends the audio the decoder's delay after the frames it counts,
+    // which lies beyond those that follow, so that the audio runs to the end of the last (44,100 samples of the
+    // second's tone, and 875 of the encoder's padding less the decoder's delay).
     const std::vector<ReadCase> cases {
-        { "MP3 (lame) whose header frame counts one frame more than follow", countRaised (byLame ("cbr.mp3"), 1), 44100,
+        { "MP3 (lame) whose header frame counts one frame more than follow", countRaised (byLame ("cbr.mp3"), 1), 44975,
           false },
         { "MP3 (lame) whose header frame counts two frames more than follow", countRaised (byLame ("cbr.mp3"), 2),
-          44100, false },
+          44975, false },
         { "MP3 (lame -V 4) whose header frame counts one frame more than follow",
-          countRaised (byLame ("vbr.mp3", 44100, 2, { "-V", "4" }), 1), 44100, false },
+          countRaised (byLame ("vbr.mp3", 44100, 2, { "-V", "4" }), 1), 44975, false },
         { "MP3 of silent frames whose Xing header counts 4 frames, and 3 follow", xingOverThreeFrames ("xing4.mp3", 4),
           3 * 1152, false },
         { "MP3 of silent frames whose Xing header counts 5 frames, and 3 follow", xingOverThreeFrames ("xing5.mp3", 5),

@@ -1,0 +1,464 @@
+// MP3 files as ffmpeg cuts them without decoding and as damaged storage leaves them, given to the three readers of
+// outside audio (the job's loader, the Audio Lab's import, the mascot's analysis) and held against the decoders
+// users check them with: ffmpeg, libmad (through sox) and lame's own decoder. Sources of every channel mode, bit-rate
+// mode and MPEG version are cut at points drawn at random (the seed is printed; VELDRANIX_MP3_SEED replays one), each
+// cut read sample for sample as ffmpeg decodes it; every damaged frame is refused naming its time, or read as the
+// reference decoders read it. Each family prints its table: cases, refused, read right, read wrong.
+#include "audio_files/Mp3Frames.h"
+#include "tests/common/DamagedAudioFiles.h"
+#include "tests/common/MadeAudioFiles.h"
+#include "tests/common/ScopedTempFolder.h"
+#include "tests/readers/ReaderVerdicts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <vector>
+
+using namespace veldranix::test;
+using namespace veldranix::test::readers;
+
+namespace
+{
+/** Most a reading may differ from a decoder's, sample for sample: far below a frame out of place, a granule
+    decoded from other bytes or a wrong level, above the float rounding of two filter banks. */
+constexpr float agree = 1.0e-3f;
+
+/** Interleaved samples as a tool decodes a file. */
+struct Decoded
+{
+    int channels = 0;
+    std::vector<float> samples;
+    std::int64_t frames() const { return channels > 0 ? (std::int64_t) samples.size() / channels : 0; }
+    float at (std::int64_t frame, int channel) const
+    {
+        return samples[(size_t) (frame * channels + std::min (channel, channels - 1))];
+    }
+};
+
+/** The raw output of a decoder run with the command (its output file last), as 32-bit floats or, where sixteenBit,
+    16-bit integers; nothing where it fails. */
+std::optional<Decoded> decodeWith (juce::StringArray command, const juce::File& raw, int channels,
+                                   bool sixteenBit = false)
+{
+    raw.deleteFile();
+    command.add (raw.getFullPathName());
+    juce::ChildProcess tool;
+    if (! tool.start (command, 0) || ! tool.waitForProcessToFinish (60000) || ! raw.existsAsFile())
+        return std::nullopt;
+    juce::MemoryBlock bytes;
+    raw.loadFileAsData (bytes);
+    raw.deleteFile();
+    Decoded d;
+    d.channels = channels;
+    if (sixteenBit)
+    {
+        const auto* s = static_cast<const std::int16_t*> (bytes.getData());
+        for (size_t i = 0; i < bytes.getSize() / 2; ++i)
+            d.samples.push_back ((float) s[i] / 32768.0f);
+    }
+    else
+    {
+        d.samples.resize (bytes.getSize() / 4);
+        std::memcpy (d.samples.data(), bytes.getData(), d.samples.size() * 4);
+    }
+    return d;
+}
+
+std::optional<Decoded> byFfmpeg (const juce::File& file, int channels)
+{
+    return decodeWith (
+        { "ffmpeg", "-v", "quiet", "-y", "-i", file.getFullPathName(), "-f", "f32le", "-c:a", "pcm_f32le" },
+        file.getSiblingFile ("ffmpeg.raw"), channels);
+}
+
+std::optional<Decoded> byLibmad (const juce::File& file, int channels)
+{
+    return decodeWith ({ "sox", "-D", file.getFullPathName(), "-t", "f32" }, file.getSiblingFile ("sox.raw"), channels);
+}
+
+std::optional<Decoded> byLame (const juce::File& file, int channels)
+{
+    return decodeWith ({ "lame", "--quiet", "--decode", "-t", file.getFullPathName() },
+                       file.getSiblingFile ("lame.raw"), channels, true);
+}
+
+/** What the job read of the file: two channels, a mono file's in both; nothing where it refused it. */
+std::optional<juce::AudioBuffer<float>> readByTheJob (const juce::File& file)
+{
+    veldranix::audio_doctor::Asset asset;
+    juce::String error;
+    if (! veldranix::audio_doctor::loadAudioFileAsset (file, asset, error))
+        return std::nullopt;
+    return asset.buffer;
+}
+
+/** The largest difference between the job's reading and the decoder's, frame for frame from the decoder's lag on,
+    over the frames [from, to] of the reading (all where to is negative); infinity where nothing overlaps. */
+float largestDifference (const juce::AudioBuffer<float>& read, const Decoded& truth, std::int64_t lag = 0,
+                         std::int64_t from = 0, std::int64_t to = -1)
+{
+    from = std::max<std::int64_t> (from, -lag);
+    const auto end = std::min<std::int64_t> (
+        { read.getNumSamples(), truth.frames() - lag, to < 0 ? (std::int64_t) read.getNumSamples() : to + 1 });
+    if (end <= from)
+        return INFINITY;
+    float largest = 0.0f;
+    for (int ch = 0; ch < std::min (2, truth.channels == 1 ? 1 : 2); ++ch)
+        for (auto i = from; i < end; ++i)
+            largest = std::max (largest, std::abs (read.getSample (ch, (int) i) - truth.at (i + lag, ch)));
+    return largest;
+}
+
+/** The first and last frames of the reading that differ from the decoder's by more than agree. */
+std::pair<std::int64_t, std::int64_t> stretchOfDifference (const juce::AudioBuffer<float>& read, const Decoded& truth)
+{
+    std::int64_t first = -1, last = -1;
+    for (int i = 0; i < read.getNumSamples() && i < truth.frames(); ++i)
+        for (int ch = 0; ch < std::min (2, truth.channels); ++ch)
+            if (std::abs (read.getSample (ch, i) - truth.at (i, ch)) > agree)
+            {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+    return { first, last };
+}
+
+/** Where another decoder's output (trimmed otherwise than ffmpeg's, of the whole file a cut was taken from, or one
+    that left out a damaged frame) stands against the job's reading near a stretch of it: the lag at which 512 frames
+    of the reading just before the stretch (or after it, where it begins the reading) match it best. */
+std::int64_t lagOf (const juce::AudioBuffer<float>& read, const Decoded& other,
+                    std::pair<std::int64_t, std::int64_t> near)
+{
+    const int window = 512;
+    const auto start =
+        (int) (near.first >= window + 64 ? near.first - window - 64
+                                         : std::min<std::int64_t> (near.second + 64, read.getNumSamples() - window));
+    std::int64_t best = 0;
+    float bestError = INFINITY;
+    for (std::int64_t lag = -start; start + window + lag <= other.frames(); ++lag)
+    {
+        float error = 0.0f;
+        for (int i = start; i < start + window && error < bestError; ++i)
+            error = std::max (error, std::abs (read.getSample (0, i) - other.at (i + lag, 0)));
+        if (error < bestError)
+        {
+            bestError = error;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+/** A family's table, printed once its files are read. */
+struct Table
+{
+    juce::String family;
+    int cases = 0, refused = 0, readRight = 0, readWrong = 0, confirmedAgainstFfmpeg = 0;
+
+    ~Table()
+    {
+        std::printf (
+            "[ family   ] %s: %d cases, %d refused, %d read right (%d where ffmpeg alone differs, as libmad and "
+            "lame decode them), %d read wrong, 0 crashes\n",
+            family.toRawUTF8(), cases, refused, readRight, confirmedAgainstFfmpeg, readWrong);
+        std::fflush (stdout);
+    }
+};
+
+enum class Outcome
+{
+    refused,
+    right,
+    rightAsLibmadAndLame,
+    wrong
+};
+
+/** Reads the file everywhere and holds the job's reading against ffmpeg's: the same length and, sample for sample,
+    within agree of it; where ffmpeg differs, within agree of libmad and lame's decoder both (the second and third
+    readings), over all but the first and last frames, which they trim otherwise. */
+Outcome readAndHold (const juce::String& name, const juce::File& file, int channels, juce::String* message = nullptr,
+                     const juce::File& source = {})
+{
+    const auto v = readEverywhere (name, file);
+    if (message != nullptr)
+        *message = v.job.message;
+    EXPECT_EQ (v.lab.read, v.job.read) << name;
+    EXPECT_EQ (v.mascot.read, v.job.read) << name;
+    EXPECT_EQ (v.lab.message, v.job.message) << name;
+    EXPECT_EQ (v.mascot.message, v.job.message) << name;
+    if (! v.job.read)
+        return Outcome::refused;
+    EXPECT_EQ (v.lab.frames, v.job.frames) << name;
+
+    const auto read = readByTheJob (file);
+    const auto ffmpeg = byFfmpeg (file, channels);
+    if (! read || ! ffmpeg)
+    {
+        ADD_FAILURE() << name << ": ffmpeg cannot decode it, or the job's second reading refused it";
+        return Outcome::wrong;
+    }
+    if (read->getNumSamples() != ffmpeg->frames())
+    {
+        ADD_FAILURE() << name << ": read " << read->getNumSamples() << " frames, ffmpeg decodes " << ffmpeg->frames();
+        return Outcome::wrong;
+    }
+    const auto fromFfmpeg = largestDifference (*read, *ffmpeg);
+    if (fromFfmpeg <= agree)
+        return Outcome::right;
+
+    const auto libmad = byLibmad (file, channels);
+    // lame's decoder gives nothing for a stream cut without decoding: its reading of the whole file stands in.
+    auto lame = byLame (file, channels);
+    if ((! lame || lame->frames() < 1152) && source != juce::File())
+        lame = byLame (source, channels);
+    // Where ffmpeg differs, the second and third readings are held against the reading there.
+    const auto stretch = stretchOfDifference (*read, *ffmpeg);
+    const auto fromLibmad =
+        libmad ? largestDifference (*read, *libmad, lagOf (*read, *libmad, stretch), stretch.first, stretch.second)
+               : INFINITY;
+    const auto fromLame =
+        lame ? largestDifference (*read, *lame, lagOf (*read, *lame, stretch), stretch.first, stretch.second)
+             : INFINITY;
+    if (fromLibmad <= agree && fromLame <= agree)
+        return Outcome::rightAsLibmadAndLame;
+    ADD_FAILURE() << name << ": differs from ffmpeg by " << fromFfmpeg << " over frames " << stretch.first << " to "
+                  << stretch.second << ", from libmad by " << fromLibmad << ", from lame's decoder by " << fromLame;
+    return Outcome::wrong;
+}
+
+void count (Table& table, Outcome outcome)
+{
+    ++table.cases;
+    table.refused += outcome == Outcome::refused ? 1 : 0;
+    table.readRight += outcome == Outcome::right || outcome == Outcome::rightAsLibmadAndLame ? 1 : 0;
+    table.confirmedAgainstFfmpeg += outcome == Outcome::rightAsLibmadAndLame ? 1 : 0;
+    table.readWrong += outcome == Outcome::wrong ? 1 : 0;
+}
+
+/** One source: a signal sox makes, encoded by lame. */
+struct Source
+{
+    const char* name;
+    const char* signal; // sox's synth arguments after the length
+    int rate, channels;
+    juce::StringArray lame;
+    bool cbr;
+};
+
+const std::vector<Source>& sources()
+{
+    static const std::vector<Source> all {
+        { "tone, CBR 128, stereo, 44.1 kHz", "sine 440", 44100, 2, { "-b", "128", "-m", "s" }, true },
+        { "sweep, VBR -V 2, joint, 44.1 kHz", "sine 50-20000", 44100, 2, { "-V", "2", "-m", "j" }, false },
+        { "noise, VBR -V 0, mono, 48 kHz", "pinknoise", 48000, 1, { "-V", "0" }, false },
+        { "music, ABR 96, dual, 32 kHz",
+          "pluck 220 synth 5 sine mix 330 synth 5 square mix 110",
+          32000,
+          2,
+          { "--abr", "96", "-m", "d" },
+          false },
+        { "sweep, VBR -V 4, mono, 24 kHz (MPEG-2)", "sine 50-12000", 24000, 1, { "-V", "4" }, false },
+        { "noise, CBR 64, joint, 22.05 kHz (MPEG-2)", "pinknoise", 22050, 2, { "-b", "64", "-m", "j" }, true },
+        { "music, VBR -V 6, stereo, 11.025 kHz (MPEG-2.5)",
+          "pluck 220 synth 5 sine mix 330",
+          11025,
+          2,
+          { "-V", "6", "-m", "s" },
+          false },
+        { "tone, CBR 32, mono, 8 kHz (MPEG-2.5)", "sine 300", 8000, 1, { "-b", "32" }, true },
+        { "noise, CBR 320, joint, 48 kHz", "whitenoise", 48000, 2, { "-b", "320", "-m", "j" }, true },
+        { "music, VBR -V 9, mono, 22.05 kHz (MPEG-2)",
+          "pluck 110 synth 5 sine mix 440",
+          22050,
+          1,
+          { "-V", "9" },
+          false },
+        { "sweep, CBR 160 with CRCs (lame -p), stereo, 44.1 kHz",
+          "sine 100-15000",
+          44100,
+          2,
+          { "-p", "-b", "160", "-m", "s" },
+          true },
+        { "noise, VBR -V 4 without a header frame (lame -t), joint, 44.1 kHz",
+          "pinknoise",
+          44100,
+          2,
+          { "-t", "-V", "4", "-m", "j" },
+          false },
+    };
+    return all;
+}
+
+juce::File makeSource (const Source& source, const juce::File& folder, int index)
+{
+    const auto wav = folder.getChildFile ("source" + juce::String (index) + ".wav");
+    juce::StringArray command { "sox",
+                                "-D",
+                                "-R",
+                                "-n",
+                                "-r",
+                                juce::String (source.rate),
+                                "-c",
+                                juce::String (source.channels),
+                                "-b",
+                                "16",
+                                wav.getFullPathName(),
+                                "synth",
+                                "5" };
+    command.addTokens (source.signal, " ", "");
+    command.addArray ({ "vol", "0.5" });
+    if (makeWithTool (command, wav) == juce::File())
+        return {};
+    auto options = source.lame;
+    options.addArray ({ "--resample", juce::String (source.rate / 1000.0) });
+    const auto mp3 = makeLameMp3 (wav, folder.getChildFile ("source" + juce::String (index) + ".mp3"), options);
+    wav.deleteFile();
+    return mp3;
+}
+
+unsigned familySeed()
+{
+    if (const auto* given = std::getenv ("VELDRANIX_MP3_SEED"))
+        return (unsigned) std::strtoul (given, nullptr, 10);
+    return std::random_device {}();
+}
+
+/** The starts and lengths of the frames of an MP3 (after its ID3v2 tags). */
+std::vector<std::pair<size_t, int>> framesOf (const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream stream (bytes, false);
+    const auto layout = veldranix::audio_files::scanMpegStream (stream, 0);
+    std::vector<std::pair<size_t, int>> frames;
+    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
+    for (const auto& span : layout.spans)
+        for (auto at = span.first; at < span.first + span.second;)
+        {
+            const auto header = veldranix::audio_files::parseMpegFrameHeader (d + at);
+            if (! header || header->bytes <= 0)
+                break;
+            frames.emplace_back ((size_t) at, header->bytes);
+            at += header->bytes;
+        }
+    return frames;
+}
+} // namespace
+
+TEST (Mp3Families, EveryCutFfmpegMakesWithoutReEncodingIsReadAsFfmpegDecodesIt)
+{
+    const auto seed = familySeed();
+    std::printf ("[ seed     ] MP3 cuts: VELDRANIX_MP3_SEED=%u\n", seed);
+    std::mt19937 random (seed);
+    ScopedTempFolder temp ("readers_mp3_cuts_");
+    Table sourcesTable { "MP3 from lame" }, cuts { "MP3 cut by ffmpeg without decoding, or at any byte" };
+
+    for (size_t s = 0; s < sources().size(); ++s)
+    {
+        const auto& source = sources()[s];
+        const auto whole = makeSource (source, temp.folder, (int) s);
+        ASSERT_NE (whole, juce::File()) << "sox or lame could not make " << source.name;
+        count (sourcesTable, readAndHold (source.name, whole, source.channels));
+
+        for (int c = 0; c < 4; ++c)
+        {
+            const auto from = std::uniform_real_distribution<double> (0.02, 4.0) (random);
+            const auto length = std::uniform_real_distribution<double> (0.1, 3.0) (random);
+            const auto kind = (int) (random() % 5);
+            const auto cut = temp.folder.getChildFile ("cut.mp3");
+            cut.deleteFile();
+            juce::StringArray command { "ffmpeg", "-v", "error", "-y" };
+            juce::String name = source.name;
+            if (kind != 1)
+            {
+                command.addArray ({ "-ss", juce::String (from, 3) });
+                name << ", from " << juce::String (from, 3) << " s";
+            }
+            if (kind == 1 || kind == 2)
+            {
+                command.addArray ({ "-t", juce::String (length, 3) });
+                name << (kind == 1 ? ", the first " : " for ") << juce::String (length, 3) << " s";
+            }
+            command.addArray ({ "-i", whole.getFullPathName(), "-c", "copy" });
+            if (kind == 3)
+            {
+                command.addArray ({ "-write_xing", "0" });
+                name << ", no header frame";
+            }
+            command.add (cut.getFullPathName());
+            if (kind == 4)
+            {
+                // Cut at any byte, as tail -c cuts.
+                const auto bytes = bytesOf (whole);
+                const auto at = (size_t) (random() % (bytes.getSize() * 3 / 4));
+                writeBytes (cut,
+                            juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at));
+                name = juce::String (source.name) + ", its last " + juce::String ((juce::int64) (bytes.getSize() - at))
+                       + " bytes";
+            }
+            else
+                ASSERT_NE (makeWithTool (command, cut), juce::File()) << "ffmpeg could not cut " << name;
+            SCOPED_TRACE (name);
+            count (cuts, readAndHold (name, cut, source.channels, nullptr, whole));
+        }
+    }
+    EXPECT_EQ (sourcesTable.readWrong + sourcesTable.refused, 0);
+    EXPECT_EQ (cuts.readWrong + cuts.refused, 0);
+    endIfAReaderHangs();
+}
+
+TEST (Mp3Families, EveryDamagedFrameIsRefusedNamingItsTimeOrReadAsTheReferenceDecodersReadIt)
+{
+    const auto seed = familySeed();
+    std::printf ("[ seed     ] MP3 damage: VELDRANIX_MP3_SEED=%u\n", seed);
+    std::mt19937 random (seed);
+    ScopedTempFolder temp ("readers_mp3_damage_");
+    Table table { "MP3 with a byte inverted, a header broken or a frame dropped" };
+    const char* const kinds[] = { "a byte inverted", "a header broken", "a frame dropped" };
+
+    for (size_t s = 0; s < sources().size(); ++s)
+    {
+        const auto& source = sources()[s];
+        const auto whole = makeSource (source, temp.folder, (int) s);
+        ASSERT_NE (whole, juce::File()) << "sox or lame could not make " << source.name;
+        const auto original = bytesOf (whole);
+        const auto frames = framesOf (original);
+        ASSERT_GT (frames.size(), 20u) << source.name;
+
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            juce::MemoryBlock bytes (original);
+            auto* d = static_cast<std::uint8_t*> (bytes.getData());
+            const auto frame = frames[2 + random() % (frames.size() - 4)];
+            juce::String name = juce::String (source.name) + ", " + kinds[kind];
+            if (kind == 0)
+            {
+                const auto at = frame.first + random() % (size_t) frame.second;
+                d[at] = (std::uint8_t) ~d[at];
+                name << " at byte " << (int) (at - frame.first) << " of a frame";
+            }
+            else if (kind == 1)
+                d[frame.first + 1] = 0;
+            else
+                bytes.removeSection (frame.first, (size_t) frame.second);
+            SCOPED_TRACE (name);
+            const auto file = writeBytes (temp.folder.getChildFile ("damaged.mp3"), bytes);
+            juce::String message;
+            const auto outcome = readAndHold (name, file, source.channels, &message);
+            count (table, outcome);
+            if (outcome == Outcome::refused)
+            {
+                EXPECT_TRUE (message.startsWith ("The audio file is damaged: its audio cannot be decoded after "))
+                    << message;
+            }
+        }
+    }
+    EXPECT_EQ (table.readWrong, 0);
+    endIfAReaderHangs();
+}
