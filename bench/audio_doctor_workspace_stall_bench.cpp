@@ -581,11 +581,7 @@ BENCHMARK (BM_MessageThreadStallProjectReopen)
     ->Unit (benchmark::kMillisecond)
     ->Iterations (1)
     ->Repetitions (3);
-BENCHMARK (BM_MessageThreadStallFade)
-    ->UseManualTime()
-    ->Unit (benchmark::kMillisecond)
-    ->Iterations (1)
-    ->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallFade)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
 BENCHMARK (BM_MessageThreadStallLabImport)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond)

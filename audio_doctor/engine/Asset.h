@@ -120,8 +120,9 @@ struct Asset
         source. Null with an empty error for an edit that is no object (nothing to do), null with the reason for an
         edit that leaves nothing or a WAV that could not be written; the span follows the writing and the analysis,
         and a cancelled result is only fit to be thrown away. */
-    std::unique_ptr<Asset> makeEdited (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
-                                       juce::String& error, ProgressSpan progress = {}) const;
+    std::unique_ptr<Asset> makeEdited (const juce::var& edit, const juce::File& derivedFolder,
+                                       const juce::String& label, juce::String& error,
+                                       ProgressSpan progress = {}) const;
 
 private:
     void analyseSpectrum (const MonoSignal& x);

@@ -224,7 +224,8 @@ bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit
 {
     if (refuseWhileExporting())
         return false;
-    const std::shared_ptr<const Asset> source = state.sources[(size_t) juce::jlimit (0, numSourceSlots - 1, (int) slot)];
+    const std::shared_ptr<const Asset> source =
+        state.sources[(size_t) juce::jlimit (0, numSourceSlots - 1, (int) slot)];
     if (source == nullptr || (int) slot < 0 || (int) slot >= numSourceSlots)
         return false;
     if (task.isRunning())
@@ -245,10 +246,10 @@ bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit
     // reset, a load) takes nothing from under the edit, whose result is then dropped.
     const auto label = SourceSlotActions::slotLabel (slot);
     const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
-    const bool started = task.start ("Editing " + label,
-                                     [source, edit, folder, label, slot, safeThis,
-                                      onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
-                                     {
+    const bool started = task.start (
+        "Editing " + label,
+        [source, edit, folder, label, slot, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+        {
         juce::String error;
         std::shared_ptr<Asset> edited = source->makeEdited (edit, folder, label, error, ProgressSpan (&progress));
         const bool cancelled = progress.isCancelled();
@@ -257,7 +258,7 @@ bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit
             if (safeThis != nullptr)
                 safeThis->finishEdit (slot, source, std::move (edited), cancelled, error, onDone);
             };
-    });
+        });
 
     if (started)
         setStatusText ("Editing " + label + " ...");
@@ -276,8 +277,8 @@ void AudioDoctorContent::finishEdit (SourceSlot slot, const std::shared_ptr<cons
     else
     {
         figureDrawing.stopReading();
-        outcome = SourceSlotActions::placeEditedAsset (state, slot, source,
-                                                       std::make_unique<Asset> (std::move (*edited)));
+        outcome =
+            SourceSlotActions::placeEditedAsset (state, slot, source, std::make_unique<Asset> (std::move (*edited)));
     }
 
     if (outcome.changed)

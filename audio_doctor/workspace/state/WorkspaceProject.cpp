@@ -95,8 +95,8 @@ bool prepareOpenedProject (AudioDoctorProject& project, ProgressSpan progress)
 
     for (int slot = 0; slot < numPluginSlots; ++slot)
     {
-        const auto slotProgress = progress.part ((float) slot / (float) numPluginSlots,
-                                                 (float) (slot + 1) / (float) numPluginSlots);
+        const auto slotProgress =
+            progress.part ((float) slot / (float) numPluginSlots, (float) (slot + 1) / (float) numPluginSlots);
         auto* wet = project.sources[(size_t) (wetA + slot)].get();
         const auto& record = project.renderRecords[(size_t) slot];
         auto& reference = project.renderReferences[(size_t) slot];
@@ -121,17 +121,15 @@ bool prepareOpenedProject (AudioDoctorProject& project, ProgressSpan progress)
             if (! (record.renderInputsSaved && ! assets.empty() && assets.size() == record.renderInputs.size()
                    && buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels, {},
                                         reference, cause)))
-                project.warnings.add (sourceSlotLabel (wetA + slot) + " is measured against the first DRY routed to Plugin "
-                                      + letter
-                                      + (record.renderInputsSaved
-                                             ? ": the DRY sources it was rendered from could not be restored"
-                                             : ": the project does not say what it was rendered from"));
+                project.warnings.add (
+                    sourceSlotLabel (wetA + slot) + " is measured against the first DRY routed to Plugin " + letter
+                    + (record.renderInputsSaved ? ": the DRY sources it was rendered from could not be restored"
+                                                : ": the project does not say what it was rendered from"));
         }
         if (slotProgress.isCancelled())
             return false;
 
-        if (const auto* against =
-                wetComparisonReference (reference.get(), routing.getRoutedInputs (slot), drySources))
+        if (const auto* against = wetComparisonReference (reference.get(), routing.getRoutedInputs (slot), drySources))
             if (! compareWetWithReference (*against, *wet, slotProgress))
                 return false;
     }

@@ -453,7 +453,8 @@ TEST (WorkspaceProjects, EntriesOfTheWrongTypeAreNamedInTheStatusLineAndAWetStay
     // Saved again and opened: the WET's audio is in the project.
     veldranix::audio_doctor::test::saveProjectAndWait (reopened, temp.folder.getChildFile ("Again"));
     AudioDoctorContent again (temp.folder);
-    ASSERT_TRUE (veldranix::audio_doctor::test::openProjectAndWait (again, temp.folder.getChildFile ("Again.clz"), error))
+    ASSERT_TRUE (
+        veldranix::audio_doctor::test::openProjectAndWait (again, temp.folder.getChildFile ("Again.clz"), error))
         << error;
     ASSERT_NE (again.getState().getSource (wetA), nullptr) << again.getStatusText();
     EXPECT_EQ (again.getState().getSource (wetA)->buffer.getNumSamples(), wetSamples);

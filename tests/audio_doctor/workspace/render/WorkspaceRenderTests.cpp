@@ -787,9 +787,13 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobGiveAWetTheSameComparisonWithAndWithou
         const char* jobRouting;
     };
     const Case cases[] = {
-        { "controlled from DRY B", false, { { pluginA, dryB } },
+        { "controlled from DRY B",
+          false,
+          { { pluginA, dryB } },
           R"("routingMode": "controlled", "renderRouting": {"wetA": {"inputs": ["dryB"]}})" },
-        { "mix of DRY A and DRY B", true, { { pluginA, dryB } },
+        { "mix of DRY A and DRY B",
+          true,
+          { { pluginA, dryB } },
           R"("routingMode": "mix", "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}})" },
     };
 

@@ -580,7 +580,7 @@ TEST (WorkspaceState, TheReferenceOfAWet)
 namespace
 {
 std::atomic<int> comparisonsRun { 0 };
-}
+} // namespace
 
 // A WET is compared again only when its reference changed (another asset, or other audio in it) or it changed
 // itself: a change of another slot's route, or a refresh with nothing changed, compares nothing.

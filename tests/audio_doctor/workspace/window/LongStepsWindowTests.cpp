@@ -187,9 +187,8 @@ TEST (LongStepsWindow, ReopeningAProjectWithALongWetComparesItOnTheWorker)
         ComparisonWatch watch;
         std::optional<bool> opened;
         veldranix::test::MessageThreadGaps heartbeat;
-        ASSERT_TRUE (rig.content->openProjectInBackground (project, [&opened] (bool ok, const juce::String&) {
-            opened = ok;
-        }));
+        ASSERT_TRUE (
+            rig.content->openProjectInBackground (project, [&opened] (bool ok, const juce::String&) { opened = ok; }));
         const auto answered = pumpCountingAnswers (*rig.content, [&opened] { return opened.has_value(); });
         heartbeat.stop();
 
@@ -214,9 +213,8 @@ TEST (LongStepsWindow, ReopeningAProjectWithALongWetComparesItOnTheWorker)
         auto rig = std::make_unique<Rig>();
         ComparisonWatch watch;
         bool finished = false;
-        ASSERT_TRUE (rig->content->openProjectInBackground (project, [&finished] (bool, const juce::String&) {
-            finished = true;
-        }));
+        ASSERT_TRUE (rig->content->openProjectInBackground (project, [&finished] (bool, const juce::String&)
+                                                            { finished = true; }));
         ASSERT_TRUE (pumpWorkUntil ([] { return ComparisonWatch::elsewhere.load() > 0; }, 600000));
         const auto quitMs = veldranix::test::ownMillisecondsOf ([&] { rig->window.reset(); });
         settle (100);
