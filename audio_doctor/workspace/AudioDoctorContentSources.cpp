@@ -273,7 +273,8 @@ void AudioDoctorContent::finishEdit (SourceSlot slot, const std::shared_ptr<cons
     if (cancelled)
         outcome.status = "Edit cancelled. " + SourceSlotActions::slotLabel (slot) + " is unchanged.";
     else if (edited == nullptr)
-        outcome.status = error;
+        outcome.status =
+            error.isNotEmpty() ? error : "Nothing to edit: " + SourceSlotActions::slotLabel (slot) + " is unchanged.";
     else
     {
         figureDrawing.stopReading();
