@@ -1,6 +1,8 @@
 // The longest stall of the message thread while the Audio Doctor workspace does long work: loading
 // a 60 minute file into DRY A, rendering 10 minutes through the real ZamVerb, exporting the
-// figure and data of a workspace holding the 60 minute file and saving it as a project; while
+// figure and data of a workspace holding the 60 minute file and saving it as a project; a route
+// change of plug-in B beside a 10 minute WET A, reopening a project holding a 10 minute DRY A and
+// WET A, and a 10 ms fade of a 10 minute DRY A sent as the edit dialog sends it; while
 // the Audio Lab imports the 60 minute file over an earlier import of it; and while the workspace shows
 // each of its views over a 2 s DRY A, the 60 minute file in DRY B and a ZamVerb WET A of DRY A, from
 // the choice of the view until its figure is drawn (one counter per view, in ms; the time is the longest). A 5 ms timer on the message thread
@@ -309,6 +311,134 @@ void BM_MessageThreadStallLabImport (benchmark::State& state)
         report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
     }
 }
+/** The minutes of the long sources of the steps below. */
+constexpr int stepMinutes = 10;
+
+/** A workspace holding a long DRY A and a long WET A (DRY B's noise, as a rendered WET holds it) with DRY A as its
+    render reference, WET A compared with it as a render leaves it; false when the files did not load. */
+bool holdLongWet (Workspace& w)
+{
+    const auto file = pinkNoiseMinutes (stepMinutes);
+    if (! w.load (file, dryA) || ! w.load (file, dryB))
+        return false;
+    auto& s = w.content->getState();
+    s.sources[wetA] = std::move (s.sources[dryB]);
+    s.renderReferences[pluginA] = std::make_unique<Asset> (*s.sources[dryA]);
+    s.rendered[pluginA] = true;
+    s.refreshWetComparisons();
+    w.content->resetDisplaySlots (dryA);
+    w.content->updateButtonStates();
+    Workspace::pump (300);
+    return true;
+}
+
+/** A route change of plug-in B in the bus dialog beside the long WET A. */
+void BM_MessageThreadStallRouteChange (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Workspace w;
+        if (! holdLongWet (w))
+        {
+            state.SkipWithError ("the file did not load");
+            return;
+        }
+        w.content->showBusRoutingWindow();
+        Workspace::pump (300);
+        auto* dialog = w.content->getBusRoutingWindow();
+        if (dialog == nullptr)
+        {
+            state.SkipWithError ("no bus routing dialog");
+            return;
+        }
+
+        StallProbe probe;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        probe.begin();
+        dialog->getRoutingComponent().getRouteToggle (pluginB, dryB).triggerClick();
+        Workspace::pumpUntil ([&w] { return ! w.content->isWorking(); });
+        Workspace::pump (300);
+        const auto longest = probe.end();
+        if (w.content->getStatusText() != "Render B route -> DRY B")
+            state.SkipWithError ("the route did not change");
+        report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+        state.counters["ownStallMs"] = probe.ownLongest;
+    }
+}
+
+/** Reopening a saved project that holds the long DRY A and WET A. */
+void BM_MessageThreadStallProjectReopen (benchmark::State& state)
+{
+    const auto target = stallScratchFolder().getChildFile ("Reopen");
+    const auto project = stallScratchFolder().getChildFile ("Reopen.clz");
+    {
+        Workspace w;
+        std::optional<bool> saved;
+        if (! holdLongWet (w)
+            || ! w.content->saveProjectInBackground (target, [&saved] (bool ok, const juce::String&) { saved = ok; }))
+        {
+            state.SkipWithError ("the project could not be saved");
+            return;
+        }
+        Workspace::pumpUntil ([&saved] { return saved.has_value(); });
+        if (! saved.value_or (false))
+        {
+            state.SkipWithError ("the project could not be saved");
+            return;
+        }
+    }
+
+    for (auto _ : state)
+    {
+        Workspace w;
+        StallProbe probe;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        probe.begin();
+        std::optional<bool> opened;
+        if (w.content->openProjectInBackground (project, [&opened] (bool ok, const juce::String&) { opened = ok; }))
+            Workspace::pumpUntil ([&opened] { return opened.has_value(); });
+        Workspace::pump (300);
+        const auto longest = probe.end();
+        if (! opened.value_or (false) || w.content->getState().getSource (wetA) == nullptr)
+            state.SkipWithError ("the project did not open");
+        report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+        state.counters["ownStallMs"] = probe.ownLongest;
+    }
+    project.deleteRecursively();
+}
+
+/** A 10 ms fade of the long DRY A sent as the edit dialog sends it. */
+void BM_MessageThreadStallFade (benchmark::State& state)
+{
+    const auto file = pinkNoiseMinutes (stepMinutes);
+    for (auto _ : state)
+    {
+        Workspace w;
+        if (! w.load (file, dryA))
+        {
+            state.SkipWithError ("the file did not load");
+            return;
+        }
+        Workspace::pump (300);
+        auto edit = std::make_unique<juce::DynamicObject>();
+        edit->setProperty ("fadeInMs", 10.0);
+        const auto edited = [&w] { return w.content->getState().getSource (dryA)->name.endsWith (" edit"); };
+
+        StallProbe probe;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        probe.begin();
+        w.content->applyEditToSlot (dryA, juce::var (edit.release()));
+        Workspace::pumpUntil ([&w, &edited] { return edited() && ! w.content->isWorking(); });
+        Workspace::pump (300);
+        const auto longest = probe.end();
+        if (! edited())
+            state.SkipWithError ("the edit did not land");
+        report (state, longest, juce::Time::getMillisecondCounterHiRes() - start);
+        state.counters["ownStallMs"] = probe.ownLongest;
+        w.base.getChildFile ("AudioDoctor_Editor_Derived").deleteRecursively();
+    }
+}
+
 /** The views of the workspace as the view, 2.5D and figure selectors choose them. */
 struct StallView
 {
@@ -441,6 +571,17 @@ BENCHMARK (BM_MessageThreadStallProjectSave)
     ->Unit (benchmark::kMillisecond)
     ->Iterations (1)
     ->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallRouteChange)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallProjectReopen)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->Repetitions (3);
+BENCHMARK (BM_MessageThreadStallFade)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (3);
 BENCHMARK (BM_MessageThreadStallLabImport)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond)

@@ -174,6 +174,9 @@ Asset::ImagelessScope::~ImagelessScope() { imagesWantedOnThread = previous; }
 
 void Asset::analyse (ProgressSpan progress)
 {
+    static std::atomic<std::uint64_t> lastAudioId { 0 };
+    audioId = ++lastAudioId;
+
     // The onset pass and the seven steps each count as one eighth of the work.
     constexpr int numParts = 8;
     std::atomic<int> partsDone { 0 };
@@ -262,11 +265,12 @@ void Asset::analyseSpectrum (const MonoSignal& x)
     harmonicPeaks = selectHarmonicPeaks (spectrumPeaks);
 }
 
-bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
-                       juce::String& error)
+std::unique_ptr<Asset> Asset::makeEdited (const juce::var& edit, const juce::File& derivedFolder,
+                                          const juce::String& label, juce::String& error, ProgressSpan progress) const
 {
+    error = {};
     if (! edit.isObject() || edit.getDynamicObject() == nullptr)
-        return true;
+        return nullptr;
 
     const std::int64_t count = buffer.getNumSamples();
     double duration = stats.durationSeconds;
@@ -280,11 +284,23 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
     if (n < 1)
     {
         error = "Edit produced empty asset for " + label;
-        return false;
+        return nullptr;
     }
 
+    // Everything that is not measured on the audio goes with it; the analysis makes the rest again.
+    auto result = std::make_unique<Asset>();
+    result->name = name + " edit";
+    result->sourcePath = sourcePath;
+    result->sampleRate = sampleRate;
+    result->generated = generated;
+    result->generatedSignalSpec = generatedSignalSpec;
+    result->stageMarkers = stageMarkers;
+    result->groupDelay = groupDelay;
+    result->spectrumReadPerSeconds = spectrumReadPerSeconds;
+
     const int channels = buffer.getNumChannels();
-    juce::AudioBuffer<float> edited (channels, static_cast<int> (n));
+    auto& edited = result->buffer;
+    edited.setSize (channels, static_cast<int> (n));
     for (int ch = 0; ch < channels; ++ch)
         edited.copyFrom (ch, 0, buffer, ch, static_cast<int> (kept.first), static_cast<int> (n));
 
@@ -292,25 +308,36 @@ bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, c
 
     const auto now = juce::Time::getCurrentTime();
     auto record = editRecordFor (*this, request, kept, label, now);
+    if (progress.isCancelled())
+        return nullptr;
 
-    // The derived WAV is written before anything of the asset changes: when it cannot be written
-    // the asset keeps its audio, name, analyses and source, and the caller gets the reason.
+    // The derived WAV is written before anything of the asset is used: when it cannot be written the caller gets
+    // the reason and keeps the asset as it was.
     if (derivedFolder != juce::File())
     {
         const auto file = uniqueDerivedWavFile (derivedFolder, label, now);
         if (! writeAssetWav (file, edited, sampleRate, error))
-            return false;
+            return nullptr;
 
         record.derivedSourcePath = file.getFullPathName();
     }
+    progress.set (0.2f);
 
-    buffer = std::move (edited);
-    name += " edit";
-    analyse();
-    editMetadata = record;
-    origin = {}; // edited audio is no longer what the recorded source was
+    result->analyse (progress.part (0.2f, 1.0f));
+    result->editMetadata = record;
     if (record.derivedSourcePath.isNotEmpty())
-        sourcePath = record.derivedSourcePath;
+        result->sourcePath = record.derivedSourcePath;
+    return result;
+}
+
+bool Asset::applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
+                       juce::String& error)
+{
+    auto edited = makeEdited (edit, derivedFolder, label, error);
+    if (edited == nullptr)
+        return error.isEmpty();
+
+    *this = std::move (*edited);
     return true;
 }
 

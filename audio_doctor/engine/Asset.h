@@ -16,6 +16,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -62,6 +64,12 @@ struct Asset
     double spectrumReadPerSeconds = 0.0;
     /** The seconds the spectrum was read per (set by the analysis). */
     double spectrumSeconds = 0.0;
+    /** Which audio this is: a number of this process's own, new at every analysis of the audio (analyse), kept by
+        copies and moves (a copy holds the same audio); 0 for audio never analysed. */
+    std::uint64_t audioId = 0;
+    /** The audioIds of the reference and of this asset itself when it was last compared with a reference as a WET
+        (compareWetWithReference); 0 when it never was. */
+    std::uint64_t comparedReferenceId = 0, comparedOwnId = 0;
 
     Asset() = default;
     Asset (const Asset&) = default;
@@ -105,6 +113,16 @@ struct Asset
         then exactly as it was. */
     bool applyEdit (const juce::var& edit, const juce::File& derivedFolder, const juce::String& label,
                     juce::String& error);
+
+    /** The edit of applyEdit made into a new asset, leaving this one as it is (so that a worker can edit a source
+        the window still shows): the edited audio, analysed, with this asset's name + " edit", its generator
+        members, markers and spectrum scale, the edit's record and, with a derived folder, the derived WAV as its
+        source. Null with an empty error for an edit that is no object (nothing to do), null with the reason for an
+        edit that leaves nothing or a WAV that could not be written; the span follows the writing and the analysis,
+        and a cancelled result is only fit to be thrown away. */
+    std::unique_ptr<Asset> makeEdited (const juce::var& edit, const juce::File& derivedFolder,
+                                       const juce::String& label, juce::String& error,
+                                       ProgressSpan progress = {}) const;
 
 private:
     void analyseSpectrum (const MonoSignal& x);

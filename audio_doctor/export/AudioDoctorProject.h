@@ -43,6 +43,13 @@ struct AudioDoctorProject
         and its WET is not restored. */
     std::array<ProjectRenderRecord, numPluginSlots> renderRecords;
 
+    /** The render references of the restored WETs, made again from the DRY sources each render record names (as a
+        render makes its input), and whether that was done (prepareOpenedProject in the workspace does it, on the
+        thread that read the project): empty for a WET whose inputs the project does not name or that cannot be
+        made again. */
+    std::array<std::unique_ptr<Asset>, numPluginSlots> renderReferences;
+    bool renderReferencesPrepared = false;
+
     /** What the open has to tell besides plug-in problems: a project put back from where a save
         that did not finish had moved it, sources read from outside the project folder, render
         records that did not hold, entries left out because they name no slot or are no object. */

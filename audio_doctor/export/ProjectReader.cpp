@@ -217,7 +217,7 @@ namespace
     }
 
     /** "pluginA" to "pluginC": an entry that is no object, or whose "fileOrIdentifier" is no text, is left out and
-        said so, and so is the WET rendered by it (nothing tells what made it). An absent or null entry is an empty
+        said so; the WET rendered by it is kept, as for a bundle that is missing. An absent or null entry is an empty
         slot. */
     void readPluginEntries (const juce::var& root, AudioDoctorProject& project)
     {
@@ -239,12 +239,11 @@ namespace
                 continue;
             }
 
+            // The WET stays, as for a plug-in whose bundle is missing: its audio is what the project saved, and a
+            // later save keeps it.
             auto warning = "Plugin " + pluginSlotLetter (slot) + " " + problem + ": left out";
-            if (auto& wet = project.sources[(size_t) (wetA + slot)]; wet != nullptr)
-            {
-                warning << ", and " << sourceSlotLabel (wetA + slot) << " with it";
-                wet.reset();
-            }
+            if (project.sources[(size_t) (wetA + slot)] != nullptr)
+                warning << "; " << sourceSlotLabel (wetA + slot) << " is kept";
             project.warnings.add (warning);
         }
     }

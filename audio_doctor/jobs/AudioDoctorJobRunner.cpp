@@ -123,6 +123,12 @@ const Asset* AudioDoctorJobRunner::getAsset (int index) const
     return index >= 0 && index < (int) assets.size() ? assets[(size_t) index].get() : nullptr;
 }
 
+void AudioDoctorJobRunner::placeAsset (int index, std::shared_ptr<Asset> asset)
+{
+    if (index >= 0 && index < (int) assets.size())
+        assets[(size_t) index] = std::move (asset);
+}
+
 const HostedPlugin& AudioDoctorJobRunner::getPlugin (int slot) const
 {
     return plugins[(size_t) juce::jlimit (0, 2, slot)];

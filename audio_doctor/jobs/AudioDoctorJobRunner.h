@@ -167,6 +167,10 @@ public:
         its folder) and the session's output folder, and opens the response. */
     void beginJob (const juce::var& root, const juce::File& jobFile, const juce::File& outputFolder);
 
+    /** Puts an asset at an AssetIndex in place of what is there (null empties it), for a step run on
+        its own: a WET with or without its render reference before computeWetComparisons. */
+    void placeAsset (int index, std::shared_ptr<Asset> asset);
+
 private:
     // The steps of run(), in order.
     void openResponse (const juce::File& jobFile);

@@ -3,8 +3,7 @@
 #include "audio_doctor/export/PluginRouteObjects.h"
 
 #include "audio_doctor/engine/ContentHash.h"
-#include "audio_doctor/engine/DryWetComparison.h"
-#include "audio_doctor/engine/WetSpectrumScale.h"
+#include "audio_doctor/engine/WetComparison.h"
 #include "audio_doctor/engine/RenderInput.h"
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/jobs/JobViewOptions.h"
@@ -196,21 +195,22 @@ JobPluginStep& AudioDoctorJobRunner::pluginStep()
 
 void AudioDoctorJobRunner::computeWetComparisons()
 {
+    const std::array<const Asset*, 3> drySources { assets[dryAIndex].get(), assets[(size_t) (dryAIndex + 1)].get(),
+                                                   assets[(size_t) (dryAIndex + 2)].get() };
     for (int letter = 0; letter < 3; ++letter)
     {
         auto& wet = assets[(size_t) (wetAIndex + letter)];
         if (wet == nullptr)
             continue;
 
-        const Asset* reference = assets[(size_t) (referenceAIndex + letter)].get();
-        if (reference == nullptr)
-            reference = assets[dryAIndex].get();
-        if (reference == nullptr)
-            continue;
+        std::vector<SourceSlot> routed;
+        for (const auto& key : parsedJob.render.routes[(size_t) letter].inputs)
+            if (const auto slot = sourceSlotForKey (key); isDrySlot (slot))
+                routed.push_back ((SourceSlot) slot);
 
-        readSpectrumOnDryScale (*reference, *wet);
-        wet->groupDelay = computeGroupDelay (reference->buffer, wet->buffer, reference->sampleRate);
-        readDecayAsResponseTo (*reference, *wet);
+        if (const auto* reference =
+                wetComparisonReference (assets[(size_t) (referenceAIndex + letter)].get(), routed, drySources))
+            compareWetWithReference (*reference, *wet);
     }
 }
 

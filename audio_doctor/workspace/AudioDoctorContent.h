@@ -251,15 +251,19 @@ public:
     void handleEditMenuChoice (int itemId);
 
     /** Opens the edit window of a loaded DRY slot in place of any open one; an empty slot does
-        nothing. Its Send applies the edit and, when that worked, closes the window (posted, never
-        inside the click); a failed edit keeps the window open with the reason in the status line. */
+        nothing. Its Send starts the edit (applyEditToSlot) and, once it has landed, closes the window
+        (never inside the click); a failed edit keeps the window open with the reason in the status line. */
     void openEditWindow (SourceSlot slot);
 
     /** The open edit window, or null. */
     AudioEditWindow* getEditWindow() const noexcept { return editWindow.get(); }
 
-    /** Applies an edit request of the edit dialog to a slot; true when it was applied. */
-    bool applyEditToSlot (SourceSlot slot, const juce::var& edit);
+    /** Starts an edit request of the edit dialog on a slot: the edited audio is made, written as its
+        derived WAV and analysed on the workspace's worker, and put into the slot on the message thread
+        once it is done (unless the slot changed meanwhile). False when it did not start (an export or
+        another task runs, the slot is empty, the derived folder cannot be had), with the reason in the
+        status line; then onDone is not called. Otherwise onDone is called with whether the edit landed. */
+    bool applyEditToSlot (SourceSlot slot, const juce::var& edit, std::function<void (bool applied)> onDone = {});
 
     /** Recomputes the three display positions from the loaded DRY slots. */
     void resetDisplaySlots (SourceSlot preferredDry);
@@ -496,6 +500,8 @@ private:
     void beginWindowDrag (const juce::MouseEvent&);
 
     /** The end of a load on the message thread: the asset goes into its slot, or the status says why not. */
+    void finishEdit (SourceSlot slot, const std::shared_ptr<const Asset>& source, std::shared_ptr<Asset> edited,
+                     bool cancelled, const juce::String& error, const std::function<void (bool)>& onDone);
     void finishLoad (SourceSlot target, std::shared_ptr<Asset> asset, bool loaded, bool cancelled,
                      const juce::String& error, const std::function<void (bool)>& onDone);
     /** Resets the workspace and restores a project that has been read whole. */

@@ -72,7 +72,9 @@ bool AudioDoctorContent::openProjectInBackground (const juce::File& path,
                                      {
         auto project = std::make_shared<AudioDoctorProject>();
         juce::String error;
-        const bool read = readAudioDoctorProject (path, *project, error, ProgressSpan (&progress));
+        // Reading is most of the work; the WETs' render references and comparisons follow, here too.
+        const bool read = readAudioDoctorProject (path, *project, error, ProgressSpan (&progress, 0.0f, 0.8f))
+                          && prepareOpenedProject (*project, ProgressSpan (&progress, 0.8f, 1.0f));
         const bool cancelled = progress.isCancelled();
         return [safeThis, project, read, cancelled, error, onDone]
         {

@@ -204,8 +204,13 @@ void AudioDoctorContent::openEditWindow (SourceSlot slot)
     editWindow->onClose = close;
     editWindow->getEditor()->onSend = [safeThis, isCurrent, close] (int slotIndex, const juce::var& edit)
     {
-        if (isCurrent() && safeThis->applyEditToSlot ((SourceSlot) slotIndex, edit))
-            juce::MessageManager::callAsync (close);
+        if (isCurrent())
+            safeThis->applyEditToSlot ((SourceSlot) slotIndex, edit,
+                                       [close] (bool applied)
+                                       {
+                if (applied)
+                    juce::MessageManager::callAsync (close);
+            });
     };
 }
 
@@ -215,21 +220,75 @@ void AudioDoctorContent::closeEditWindowOf (SourceSlot slot)
         editWindow.reset();
 }
 
-bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit)
+bool AudioDoctorContent::applyEditToSlot (SourceSlot slot, const juce::var& edit, std::function<void (bool)> onDone)
 {
     if (refuseWhileExporting())
         return false;
-    const auto outcome = SourceSlotActions::applyEdit (state, slot, edit, getBaseFolder());
-    if (outcome.status.isEmpty())
+    const std::shared_ptr<const Asset> source =
+        state.sources[(size_t) juce::jlimit (0, numSourceSlots - 1, (int) slot)];
+    if (source == nullptr || (int) slot < 0 || (int) slot >= numSourceSlots)
         return false;
-    if (! outcome.changed)
+    if (task.isRunning())
     {
-        setStatusText (outcome.status);
+        setStatusText (task.getDescription() + " is still running: wait for it or cancel it before sending an edit.");
         return false;
     }
 
-    sourcesChanged (outcome.status);
-    return true;
+    juce::File folder;
+    juce::String folderError;
+    if (! SourceSlotActions::derivedFolderFor (getBaseFolder(), folder, folderError))
+    {
+        setStatusText (folderError);
+        return false;
+    }
+
+    // The worker reads the source where it is: the task shares it, so a slot that lets go of it meanwhile (a
+    // reset, a load) takes nothing from under the edit, whose result is then dropped.
+    const auto label = SourceSlotActions::slotLabel (slot);
+    const juce::Component::SafePointer<AudioDoctorContent> safeThis (this);
+    const bool started = task.start (
+        "Editing " + label,
+        [source, edit, folder, label, slot, safeThis, onDone] (TaskProgress& progress) -> WorkspaceTask::Finish
+        {
+        juce::String error;
+        std::shared_ptr<Asset> edited = source->makeEdited (edit, folder, label, error, ProgressSpan (&progress));
+        const bool cancelled = progress.isCancelled();
+        return [safeThis, source, edited, error, cancelled, slot, onDone]() mutable
+        {
+            if (safeThis != nullptr)
+                safeThis->finishEdit (slot, source, std::move (edited), cancelled, error, onDone);
+            };
+        });
+
+    if (started)
+        setStatusText ("Editing " + label + " ...");
+    return started;
+}
+
+void AudioDoctorContent::finishEdit (SourceSlot slot, const std::shared_ptr<const Asset>& source,
+                                     std::shared_ptr<Asset> edited, bool cancelled, const juce::String& error,
+                                     const std::function<void (bool)>& onDone)
+{
+    SourceSlotOutcome outcome;
+    if (cancelled)
+        outcome.status = "Edit cancelled. " + SourceSlotActions::slotLabel (slot) + " is unchanged.";
+    else if (edited == nullptr)
+        outcome.status =
+            error.isNotEmpty() ? error : "Nothing to edit: " + SourceSlotActions::slotLabel (slot) + " is unchanged.";
+    else
+    {
+        figureDrawing.stopReading();
+        outcome =
+            SourceSlotActions::placeEditedAsset (state, slot, source, std::make_unique<Asset> (std::move (*edited)));
+    }
+
+    if (outcome.changed)
+        sourcesChanged (outcome.status);
+    else if (outcome.status.isNotEmpty())
+        setStatusText (outcome.status);
+
+    if (onDone != nullptr)
+        onDone (outcome.changed);
 }
 
 void AudioDoctorContent::resetDisplaySlots (SourceSlot preferredDry)

@@ -401,6 +401,8 @@ void processOffline (juce::AudioPluginInstance& instance, const juce::PluginDesc
     result.asset.sourcePath = dry.sourcePath;
     result.asset.sampleRate = sampleRate;
     result.asset.buffer = std::move (output);
+    // Read on its DRY's scale by the analysis that follows, so that its comparison with the DRY
+    // (compareWetWithReference) finds the spectrum read as it reads it and does not read it again.
     result.asset.spectrumReadPerSeconds = spectrumSecondsOf (dry);
 }
 

@@ -1,7 +1,6 @@
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
-#include "audio_doctor/engine/DryWetComparison.h"
-#include "audio_doctor/engine/WetSpectrumScale.h"
+#include "audio_doctor/engine/WetComparison.h"
 #include "audio_doctor/engine/FileNames.h"
 #include "audio_doctor/engine/LayerFitAnalysis.h"
 #include "audio_doctor/export/FigureSourceChoice.h"
@@ -412,30 +411,29 @@ WorkspaceButtonStates AudioDoctorWorkspaceState::computeButtonStates() const
     return states;
 }
 
+const Asset* AudioDoctorWorkspaceState::getWetComparisonReference (int pluginSlot) const
+{
+    if (pluginSlot < 0 || pluginSlot >= numPluginSlots)
+        return nullptr;
+    return wetComparisonReference (renderReferences[(size_t) pluginSlot].get(), routing.getRoutedInputs (pluginSlot),
+                                   { getSource (dryA), getSource (dryB), getSource (dryC) });
+}
+
+bool AudioDoctorWorkspaceState::isWetComparisonCurrent (int pluginSlot) const
+{
+    const auto* wet = getSource (wetSlotOf ((PluginSlot) juce::jlimit (0, numPluginSlots - 1, pluginSlot)));
+    const auto* reference = getWetComparisonReference (pluginSlot);
+    return wet == nullptr || reference == nullptr || isWetComparedWith (*wet, *reference);
+}
+
 void AudioDoctorWorkspaceState::refreshWetComparisons()
 {
     for (int pluginSlot = 0; pluginSlot < numPluginSlots; ++pluginSlot)
     {
         auto& wet = sources[(size_t) wetSlotOf ((PluginSlot) pluginSlot)];
-        if (wet == nullptr)
-            continue;
-
-        const Asset* reference = renderReferences[(size_t) pluginSlot].get();
-        if (reference == nullptr)
-            reference = getFirstRoutedInputAsset (pluginSlot);
-        if (reference == nullptr)
-            continue;
-
-        readSpectrumOnDryScale (*reference, *wet);
-        wet->groupDelay = wetGroupDelay (*reference, *wet);
-        readDecayAsResponseTo (*reference, *wet);
+        if (const auto* reference = getWetComparisonReference (pluginSlot); wet != nullptr && reference != nullptr)
+            compareWetWithReference (*reference, *wet);
     }
-}
-
-std::vector<CurvePoint> AudioDoctorWorkspaceState::wetGroupDelay (const Asset& reference, const Asset& wet)
-{
-    const auto rate = reference.sampleRate > 0.0 ? reference.sampleRate : wet.sampleRate;
-    return computeGroupDelay (reference.buffer, wet.buffer, rate);
 }
 
 //==============================================================================

@@ -62,7 +62,8 @@ public:
     //==============================================================================
     // Sources, plug-ins, routing and render records.
 
-    std::array<std::unique_ptr<Asset>, numSourceSlots> sources;
+    // Shared, so that work on a worker (an edit) can read a source that the slot lets go of meanwhile.
+    std::array<std::shared_ptr<Asset>, numSourceSlots> sources;
     std::array<HostedPlugin, numPluginSlots> hostedPlugins;
     std::array<SourceSlot, 3> displaySlots { dryA, wetA, wetB };
 
@@ -232,13 +233,19 @@ public:
 
     WorkspaceButtonStates computeButtonStates() const;
 
-    /** Recomputes the group-delay curve of each loaded WET against its render reference, else
-        against the first loaded DRY routed to its plug-in slot (DRY A when none is routed); a WET
-        with no reference keeps its curve. */
-    void refreshWetComparisons();
+    /** The asset the WET of a plug-in slot is compared with (wetComparisonReference): its render reference, else
+        the first DRY routed to the slot (DRY A when none is routed); null when that is empty too. */
+    const Asset* getWetComparisonReference (int pluginSlot) const;
 
-    /** The group-delay curve of a WET against its reference (at the reference's rate, else the WET's). */
-    static std::vector<CurvePoint> wetGroupDelay (const Asset& reference, const Asset& wet);
+    /** True when the slot's WET holds its comparison with its reference as both are now (or there is no WET or no
+        reference): refreshWetComparisons has nothing to do for it. */
+    bool isWetComparisonCurrent (int pluginSlot) const;
+
+    /** Compares each loaded WET whose reference (getWetComparisonReference) changed since it was last compared
+        with it, or that changed itself: spectrum scale, group delay and decay (compareWetWithReference). A WET with
+        no reference keeps its readings; one compared with its reference as it is now is left alone, so that a
+        change of routing or of another slot costs nothing for it. */
+    void refreshWetComparisons();
 
     //==============================================================================
     // Texts of the analysis header and the plug-ins line.

@@ -1,7 +1,6 @@
 #include "audio_doctor/workspace/state/RenderJob.h"
 
-#include "audio_doctor/engine/DryWetComparison.h"
-#include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
+#include "audio_doctor/engine/WetComparison.h"
 
 #include <juce_events/juce_events.h>
 
@@ -37,14 +36,13 @@ namespace
         return job.reference != nullptr;
     }
 
-    /** The output gain (with the analyses again when it is applied) and the WET's group delay and decay times
-        against the audio it was rendered from: here, so that the completion only stores them. */
+    /** The output gain (with the analyses again when it is applied) and the WET's comparison with the audio it was
+        rendered from: here, so that the completion only stores them. */
     void finishRender (RenderJob& job, OfflineRenderResult& result)
     {
         applyRenderOutputGain (result, job.outputGainDb, ProgressSpan (job.progress.get(), 0.9f, 0.95f));
-        result.asset.groupDelay = AudioDoctorWorkspaceState::wetGroupDelay (*job.reference, result.asset);
-        readDecayAsResponseTo (*job.reference, result.asset);
-        if (job.progress != nullptr && job.progress->isCancelled())
+        if (! compareWetWithReference (*job.reference, result.asset, ProgressSpan (job.progress.get(), 0.95f, 1.0f))
+            || (job.progress != nullptr && job.progress->isCancelled()))
         {
             result = OfflineRenderResult();
             result.error = renderCancelledError;

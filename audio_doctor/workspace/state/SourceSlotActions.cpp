@@ -129,24 +129,49 @@ SourceSlotOutcome SourceSlotActions::generateIntoSlot (AudioDoctorWorkspaceState
     return { true, "Generated " + slotLabel (target) + ": " + name + discarded };
 }
 
+bool SourceSlotActions::derivedFolderFor (const juce::File& baseFolder, juce::File& folder, juce::String& error)
+{
+    // A base folder that is gone is not made again; a failure to make the folder inside it shows
+    // as the writer's message.
+    if (juce::String why; ! makeFolderInside (baseFolder, derivedFolderName, folder, why) && ! baseFolder.isDirectory())
+    {
+        error = "Could not create folder " + folder.getFullPathName() + ": " + why;
+        return false;
+    }
+    return true;
+}
+
 SourceSlotOutcome SourceSlotActions::applyEdit (AudioDoctorWorkspaceState& state, int slot, const juce::var& edit,
                                                 const juce::File& baseFolder)
 {
     if (! isSlot (slot) || state.sources[(size_t) slot] == nullptr)
         return {};
 
-    // A base folder that is gone is not made again; a failure to make the folder inside it shows
-    // as the writer's message below.
     juce::File folder;
-    if (juce::String why; ! makeFolderInside (baseFolder, derivedFolderName, folder, why) && ! baseFolder.isDirectory())
-        return { false, "Could not create folder " + folder.getFullPathName() + ": " + why };
-
-    // The edit changes the asset only once its derived WAV is written: a failure leaves the slot,
-    // the WETs and the render references as they were.
     juce::String error;
-    if (! state.sources[(size_t) slot]->applyEdit (edit, folder, slotLabel (slot), error))
+    if (! derivedFolderFor (baseFolder, folder, error))
         return { false, error };
 
+    // The edit changes the slot only once its derived WAV is written: a failure leaves the slot,
+    // the WETs and the render references as they were.
+    const std::shared_ptr<const Asset> source = state.sources[(size_t) slot];
+    auto edited = source->makeEdited (edit, folder, slotLabel (slot), error);
+    if (edited == nullptr)
+        return { false, error };
+
+    return placeEditedAsset (state, slot, source, std::move (edited));
+}
+
+SourceSlotOutcome SourceSlotActions::placeEditedAsset (AudioDoctorWorkspaceState& state, int slot,
+                                                       const std::shared_ptr<const Asset>& editedFrom,
+                                                       std::unique_ptr<Asset> edited)
+{
+    if (! isSlot (slot) || edited == nullptr)
+        return {};
+    if (editedFrom == nullptr || state.sources[(size_t) slot] != editedFrom)
+        return { false, slotLabel (slot) + " changed while it was edited: the edit was not applied. Edit it again." };
+
+    state.sources[(size_t) slot] = std::move (edited);
     if (isDrySlot (slot))
         clearRenderResults (state);
     state.refreshWetComparisons();

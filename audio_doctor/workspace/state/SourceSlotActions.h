@@ -83,6 +83,17 @@ public:
     static SourceSlotOutcome applyEdit (AudioDoctorWorkspaceState&, int slot, const juce::var& edit,
                                         const juce::File& baseFolder);
 
+    /** The folder applyEdit writes derived WAVs into, made inside baseFolder while that exists: false
+        with the reason in error when it cannot be had. */
+    static bool derivedFolderFor (const juce::File& baseFolder, juce::File& folder, juce::String& error);
+
+    /** The second half of applyEdit, for an edit made elsewhere (Asset::makeEdited on a worker): the
+        edited asset replaces the slot's when the slot still holds editedFrom (an edited DRY takes the
+        WET results with it); otherwise nothing changes and the status says the source changed. */
+    static SourceSlotOutcome placeEditedAsset (AudioDoctorWorkspaceState&, int slot,
+                                               const std::shared_ptr<const Asset>& editedFrom,
+                                               std::unique_ptr<Asset> edited);
+
     //==============================================================================
     /** The DRY slot a Load DRY (101..103) or Edit (201..203) menu choice names, or -1. */
     static int drySlotOfMenuChoice (int itemId, int firstId) noexcept;

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/AnalysisViewChoice.h"
 #include "audio_doctor/engine/RenderInput.h"
+#include "audio_doctor/engine/WetComparison.h"
 #include "audio_doctor/export/ProjectPluginRestore.h"
 #include "audio_doctor/workspace/state/AnalysisViewInteraction.h"
 #include "audio_doctor/workspace/state/SourceSlotActions.h"
@@ -45,38 +46,6 @@ namespace
         const auto assets = drySources (state, slots, labels);
         return ! assets.empty() && isSameRenderInputAudio (assets, *reference) ? slots : std::vector<int>();
     }
-
-    /** Makes each restored WET's render reference again from the DRY slots the project says it was rendered from,
-        as a render makes it, so that the WET is measured as it was after its render. A project that does not say
-        (written before it could) or whose inputs cannot be made again measures the WET against its plug-in slot's
-        first routed DRY, and the warnings say so. */
-    void restoreRenderReferences (AudioDoctorWorkspaceState& state, const AudioDoctorProject& project,
-                                  juce::StringArray& warnings)
-    {
-        for (int slot = 0; slot < numPluginSlots; ++slot)
-        {
-            const auto wetLabel = sourceSlotLabel (wetA + slot);
-            if (state.getSource (wetA + slot) == nullptr || ! state.rendered[(size_t) slot])
-                continue;
-
-            const auto& record = project.renderRecords[(size_t) slot];
-            juce::String labels, cause;
-            std::unique_ptr<Asset> reference;
-            const auto assets = drySources (state, record.renderInputs, labels);
-            const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + slot));
-            if (record.renderInputsSaved && assets.size() == record.renderInputs.size()
-                && buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels, {}, reference,
-                                     cause))
-            {
-                state.renderReferences[(size_t) slot] = std::move (reference);
-                continue;
-            }
-
-            warnings.add (wetLabel + " is measured against the first DRY routed to Plugin " + letter
-                          + (record.renderInputsSaved ? ": the DRY sources it was rendered from could not be restored"
-                                                      : ": the project does not say what it was rendered from"));
-        }
-    }
 } // namespace
 
 ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
@@ -116,9 +85,64 @@ ProjectSaveInput projectSaveInputFor (AudioDoctorWorkspaceState& state)
     return input;
 }
 
+bool prepareOpenedProject (AudioDoctorProject& project, ProgressSpan progress)
+{
+    // The routing as the workspace takes it (controlled keeps one DRY per slot).
+    auto routing = project.routing;
+    routing.setMixMode (project.routing.mixMode);
+    const std::array<const Asset*, 3> drySources { project.sources[dryA].get(), project.sources[dryB].get(),
+                                                   project.sources[dryC].get() };
+
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+    {
+        const auto slotProgress =
+            progress.part ((float) slot / (float) numPluginSlots, (float) (slot + 1) / (float) numPluginSlots);
+        auto* wet = project.sources[(size_t) (wetA + slot)].get();
+        const auto& record = project.renderRecords[(size_t) slot];
+        auto& reference = project.renderReferences[(size_t) slot];
+        reference.reset();
+        if (wet == nullptr)
+            continue;
+
+        if (record.rendered)
+        {
+            std::vector<const Asset*> assets;
+            juce::StringArray names;
+            for (const auto dry : record.renderInputs)
+                if (isDrySlot (dry) && drySources[(size_t) dry] != nullptr)
+                {
+                    assets.push_back (drySources[(size_t) dry]);
+                    names.add (sourceSlotLabel (dry));
+                }
+
+            const auto labels = names.joinIntoString ("+");
+            const auto letter = pluginSlotLetter (slot);
+            juce::String cause;
+            if (! (record.renderInputsSaved && ! assets.empty() && assets.size() == record.renderInputs.size()
+                   && buildRenderInput (assets, "Plugin " + letter + " input " + labels, "mixed:" + labels, {},
+                                        reference, cause)))
+                project.warnings.add (
+                    sourceSlotLabel (wetA + slot) + " is measured against the first DRY routed to Plugin " + letter
+                    + (record.renderInputsSaved ? ": the DRY sources it was rendered from could not be restored"
+                                                : ": the project does not say what it was rendered from"));
+        }
+        if (slotProgress.isCancelled())
+            return false;
+
+        if (const auto* against = wetComparisonReference (reference.get(), routing.getRoutedInputs (slot), drySources))
+            if (! compareWetWithReference (*against, *wet, slotProgress))
+                return false;
+    }
+
+    project.renderReferencesPrepared = true;
+    return ! progress.isCancelled();
+}
+
 void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProject& project,
                               juce::StringArray& warnings)
 {
+    if (! project.renderReferencesPrepared)
+        prepareOpenedProject (project);
     warnings.addArray (project.warnings);
     for (size_t slot = 0; slot < (size_t) numSourceSlots; ++slot)
         state.sources[slot] = std::move (project.sources[slot]);
@@ -180,7 +204,8 @@ void restoreProjectIntoState (AudioDoctorWorkspaceState& state, AudioDoctorProje
     if (project.hasCrystalPitch)
         state.dodecahedronCrystalPitchRadians = AnalysisViewInteraction::wrapAngle (view.crystalPitchRadians);
 
-    restoreRenderReferences (state, project, warnings);
+    for (size_t slot = 0; slot < (size_t) numPluginSlots; ++slot)
+        state.renderReferences[slot] = std::move (project.renderReferences[slot]);
     state.refreshWetComparisons();
 }
 

@@ -99,8 +99,9 @@ TEST (ProjectMessages, AManifestPastAReaderLimitIsNamedByTheLimit)
 }
 
 // Values of the wrong type (a slot that is a number, a plug-in entry that is text) leave out what they stand for,
-// and the open says what it left out: nothing is shown as restored that was not, and no WET stays that names a
-// plug-in entry the open could not read.
+// and the open says what it left out: nothing is shown as restored that was not. A WET whose plug-in entry the open
+// could not read stays, as for a plug-in whose bundle is missing (a null entry keeps it too), so that no later save
+// leaves its audio out.
 TEST (ProjectMessages, EntriesOfTheWrongTypeAreLeftOutAndNamed)
 {
     export_test::TempFolder temp;
@@ -132,7 +133,7 @@ TEST (ProjectMessages, EntriesOfTheWrongTypeAreLeftOutAndNamed)
     ASSERT_GT (dryEntryNumber, 0);
     const auto dryLeftOut =
         "Audio file entry " + juce::String (dryEntryNumber) + " (kick.wav) names no source slot: left out";
-    const juce::String pluginLeftOut = "Plugin A entry is not an object: left out, and WET A with it";
+    const juce::String pluginLeftOut = "Plugin A entry is not an object: left out; WET A is kept";
 
     using Change = std::function<void (juce::var&)>;
     const auto dryEntry = [dryEntryNumber] (juce::var& root) -> juce::var&
@@ -158,20 +159,20 @@ TEST (ProjectMessages, EntriesOfTheWrongTypeAreLeftOutAndNamed)
           true,
           true,
           { "Audio file entry " + juce::String (dryEntryNumber) + " names no source slot: left out" } },
-        { "plug-in A a text", { setPlugin ("ZamVerb") }, true, false, false, { pluginLeftOut } },
-        { "plug-in A a number", { setPlugin (42) }, true, false, false, { pluginLeftOut } },
-        { "plug-in A an array", { setPlugin (juce::Array<juce::var>()) }, true, false, false, { pluginLeftOut } },
+        { "plug-in A a text", { setPlugin ("ZamVerb") }, true, true, false, { pluginLeftOut } },
+        { "plug-in A a number", { setPlugin (42) }, true, true, false, { pluginLeftOut } },
+        { "plug-in A an array", { setPlugin (juce::Array<juce::var>()) }, true, true, false, { pluginLeftOut } },
         { "plug-in A's bundle a number",
           { setPlugin (juce::JSON::parse (R"({"fileOrIdentifier": 5})")) },
           true,
+          true,
           false,
-          false,
-          { "Plugin A entry's fileOrIdentifier is not text: left out, and WET A with it" } },
+          { "Plugin A entry's fileOrIdentifier is not text: left out; WET A is kept" } },
         { "plug-in A null: an empty slot", { setPlugin (juce::var()) }, true, true, false, {} },
         { "DRY A's slot a number and plug-in A a text",
           { setDrySlot (1), setPlugin ("ZamVerb") },
           false,
-          false,
+          true,
           false,
           { dryLeftOut, pluginLeftOut } },
     };

@@ -205,7 +205,7 @@ TEST (WorkspaceSourceSlots, EveryDryChangeTakesTheRenderResultsWithIt)
     w.fakeRender();
     auto edit = std::make_unique<juce::DynamicObject>();
     edit->setProperty ("trimEndS", 0.1);
-    ASSERT_TRUE (w.content->applyEditToSlot (dryA, juce::var (edit.release())));
+    ASSERT_TRUE (test::editAndWait (*w.content, dryA, juce::var (edit.release())));
     w.expectNoRenderResults();
 }
 
@@ -415,7 +415,7 @@ TEST (WorkspaceSourceSlots, EditsWriteADerivedFileOrChangeNothing)
 
     // An empty range: the engine's message, nothing changed.
     w.fakeRender();
-    EXPECT_FALSE (w.content->applyEditToSlot (dryA, makeEdit (2.0, 2.0, false)));
+    EXPECT_FALSE (test::editAndWait (*w.content, dryA, makeEdit (2.0, 2.0, false)));
     EXPECT_EQ (w.content->getStatusText(), "Edit produced empty asset for DRY A");
     EXPECT_EQ (w.state().getSource (dryA)->name, generatedName);
     EXPECT_NE (w.state().getSource (wetA), nullptr);
@@ -423,7 +423,7 @@ TEST (WorkspaceSourceSlots, EditsWriteADerivedFileOrChangeNothing)
     // The derived folder cannot be made (a file holds its name): the write fails, nothing changes.
     const auto derived = w.base.getChildFile ("AudioDoctor_Editor_Derived");
     ASSERT_TRUE (derived.replaceWithText ("in the way"));
-    EXPECT_FALSE (w.content->applyEditToSlot (dryA, makeEdit (1.0, 4.0)));
+    EXPECT_FALSE (test::editAndWait (*w.content, dryA, makeEdit (1.0, 4.0)));
     EXPECT_TRUE (w.content->getStatusText().startsWith ("Could not create derived audio file: "))
         << w.content->getStatusText();
     EXPECT_EQ (w.state().getSource (dryA)->name, generatedName);
@@ -433,7 +433,7 @@ TEST (WorkspaceSourceSlots, EditsWriteADerivedFileOrChangeNothing)
 
     // With the folder free the edit lands: a 3 s asset written beside the workspace.
     ASSERT_TRUE (derived.deleteFile());
-    ASSERT_TRUE (w.content->applyEditToSlot (dryA, makeEdit (1.0, 4.0)));
+    ASSERT_TRUE (test::editAndWait (*w.content, dryA, makeEdit (1.0, 4.0)));
     const auto* edited = w.state().getSource (dryA);
     EXPECT_EQ (edited->name, generatedName + " edit");
     EXPECT_NEAR ((double) edited->buffer.getNumSamples() / edited->sampleRate, 3.0, 0.001);
@@ -445,6 +445,6 @@ TEST (WorkspaceSourceSlots, EditsWriteADerivedFileOrChangeNothing)
 
     // An empty slot does nothing at all.
     const auto status = w.content->getStatusText();
-    EXPECT_FALSE (w.content->applyEditToSlot (dryB, makeEdit (0.0, 1.0)));
+    EXPECT_FALSE (test::editAndWait (*w.content, dryB, makeEdit (0.0, 1.0)));
     EXPECT_EQ (w.content->getStatusText(), status);
 }

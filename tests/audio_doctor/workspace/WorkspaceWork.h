@@ -27,6 +27,17 @@ inline bool loadAndWait (AudioDoctorContent& content, const juce::File& file, So
     return loaded.value_or (false);
 }
 
+/** Sends an edit request to a slot as the edit dialog does (made and analysed on the worker) and waits for the end;
+    true when the edit landed (false also when it did not start: the status line says why). */
+inline bool editAndWait (AudioDoctorContent& content, SourceSlot slot, const juce::var& edit)
+{
+    std::optional<bool> applied;
+    if (! content.applyEditToSlot (slot, edit, [&applied] (bool result) { applied = result; }))
+        return false;
+    pumpWorkUntil ([&applied] { return applied.has_value(); });
+    return applied.value_or (false);
+}
+
 /** Opens a project as the window does (read and decoded on the worker) and waits for the end; true when it
     opened, else false with the reason in error (also when other long work kept it from starting). */
 inline bool openProjectAndWait (AudioDoctorContent& content, const juce::File& path, juce::String& error)

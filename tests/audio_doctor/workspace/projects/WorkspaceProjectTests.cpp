@@ -404,9 +404,10 @@ TEST (WorkspaceProjects, AReopenedProjectNamesItsExportsAsTheSessionDid)
     }
 }
 
-// A DRY entry whose slot is a number and a plug-in entry that is text: the rest of the project opens, the status line
-// says what was left out, and no WET stays that names a plug-in the open did not load.
-TEST (WorkspaceProjects, EntriesOfTheWrongTypeAreNamedInTheStatusLineAndNotShown)
+// A DRY entry whose slot is a number and a plug-in entry that is text: the rest of the project opens and the status
+// line says what was left out. The WET of the plug-in entry that was left out stays, as for a plug-in whose bundle is
+// missing, and a later save keeps its audio.
+TEST (WorkspaceProjects, EntriesOfTheWrongTypeAreNamedInTheStatusLineAndAWetStaysAsForAMissingBundle)
 {
     TempFolder temp;
     AudioDoctorContent original (temp.folder);
@@ -439,12 +440,22 @@ TEST (WorkspaceProjects, EntriesOfTheWrongTypeAreNamedInTheStatusLineAndNotShown
     EXPECT_EQ (reopened.getStatusText(), "Opened Audio Doctor project: Mix.clz | Audio file entry "
                                              + juce::String (dryEntry)
                                              + " (kick.wav) names no source slot: left out ; Plugin A entry is not "
-                                               "an object: left out, and WET A with it");
+                                               "an object: left out; WET A is kept");
     const auto& opened = reopened.getState();
     EXPECT_EQ (opened.getSource (dryA), nullptr);
     ASSERT_NE (opened.getSource (dryB), nullptr);
     EXPECT_EQ (opened.getSource (dryB)->name, "snare.wav");
     EXPECT_FALSE (opened.hostedPlugins[0].loaded);
     EXPECT_FALSE (opened.rendered[0]);
-    EXPECT_EQ (opened.getSource (wetA), nullptr) << "a WET named after a plug-in that is not there";
+    ASSERT_NE (opened.getSource (wetA), nullptr) << "kept, as for a missing bundle";
+    const auto wetSamples = opened.getSource (wetA)->buffer.getNumSamples();
+
+    // Saved again and opened: the WET's audio is in the project.
+    veldranix::audio_doctor::test::saveProjectAndWait (reopened, temp.folder.getChildFile ("Again"));
+    AudioDoctorContent again (temp.folder);
+    ASSERT_TRUE (
+        veldranix::audio_doctor::test::openProjectAndWait (again, temp.folder.getChildFile ("Again.clz"), error))
+        << error;
+    ASSERT_NE (again.getState().getSource (wetA), nullptr) << again.getStatusText();
+    EXPECT_EQ (again.getState().getSource (wetA)->buffer.getNumSamples(), wetSamples);
 }

@@ -741,6 +741,118 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobRenderTheSameWetAudio)
     }
 }
 
+/** The readings a comparison with a reference makes of a WET, one for one (a delay not measured is NaN in both). */
+void expectSameComparison (const Asset& job, const Asset& workspace)
+{
+    const auto same = [] (float a, float b) { return (std::isnan (a) && std::isnan (b)) || a == b; };
+    ASSERT_EQ (job.groupDelay.size(), workspace.groupDelay.size());
+    for (size_t i = 0; i < job.groupDelay.size(); ++i)
+        if (job.groupDelay[i].x != workspace.groupDelay[i].x || ! same (job.groupDelay[i].y, workspace.groupDelay[i].y))
+        {
+            ADD_FAILURE() << "group delay point " << i << ": " << job.groupDelay[i].y << " ms at "
+                          << job.groupDelay[i].x << " Hz vs " << workspace.groupDelay[i].y << " ms at "
+                          << workspace.groupDelay[i].x << " Hz";
+            break;
+        }
+    EXPECT_EQ (job.spectrumSeconds, workspace.spectrumSeconds);
+    EXPECT_EQ (job.spectrumBandsDb, workspace.spectrumBandsDb);
+    ASSERT_EQ (job.energyDecay.size(), workspace.energyDecay.size());
+    for (size_t i = 0; i < job.energyDecay.size(); ++i)
+        if (job.energyDecay[i].x != workspace.energyDecay[i].x || job.energyDecay[i].y != workspace.energyDecay[i].y)
+        {
+            ADD_FAILURE() << "decay point " << i << " differs";
+            break;
+        }
+    const auto& a = job.reverbSpace;
+    const auto& b = workspace.reverbSpace;
+    EXPECT_EQ (a.decayMethod, b.decayMethod);
+    EXPECT_EQ (a.decayStartSeconds, b.decayStartSeconds);
+    EXPECT_EQ (a.rt20Seconds, b.rt20Seconds);
+    EXPECT_EQ (a.rt30Seconds, b.rt30Seconds);
+    EXPECT_EQ (a.rt60Seconds, b.rt60Seconds);
+    EXPECT_EQ (a.tailEndSeconds, b.tailEndSeconds);
+}
+
+// One WET, compared by a job and by the workspace: with its render reference (both rendered it), and without one
+// (a WET whose render input is not known, as after opening a project that does not say it), when both compare it
+// with the first DRY routed to its plug-in slot. The same readings, number for number; and with a routing whose first
+// DRY is not DRY A, the readings are not those against DRY A.
+TEST (WorkspaceRender, TheWorkspaceAndAJobGiveAWetTheSameComparisonWithAndWithoutItsRenderReference)
+{
+    struct Case
+    {
+        const char* what;
+        bool mix;
+        std::vector<std::pair<int, int>> routes; // (plug-in slot, DRY column) turned on after the mode is set
+        const char* jobRouting;
+    };
+    const Case cases[] = {
+        { "controlled from DRY B",
+          false,
+          { { pluginA, dryB } },
+          R"("routingMode": "controlled", "renderRouting": {"wetA": {"inputs": ["dryB"]}})" },
+        { "mix of DRY A and DRY B",
+          true,
+          { { pluginA, dryB } },
+          R"("routingMode": "mix", "renderRouting": {"wetA": {"inputs": ["dryA", "dryB"]}})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto dryA1 = noiseAsset ("kick", 0.5, 48000.0, 3);
+        auto dryB1 = noiseAsset ("snare", 1.0, 48000.0, 4);
+
+        RenderHarness h;
+        h.loadPlugin (pluginA, testEchoBundle());
+        h.state.sources[dryA] = std::make_unique<Asset> (*dryA1);
+        h.state.sources[dryB] = std::make_unique<Asset> (*dryB1);
+        h.state.setRoutingMode (c.mix);
+        for (const auto& route : c.routes)
+            h.state.applyRouteChange (route.first, route.second, true);
+        ASSERT_TRUE (h.render (pluginA));
+        ASSERT_NE (h.wet (pluginA), nullptr) << h.status.toStdString();
+
+        const auto folder = veldranix::test::createUniqueTempFolder ("workspace-job-comparison-");
+        ASSERT_TRUE (veldranix::test::writeTestWav (folder.getChildFile ("kick.wav"), dryA1->buffer, 48000.0, 32));
+        ASSERT_TRUE (veldranix::test::writeTestWav (folder.getChildFile ("snare.wav"), dryB1->buffer, 48000.0, 32));
+        const auto jobText =
+            juce::String (R"({"sources": {"dryA": {"path": "kick.wav"}, "dryB": {"path": "snare.wav"}}, )")
+            + R"("pluginA": {"path": ")" + testEchoBundle().getFullPathName() + R"("}, "render": {"tailSeconds": 2}, )"
+            + c.jobRouting + "}";
+        juce::var job;
+        ASSERT_TRUE (juce::JSON::parse (jobText, job).wasOk()) << jobText;
+        AudioDoctorJobRunner runner;
+        runner.beginJob (job, folder.getChildFile ("job.json"), folder);
+        ASSERT_TRUE (runner.loadSources()) << runner.getError();
+        ASSERT_TRUE (runner.loadPlugins()) << runner.getError();
+        ASSERT_NE (runner.getAsset (AudioDoctorJobRunner::wetAIndex), nullptr);
+        ASSERT_NE (runner.getAsset (AudioDoctorJobRunner::referenceAIndex), nullptr);
+        const Asset uncompared = *runner.getAsset (AudioDoctorJobRunner::wetAIndex);
+        expectSameAudio (uncompared.buffer, h.wet (pluginA)->buffer);
+
+        // With the render reference.
+        runner.computeWetComparisons();
+        expectSameComparison (*runner.getAsset (AudioDoctorJobRunner::wetAIndex), *h.wet (pluginA));
+
+        // Without: the job's WET as it came from its render, no render reference on either side.
+        runner.placeAsset (AudioDoctorJobRunner::wetAIndex, std::make_shared<Asset> (uncompared));
+        runner.placeAsset (AudioDoctorJobRunner::referenceAIndex, nullptr);
+        runner.computeWetComparisons();
+        h.state.sources[wetA] = std::make_unique<Asset> (uncompared);
+        h.state.renderReferences[pluginA].reset();
+        h.state.refreshWetComparisons();
+        const auto& jobWet = *runner.getAsset (AudioDoctorJobRunner::wetAIndex);
+        expectSameComparison (jobWet, *h.wet (pluginA));
+
+        // The reference both took is the first routed DRY: DRY B here, read per its own second of sound.
+        const auto firstRouted = c.mix ? dryA : dryB;
+        EXPECT_EQ (h.state.getWetComparisonReference (pluginA), h.state.getSource (firstRouted));
+        EXPECT_EQ (jobWet.spectrumSeconds, h.state.getSource (firstRouted)->spectrumSeconds);
+        folder.deleteRecursively();
+    }
+}
+
 // A program chosen through a plug-in's program parameter (as the plug-in's editor or a reopened project sets it)
 // renders as its values set one by one do: ZamComp's controller loads the program's values, and the render
 // must get them, also once the plug-in was parked while another slot rendered.

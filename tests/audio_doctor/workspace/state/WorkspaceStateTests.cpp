@@ -2,9 +2,12 @@
 
 #include "tests/audio_doctor/workspace/WorkspaceTestAssets.h"
 
+#include "audio_doctor/engine/WetComparison.h"
 #include "audio_doctor/workspace/state/AudioDoctorWorkspaceState.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace veldranix::audio_doctor;
 using veldranix::audio_doctor::test::makePlainAsset;
@@ -547,6 +550,85 @@ TEST (WorkspaceState, WetComparisonsAgainstTheirReference)
 
     ASSERT_EQ (state.sources[wetB]->groupDelay.size(), 1u);
     EXPECT_FLOAT_EQ (state.sources[wetB]->groupDelay[0].y, 3.0f);
+}
+
+// Which asset a WET is compared with: its render reference, else the first DRY routed to its plug-in slot (DRY A
+// when none is), even when that DRY is empty and a later one is not.
+TEST (WorkspaceState, TheReferenceOfAWet)
+{
+    Asset rendered, a, b, c;
+    const std::array<const Asset*, 3> all { &a, &b, &c };
+    const std::array<const Asset*, 3> withoutB { &a, nullptr, &c };
+    const struct
+    {
+        const char* what;
+        const Asset* renderReference;
+        std::vector<SourceSlot> routed;
+        std::array<const Asset*, 3> drys;
+        const Asset* expected;
+    } cases[] = {
+        { "render reference first", &rendered, { dryB }, all, &rendered },
+        { "first routed DRY", nullptr, { dryB, dryC }, all, &b },
+        { "first routed DRY empty", nullptr, { dryB, dryC }, withoutB, nullptr },
+        { "nothing routed: DRY A", nullptr, {}, all, &a },
+        { "nothing routed, DRY A empty", nullptr, {}, { nullptr, &b, &c }, nullptr },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (wetComparisonReference (c.renderReference, c.routed, c.drys), c.expected) << c.what;
+}
+
+namespace
+{
+std::atomic<int> comparisonsRun { 0 };
+} // namespace
+
+// A WET is compared again only when its reference changed (another asset, or other audio in it) or it changed
+// itself: a change of another slot's route, or a refresh with nothing changed, compares nothing.
+TEST (WorkspaceState, OnlyTheWetsWhoseReferenceChangedAreComparedAgain)
+{
+    setWetComparisonWatch ([] (const Asset&) { ++comparisonsRun; });
+    const auto noise = [] (const juce::String& name, int seed)
+    {
+        auto asset = makePlainAsset (name, {}, 48000.0, 48000);
+        juce::Random random (seed);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 48000; ++i)
+                asset->buffer.setSample (channel, i, random.nextFloat() * 0.5f - 0.25f);
+        asset->analyse();
+        return asset;
+    };
+
+    AudioDoctorWorkspaceState state;
+    state.sources[dryA] = noise ("a", 1);
+    state.sources[dryB] = noise ("b", 2);
+    state.sources[wetA] = noise ("wet a", 3);
+    state.sources[wetB] = noise ("wet b", 4);
+    state.renderReferences[pluginA] = std::make_unique<Asset> (*state.sources[dryA]); // a copy: the same audio
+
+    const auto runs = [&state] (auto change)
+    {
+        comparisonsRun = 0;
+        change();
+        state.refreshWetComparisons();
+        return comparisonsRun.load();
+    };
+    EXPECT_EQ (runs ([] {}), 2) << "both WETs compared once";
+    EXPECT_TRUE (state.isWetComparisonCurrent (pluginA));
+    EXPECT_TRUE (state.isWetComparisonCurrent (pluginB));
+    EXPECT_EQ (runs ([] {}), 0) << "nothing changed";
+    EXPECT_EQ (runs ([&] { state.applyRouteChange (pluginC, dryB, true); }), 0) << "another slot's route";
+
+    // WET B follows its routed DRY; WET A keeps its render reference whatever the routing says.
+    EXPECT_EQ (runs ([&] { state.routing.routes[pluginB] = { false, true, false }; }), 1);
+    EXPECT_EQ (state.getWetComparisonReference (pluginB), state.getSource (dryB));
+    EXPECT_EQ (runs ([&] { state.routing.routes[pluginA] = { false, true, false }; }), 0);
+
+    // New audio in the reference (an analysis of it), or in the WET itself.
+    EXPECT_EQ (runs ([&] { state.sources[dryB]->analyse(); }), 1);
+    EXPECT_EQ (runs ([&] { state.sources[wetA] = std::make_unique<Asset> (*state.sources[wetA]); }), 0)
+        << "a copy holds the same audio and readings";
+    EXPECT_EQ (runs ([&] { state.sources[wetA]->analyse(); }), 1);
+    setWetComparisonWatch (nullptr);
 }
 
 TEST (WorkspaceState, TimelineLength)

@@ -166,9 +166,11 @@ TEST (SourceDialogWindows, EditSendAppliesTheEditAndClosesTheWindowAfterTheClick
     EXPECT_EQ (editor->getFadeInMs(), 8.0);
     EXPECT_EQ (editor->getFadeOutMs(), 35.0);
 
-    // Send: the edit lands at once, the window goes only after the click is over.
+    // Send: the edit is made on the worker and lands once it is done; the window goes only after that, never inside
+    // the click.
     clickButton (*editor, "sendButton");
     EXPECT_EQ (rig.content->getEditWindow(), window);
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&rig] { return rig.content->getEditWindow() == nullptr; }, 60000));
     const auto* edited = rig.state().getSource (dryA);
     ASSERT_NE (edited, nullptr);
     EXPECT_EQ (edited->name, name + " edit");
@@ -177,7 +179,6 @@ TEST (SourceDialogWindows, EditSendAppliesTheEditAndClosesTheWindowAfterTheClick
                "DRY A edited and sent back. Render Plugin A/B/C again for fresh WET analysis.");
     EXPECT_EQ (rig.state().getSource (wetA), nullptr);
     EXPECT_FALSE (rig.state().rendered[pluginA]);
-    EXPECT_TRUE (veldranix::test::pumpUntil ([&rig] { return rig.content->getEditWindow() == nullptr; }, 2000));
 }
 
 TEST (SourceDialogWindows, AFailedSendKeepsTheWindowAndTheSources)
