@@ -107,13 +107,13 @@ TEST (OneBitAlphaPainting, AWholeRepaintHandsOnOnlyThePixelsThatChanged)
 
     std::vector<juce::RectangleList<int>> handedOn;
     juce::Image lastFrame;
-    OneBitAlphaPainting painting (face,
-                                  [&] (const juce::Image& frame, const juce::RectangleList<int>& painted,
-                                       const juce::RectangleList<int>*)
-                                  {
+    OneBitAlphaPainting painting (
+        face,
+        [&] (const juce::Image& frame, const juce::RectangleList<int>& painted, const juce::RectangleList<int>*)
+        {
         handedOn.push_back (painted);
         lastFrame = frame.createCopy();
-    });
+        });
 
     painting.shapeNow (1.0f);
     ASSERT_EQ (handedOn.size(), 1u);
