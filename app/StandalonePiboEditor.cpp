@@ -60,8 +60,7 @@ StandalonePiboEditor::StandalonePiboEditor (VELDRANIXAudioProcessor& p)
 {
     workArea = [this] { return totalUserArea(); };
     hiResMilliseconds = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    pointerPosition = [this]
-    { return getLocalPoint (nullptr, veldranix::platform::PointerPosition::onScreen()); };
+    pointerPosition = [this] { return getLocalPoint (nullptr, veldranix::platform::PointerPosition::onScreen()); };
     showNotice = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
     showInfo = [] (const juce::String& title, const juce::String& message)

@@ -129,9 +129,9 @@ private:
     juce::Rectangle<int> drawnFor, expected; // screen bounds of the last frame's window, and of the one asked for
     unsigned long window = 0, picture = 0, shapedFrame = 0;
     juce::RectangleList<int> lastShape;
-    bool shapeMoved = false; // the window's shape was moved with the last frame, not given by a frame
-    unsigned long managerFrame = 0;                  // the window manager's frame around the window, when known
-    juce::Point<int> managerFramePlace;              // where the window lies in it
+    bool shapeMoved = false;            // the window's shape was moved with the last frame, not given by a frame
+    unsigned long managerFrame = 0;     // the window manager's frame around the window, when known
+    juce::Point<int> managerFramePlace; // where the window lies in it
     juce::Rectangle<int> managerFrameArea, frameFor; // the window's rectangle in its coordinates; the window's bounds
     void* context = nullptr;
     void* visual = nullptr;

@@ -674,7 +674,10 @@ bool AnalysisCharts::panelsShareTimeAxis (const std::vector<SpectrogramPanel>& p
 juce::String AnalysisCharts::panelSpanText (double seconds)
 {
     const auto s = juce::jmax (0.0, seconds);
-    return "0-" + (s < 10.0 ? juce::String (s, 2) : s < 100.0 ? juce::String (s, 1) : juce::String (juce::roundToInt (s)))
+    return "0-"
+           + (s < 10.0    ? juce::String (s, 2)
+              : s < 100.0 ? juce::String (s, 1)
+                          : juce::String (juce::roundToInt (s)))
            + " s";
 }
 

@@ -169,8 +169,8 @@ void AudioDoctorContent::paintEarlierTimeNote (juce::Graphics& g, juce::Rectangl
 {
     // Says which time the figure shows while the playhead has moved on and its own time is being drawn.
     const auto& palette = themePalette();
-    const auto text = "Figure at " + juce::String (shownSeconds, 2) + " s, drawing "
-                      + juce::String (playheadSeconds, 2) + " s ...";
+    const auto text =
+        "Figure at " + juce::String (shownSeconds, 2) + " s, drawing " + juce::String (playheadSeconds, 2) + " s ...";
     const juce::Font font (13.0f);
     const auto textWidth = (float) font.getStringWidth (text) + 16.0f;
     const auto box = juce::Rectangle<float> (area.getRight() - textWidth - 10.0f, area.getY() + 8.0f, textWidth, 22.0f);

@@ -154,7 +154,8 @@ juce::uint64 AnalysisFigureCache::keyOf (const FigureSnapshot& s, juce::uint64 s
     }
 
     h << s.kind << s.title << s.processingNote << s.terrainCamera << s.terrainTimeReversed << s.yaw << s.pitch
-      << s.timeWindow << (withTime ? s.timePositionSeconds : 0.0f) << s.windowStartSeconds << s.windowEndSeconds << s.sharedScale;
+      << s.timeWindow << (withTime ? s.timePositionSeconds : 0.0f) << s.windowStartSeconds << s.windowEndSeconds
+      << s.sharedScale;
 
     const auto& b = s.bandHighlight;
     h << b.enabled << b.dimInactiveBands << b.inactiveAlpha << b.overlayAlpha << b.bands.size();
@@ -284,8 +285,8 @@ void AnalysisFigureCache::store (juce::uint64 key, const juce::Image& image)
 
     while (entries.size() > 1 && getKeptBytes() > maxBytes)
     {
-        const auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                              { return a.lastUse < b.lastUse; });
+        const auto oldest = std::min_element (entries.begin(), entries.end(),
+                                              [] (const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         entries.erase (oldest);
     }
 }

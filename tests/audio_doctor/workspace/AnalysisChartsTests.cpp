@@ -464,8 +464,11 @@ TEST (AnalysisCharts, SpectrogramPanelsOfFarApartLengthsEachSpanTheirOwnLength)
         double first, second;
         float firstShare, secondShare;
     };
-    const Case cases[] = { { 0.5, 2.0, 0.25f, 1.0f }, { 2.0, 16.0, 0.125f, 1.0f }, { 2.0, 3600.0, 1.0f, 1.0f },
-                           { 2.0, 30.0, 1.0f, 1.0f }, { 3600.0, 2.0, 1.0f, 1.0f } };
+    const Case cases[] = { { 0.5, 2.0, 0.25f, 1.0f },
+                           { 2.0, 16.0, 0.125f, 1.0f },
+                           { 2.0, 3600.0, 1.0f, 1.0f },
+                           { 2.0, 30.0, 1.0f, 1.0f },
+                           { 3600.0, 2.0, 1.0f, 1.0f } };
     const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
 
     for (const auto& c : cases)

@@ -100,8 +100,7 @@ TEST (DisabledButtonsWindow, DuringASaveOrAnExportTheButtonsAreDimmedAsDuringARe
     std::vector<juce::Component*> others;
     for (auto* child : content.getChildren())
         if (child->isVisible()
-            && (dynamic_cast<juce::ComboBox*> (child) != nullptr
-                || child->getComponentID().startsWith ("insertSlot")))
+            && (dynamic_cast<juce::ComboBox*> (child) != nullptr || child->getComponentID().startsWith ("insertSlot")))
             others.push_back (child);
     ASSERT_GE (others.size(), 6u);
 

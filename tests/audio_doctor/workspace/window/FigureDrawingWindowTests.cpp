@@ -343,15 +343,15 @@ TEST (FigureDrawingWindow, PlayingALayerFitTimeFigureAlwaysShowsAFigureAndFollow
     const auto followed = pumpWorkUntil (
         [&]
         {
-            if (! content.isPlaying())
-                return true;
-            const auto shown = content.getFigureShown();
-            ++paintsSeen;
-            earlierShown += shown == AudioDoctorContent::FigureShown::earlierTime ? 1 : 0;
-            blanks += shown == AudioDoctorContent::FigureShown::placeholder ? 1 : 0;
-            if (shown == AudioDoctorContent::FigureShown::earlierTime && earlierShown == 20)
-                save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_playing.png");
-            return content.getNumFigureRenders() >= drawn + 3 && earlierShown >= 20;
+        if (! content.isPlaying())
+            return true;
+        const auto shown = content.getFigureShown();
+        ++paintsSeen;
+        earlierShown += shown == AudioDoctorContent::FigureShown::earlierTime ? 1 : 0;
+        blanks += shown == AudioDoctorContent::FigureShown::placeholder ? 1 : 0;
+        if (shown == AudioDoctorContent::FigureShown::earlierTime && earlierShown == 20)
+            save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_playing.png");
+        return content.getNumFigureRenders() >= drawn + 3 && earlierShown >= 20;
         },
         120000);
     const auto playhead = w.state().spatialTimePositionSeconds;
@@ -363,7 +363,8 @@ TEST (FigureDrawingWindow, PlayingALayerFitTimeFigureAlwaysShowsAFigureAndFollow
     // Stopped, the playhead's own time is drawn and shown.
     content.repaint();
     EXPECT_TRUE (pumpWorkUntil (
-        [&] { return ! content.isDrawingFigure() && content.getFigureShown() == AudioDoctorContent::FigureShown::figure; },
+        [&]
+        { return ! content.isDrawingFigure() && content.getFigureShown() == AudioDoctorContent::FigureShown::figure; },
         120000));
     std::cout << "Playing the Spatial Image of a 10 min DRY B: " << content.getNumFigureRenders() - drawn
               << " figures drawn up to " << playhead << " s, an earlier time shown in " << earlierShown << " of "

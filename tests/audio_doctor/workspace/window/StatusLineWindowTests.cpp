@@ -79,7 +79,8 @@ TEST (StatusLineWindow, ALongStatusShowsWholeOrSaysItIsNotAndOpensWholeOnAClick)
             {
                 const auto rows = inkRows (line);
                 EXPECT_GE (rows.getStart(), 3) << where << " rows " << rows.getStart() << "-" << rows.getEnd();
-                EXPECT_LE (rows.getEnd(), line.getHeight() - 3) << where << " rows " << rows.getStart() << "-" << rows.getEnd();
+                EXPECT_LE (rows.getEnd(), line.getHeight() - 3)
+                    << where << " rows " << rows.getStart() << "-" << rows.getEnd();
             }
 
             const auto shown = line.getShownLines().joinIntoString (" ");
