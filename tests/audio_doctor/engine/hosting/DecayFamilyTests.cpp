@@ -161,6 +161,8 @@ const char* reasonName (DecayFitProblem p)
             return "few";
         case DecayFitProblem::fallsAtOnce:
             return "falls";
+        case DecayFitProblem::noSteadyState:
+            return "steady";
     }
     return "?";
 }
