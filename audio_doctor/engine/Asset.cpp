@@ -206,8 +206,8 @@ void Asset::analyse (ProgressSpan progress)
         switch (step)
         {
             case 0:
-                spectrogramSize = mono::spectrogramSize (x.size(), sampleRate);
-                spectrograms = withImages ? mono::spectrogramImages (x, sampleRate, { true, true, true })
+                spectrogramSize = mono::spectrogramSize (x.size(), sampleRate, onset);
+                spectrograms = withImages ? mono::spectrogramImages (x, sampleRate, onset, { true, true, true })
                                           : std::array<juce::Image, 3>();
                 break;
             case 1:

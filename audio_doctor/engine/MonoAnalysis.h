@@ -14,6 +14,7 @@
 #include "audio_doctor/engine/ReverbEnergies.h"
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
 #include "audio_doctor/engine/SpatialHeatmap.h"
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/engine/SpectrumBins.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -132,12 +133,15 @@ double spectrumDurationSamples (const MonoSignal& x, double sampleRate);
 
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 
-/** Columns and rows of the spectrogram of a signal of this many samples; (0, 0) when there is none
-    (fewer samples than one transform, or a rate that is not positive). */
-juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexcept;
+/** Columns and rows of the spectrogram of a signal of this many samples whose onset is at this sample; (0, 0) when
+    there is none (shorter than one frame, or a rate that is not positive). */
+juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate, std::int64_t onset) noexcept;
+
+/** The spectrogram's cells (SpectrogramLevels), its frames on the grid through the onset. */
+SpectrogramLevels spectrogramLevels (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
 /** The spectrogram in the palettes asked for (null images when the audio is too short). */
-std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
+std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate, std::int64_t onset,
                                               const std::array<bool, 3>& palettesWanted);
 
 /** The stereo-width heatmap with its image, or without (a null image) when withImage is false: its measures,

@@ -12,8 +12,9 @@ namespace veldranix::audio_doctor
 /** What the heatmap's two correlation numbers are, for the data files: both describe the same values with the
     same weights, so the percentile is a low value of what the mean averages. */
 inline constexpr const char* stereoCorrelationDefinition =
-    "L/R correlation per STFT bin (1024-sample Hann windows, hop 256, 20 Hz to 20 kHz, bins within 42 dB of the "
-    "loudest); stereoCorrelationMean is its power-weighted mean, stereoCorrelationMin its power-weighted 5th "
+    "L/R correlation per STFT bin (Hann windows of 21.3 ms every 5.33 ms at every rate, 1024 and 256 samples at 48 "
+    "kHz, 20 Hz to 20 kHz, bins within 42 dB of the loudest); stereoCorrelationMean is its power-weighted mean, "
+    "stereoCorrelationMin its power-weighted 5th "
     "percentile (the correlation below which 5 % of that power lies), not the raw single-cell minimum and not the "
     "whole-file correlation";
 

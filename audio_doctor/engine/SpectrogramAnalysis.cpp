@@ -3,6 +3,7 @@
 #include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/ComplexFft.h"
 #include "audio_doctor/engine/MonoAnalysis.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -18,24 +19,88 @@ namespace veldranix::audio_doctor
 
 namespace
 {
-    // Columns stand every 256 samples at the frames of a 1024-point grid (a frame's place and the image's size
-    // follow that grid); each is analysed by a 4096-point transform centred on its frame, through a Kaiser window
-    // whose side lobes lie more than 80 dB down, so a steady sine stays a line at most a third of an octave wide
-    // over the whole 80 dB range from 1 kHz up (the window's main lobe is about 40 Hz either side; its price is a
-    // longer smear in time, about 40 ms either side at the floor of the range). Each of the 512 rows keeps the
-    // largest of its four bins.
-    constexpr int spectrogramFrameSize = 1024;
-    constexpr int spectrogramFftOrder = 12;
-    constexpr int spectrogramFftSize = 1 << spectrogramFftOrder; // 4096
-    constexpr int binsPerRow = spectrogramFftSize / 2 / 512;
-    constexpr int spectrogramRows = spectrogramFrameSize / 2; // 512
-    constexpr int spectrogramHop = 256;
+    // Columns stand a hop (spectrogramHopSeconds) apart at the frames of a grid of spectrogramFrameSeconds (a frame's
+    // place and the image's size follow that grid); each is analysed through a Kaiser window of
+    // spectrogramWindowSeconds centred on its frame, whose side lobes lie more than 80 dB down, so a steady sine stays
+    // a line at most a third of an octave wide over the whole 80 dB range from 1 kHz up (the window's main lobe is
+    // about 40 Hz either side; its price is a longer smear in time, about 40 ms either side at the floor of the
+    // range). The window is zero-padded to a transform of twice its length at 48 kHz (the spectrum's rule for the
+    // rate), so its bins are half the lobe's resolution apart and a tone between two of them reads at most 0.2 dB
+    // low. Each of the 512 rows is a band of rate / 1024 Hz and keeps the largest of the bins from its lower edge to
+    // its upper one, both included (a tone anywhere in the band has a bin within half a bin of it).
+    constexpr int spectrogramFftOrderAt48k = 13;
+    constexpr int spectrogramRows = 512;
     constexpr int maxSpectrogramColumns = 2048;
     constexpr double spectrogramKaiserBeta = 11.5; // side lobes 86 dB down
 
-    // Below this magnitude (160 dB under a full-scale sine's peak bin) a bin is silence: it draws the floor colour
-    // also in a file that holds nothing louder.
-    constexpr float spectrogramSilence = 0.5f * (float) spectrogramFftSize * 1.0e-8f;
+    // Below this magnitude (of a window normalised to a sum of 1; 160 dB under a full-scale sine's peak bin) a bin is
+    // silence: it draws the floor colour also in a file that holds nothing louder.
+    constexpr float spectrogramSilence = 0.5f * 1.0e-8f;
+
+    /** Frames of a duration a hop apart, in samples of one rate: their starts lie a whole number of hops (each rounded
+        to the sample) from the onset, the first at or after the file's start, the last ending at or before its end, so
+        that silence before or after a sound moves no frame against it. */
+    struct FrameGrid
+    {
+        double sampleRate = 0.0;
+        double hopSeconds = 0.0;
+        int frameSamples = 0;
+        std::int64_t anchor = 0;     // the onset
+        std::int64_t firstIndex = 0; // hops from the anchor to the first frame (at most 0)
+        std::int64_t frames = 0;
+
+        std::int64_t startOf (std::int64_t frame) const noexcept
+        {
+            return anchor + std::llround (static_cast<double> (firstIndex + frame) * hopSeconds * sampleRate);
+        }
+    };
+
+    FrameGrid frameGrid (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
+                         double hopSeconds)
+    {
+        FrameGrid grid;
+        if (! (sampleRate > 0.0))
+            return grid;
+        grid.sampleRate = sampleRate;
+        grid.hopSeconds = hopSeconds;
+        grid.frameSamples = static_cast<int> (std::llround (frameSeconds * sampleRate));
+        if (grid.frameSamples < 1 || length < grid.frameSamples)
+            return grid;
+
+        const auto placeFrom = [&grid, length, sampleRate, hopSeconds] (std::int64_t anchor)
+        {
+            grid.anchor = anchor;
+            const double hop = hopSeconds * sampleRate;
+            grid.firstIndex = -static_cast<std::int64_t> (std::floor (static_cast<double> (anchor) / hop));
+            grid.frames = 0;
+            while (grid.startOf (-1) >= 0)
+                --grid.firstIndex;
+            while (grid.startOf (0) < 0)
+                ++grid.firstIndex;
+            auto frames = static_cast<std::int64_t> (
+                              std::floor (static_cast<double> (length - grid.frameSamples - grid.startOf (0)) / hop))
+                          + 1;
+            while (frames > 0 && grid.startOf (frames - 1) + grid.frameSamples > length)
+                --frames;
+            while (grid.startOf (frames) + grid.frameSamples <= length)
+                ++frames;
+            grid.frames = std::max<std::int64_t> (frames, 0);
+        };
+        placeFrom (std::clamp<std::int64_t> (onset, 0, length));
+        if (grid.frames == 0)
+            placeFrom (0);
+        return grid;
+    }
+
+    /** The order of a transform that lasts as long at this rate as one of orderAt48k does at 48 kHz (the spectrum's
+        rule), raised where that would not hold a window of this many samples or 1024 bins. */
+    int frameTransformOrder (int orderAt48k, double sampleRate, int windowSamples) noexcept
+    {
+        int order = spectrumTransformOrder (orderAt48k, sampleRate);
+        while (order < 24 && ((1 << order) < windowSamples || (1 << order) < 1024))
+            ++order;
+        return order;
+    }
 
     // Silence (the floor of the range) is one colour in every palette.
     constexpr juce::uint32 paletteStops[3][4] = {
@@ -207,11 +272,11 @@ juce::Colour heatmapColour (float value, float alpha)
 
 namespace
 {
-    /** The heatmap's transform: 1024-point frames every 256 samples, 512 frequency rows. */
-    constexpr int heatmapFftOrder = 10;
-    constexpr int heatmapFftSize = 1 << heatmapFftOrder;
-    constexpr int heatmapHop = 256;
-    constexpr int heatmapRows = heatmapFftSize / 2;
+    /** The heatmap's frames: Hann windows of heatmapFrameSeconds every heatmapHopSeconds, in a transform of the
+        spectrum's size for the rate (1024 points at 44.1 and 48 kHz, 2048 at 88.2 and 96 kHz); 512 frequency rows,
+        bin b of the transform each (up to 24 kHz at 96 kHz). */
+    constexpr int heatmapFftOrderAt48k = 10;
+    constexpr int heatmapRows = 512;
 
     /** Sums of the squared samples of each channel over the whole buffer. */
     struct ChannelSquares
@@ -220,40 +285,63 @@ namespace
         double right = 0.0;
     };
 
-    /** The frames the heatmap's columns show: timeBins of them spread evenly over all frames. */
+    /** The frames the heatmap's columns show: timeBins of them spread evenly over all frames of the grid, and the
+        transform that reads them. */
     struct HeatmapColumns
     {
-        std::int64_t frames;
-        int timeBins;
+        FrameGrid grid;
+        int timeBins = 0;
+        int order = 0;
+        int fftSize = 0;
 
         std::int64_t frameStart (int j) const noexcept
         {
-            return (static_cast<std::int64_t> (j) * frames / timeBins) * heatmapHop;
+            return grid.startOf (static_cast<std::int64_t> (j) * grid.frames / timeBins);
         }
+        int frameSamples() const noexcept { return grid.frameSamples; }
+        double binHz() const noexcept { return grid.sampleRate / fftSize; }
     };
 
+    HeatmapColumns heatmapColumns (std::int64_t length, double sampleRate, std::int64_t onset, int maxTimeBins)
+    {
+        HeatmapColumns columns;
+        columns.grid = frameGrid (length, sampleRate, onset, heatmapFrameSeconds, heatmapHopSeconds);
+        columns.timeBins = static_cast<int> (std::min<std::int64_t> (columns.grid.frames, std::max (maxTimeBins, 1)));
+        columns.order = frameTransformOrder (heatmapFftOrderAt48k, sampleRate, columns.grid.frameSamples);
+        columns.fftSize = 1 << columns.order;
+        return columns;
+    }
+
     /** Spectra of one stereo frame. Left and right are transformed together as one complex signal
-        l + i*r with a symmetric Hann window and separated by conjugate symmetry; bins 1..511 are
+        l + i*r with a symmetric Hann window of the frame's length, scaled to the sum of the one of 1024 samples
+        (a tone reads one level at every rate), and separated by conjugate symmetry; bins 1..511 are
         kept, and only for the frame last transformed. */
     class StereoFrameSpectrum
     {
     public:
-        StereoFrameSpectrum (const float* leftChannel, const float* rightChannel)
-            : left (leftChannel), right (rightChannel), window (heatmapFftSize), fft (heatmapFftOrder),
-              in (heatmapFftSize), out (heatmapFftSize), spectrum (static_cast<size_t> (heatmapRows) * 2)
+        StereoFrameSpectrum (const float* leftChannel, const float* rightChannel, const HeatmapColumns& columns)
+            : left (leftChannel), right (rightChannel), frame (columns.frameSamples()), n (columns.fftSize),
+              window (static_cast<size_t> (frame)), fft (columns.order), in (static_cast<size_t> (n)),
+              out (static_cast<size_t> (n)), spectrum (static_cast<size_t> (heatmapRows) * 2)
         {
-            constexpr int n = heatmapFftSize;
-            for (int i = 0; i < n; ++i)
-                window[static_cast<size_t> (i)] =
-                    static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (n - 1)));
+            const auto hann = [] (int i, int length)
+            { return 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1)); };
+            double sum = 0.0, referenceSum = 0.0;
+            for (int i = 0; i < frame; ++i)
+                sum += hann (i, frame);
+            for (int i = 0; i < 1024; ++i)
+                referenceSum += hann (i, 1024);
+            const double scale = frame == 1024 || ! (sum > 0.0) ? 1.0 : referenceSum / sum;
+            for (int i = 0; i < frame; ++i)
+                window[static_cast<size_t> (i)] = static_cast<float> (hann (i, frame) * scale);
         }
 
         void transform (std::int64_t start)
         {
-            constexpr int n = heatmapFftSize;
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < frame; ++i)
                 in[static_cast<size_t> (i)] = { left[start + i] * window[static_cast<size_t> (i)],
                                                 right[start + i] * window[static_cast<size_t> (i)] };
+            std::fill (in.begin() + frame, in.end(), std::complex<float>());
             fft.perform (in.data(), out.data());
             for (int b = 1; b < heatmapRows; ++b)
             {
@@ -270,6 +358,7 @@ namespace
     private:
         const float* left;
         const float* right;
+        int frame, n;
         std::vector<float> window;
         const ComplexFft fft;
         std::vector<std::complex<float>> in, out, spectrum;
@@ -412,17 +501,19 @@ namespace
 
     /** A stored cell: one bin of one column, spanning a hop in time (its analysis window spans the
         whole frame) and half a bin either side of its frequency. */
-    SpatialHeatmapCell storedCell (std::int64_t start, double sampleRate, double f, const BinEnergy& energy,
+    SpatialHeatmapCell storedCell (std::int64_t start, const HeatmapColumns& columns, double f, const BinEnergy& energy,
                                    const BinStereo& stereo, const BinWidth& width)
     {
-        const double halfBin = sampleRate / 2048.0;
+        const double sampleRate = columns.grid.sampleRate;
+        const double halfBin = 0.5 * columns.binHz();
         SpatialHeatmapCell c;
         c.timeStartSeconds = static_cast<float> (static_cast<double> (start) / sampleRate);
-        c.timeEndSeconds = static_cast<float> (static_cast<double> (start + heatmapHop) / sampleRate);
+        c.timeEndSeconds = static_cast<float> (static_cast<double> (start) / sampleRate + columns.grid.hopSeconds);
         c.displayTimeStartSeconds = c.timeStartSeconds;
         c.displayTimeEndSeconds = c.timeEndSeconds;
         c.analysisWindowStartSeconds = c.timeStartSeconds;
-        c.analysisWindowEndSeconds = static_cast<float> (static_cast<double> (start + heatmapFftSize) / sampleRate);
+        c.analysisWindowEndSeconds =
+            static_cast<float> (static_cast<double> (start + columns.frameSamples()) / sampleRate);
         c.frequencyLowHz = static_cast<float> (std::max (0.0, f - halfBin));
         c.frequencyHighHz = static_cast<float> (f + halfBin);
         c.energyDb = energy.energyDb;
@@ -478,11 +569,13 @@ namespace
                                                          / std::sqrt ((static_cast<double> (ll) + 1.0e-18)
                                                                       * (static_cast<double> (rr) + 1.0e-18)))) };
         const auto start = columns.frameStart (firstColumn);
-        auto c = storedCell (start, sampleRate, f, energy, stereo, binWidth (energy, stereo));
+        auto c = storedCell (start, columns, f, energy, stereo, binWidth (energy, stereo));
         c.displayTimeEndSeconds = static_cast<float> (
-            static_cast<double> (columns.frameStart (std::min (lastColumn + 1, columns.timeBins))) / sampleRate);
-        c.analysisWindowEndSeconds =
-            static_cast<float> (static_cast<double> (columns.frameStart (lastColumn) + heatmapFftSize) / sampleRate);
+            static_cast<double> (lastColumn + 1 < columns.timeBins ? columns.frameStart (lastColumn + 1)
+                                                                   : columns.grid.startOf (columns.grid.frames))
+            / sampleRate);
+        c.analysisWindowEndSeconds = static_cast<float> (
+            static_cast<double> (columns.frameStart (lastColumn) + columns.frameSamples()) / sampleRate);
         return c;
     }
 
@@ -497,7 +590,7 @@ namespace
     {
         const bool directPixels =
             pixels != nullptr && pixels->pixelStride == static_cast<int> (sizeof (juce::PixelARGB));
-        const double binHz = sampleRate / heatmapFftSize;
+        const double binHz = columns.binHz();
         const std::int64_t start = columns.frameStart (j);
         const double startSeconds = static_cast<double> (start) / sampleRate;
         const bool inTail = startSeconds >= tailStartSeconds;
@@ -549,7 +642,7 @@ namespace
             }
 
             if (stored)
-                cells.push_back (storedCell (start, sampleRate, f, energy, stereo, width));
+                cells.push_back (storedCell (start, columns, f, energy, stereo, width));
         }
 
         if (grouped && groups.groupEnd (j, columns.timeBins))
@@ -606,118 +699,135 @@ namespace
 namespace mono
 {
 
-    juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate) noexcept
+    juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate, std::int64_t onset) noexcept
     {
-        if (sampleRate <= 0.0 || length < spectrogramFrameSize)
+        const auto grid = frameGrid (length, sampleRate, onset, spectrogramFrameSeconds, spectrogramHopSeconds);
+        if (grid.frames == 0)
             return {};
-
-        const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
-        return { static_cast<int> (std::min<std::int64_t> (frames, maxSpectrogramColumns)), spectrogramRows };
+        return { static_cast<int> (std::min<std::int64_t> (grid.frames, maxSpectrogramColumns)), spectrogramRows };
     }
 
-    std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate,
-                                                  const std::array<bool, 3>& palettesWanted)
+    SpectrogramLevels spectrogramLevels (const MonoSignal& x, double sampleRate, std::int64_t onset)
     {
-        std::array<juce::Image, 3> images;
+        SpectrogramLevels levels;
         const std::int64_t length = x.size();
-        const int columns = spectrogramSize (length, sampleRate).x;
-        if (columns == 0)
-            return images;
+        const auto grid = frameGrid (length, sampleRate, onset, spectrogramFrameSeconds, spectrogramHopSeconds);
+        if (grid.frames == 0)
+            return levels;
+        const int columns = static_cast<int> (std::min<std::int64_t> (grid.frames, maxSpectrogramColumns));
 
-        const std::int64_t frames = (length - spectrogramFrameSize) / spectrogramHop + 1;
-
-        // Kaiser window, normalised to a sum of the transform's size (a full-scale sine's peak bin is about size / 2).
-        std::vector<float> window (spectrogramFftSize);
+        // The Kaiser window lasts spectrogramWindowSeconds at every rate, normalised to a sum of 1 (a sine of
+        // amplitude A reads A / 2 at its peak), in a transform of the spectrum's size for the rate.
+        const int windowSamples = std::max (2, static_cast<int> (std::llround (spectrogramWindowSeconds * sampleRate)));
+        const int order = frameTransformOrder (spectrogramFftOrderAt48k, sampleRate, windowSamples);
+        const int n = 1 << order;
+        const int binsPerRow = n / (2 * spectrogramRows);
+        std::vector<float> window (static_cast<size_t> (windowSamples));
         {
             double sum = 0.0;
-            std::vector<double> w (spectrogramFftSize);
-            for (int i = 0; i < spectrogramFftSize; ++i)
+            std::vector<double> w (static_cast<size_t> (windowSamples));
+            for (int i = 0; i < windowSamples; ++i)
             {
-                const auto r = 2.0 * i / (spectrogramFftSize - 1) - 1.0;
+                const auto r = 2.0 * i / (windowSamples - 1) - 1.0;
                 w[static_cast<size_t> (i)] =
                     std::cyl_bessel_i (0.0, spectrogramKaiserBeta * std::sqrt (std::max (0.0, 1.0 - r * r)));
                 sum += w[static_cast<size_t> (i)];
             }
-            for (int i = 0; i < spectrogramFftSize; ++i)
-                window[static_cast<size_t> (i)] =
-                    static_cast<float> (w[static_cast<size_t> (i)] * spectrogramFftSize / sum);
+            for (int i = 0; i < windowSamples; ++i)
+                window[static_cast<size_t> (i)] = static_cast<float> (w[static_cast<size_t> (i)] / sum);
         }
 
-        // Two columns per complex transform (column a as the real part, column b as the imaginary
-        // part), separated by conjugate symmetry. The columns are transformed twice: once to find the
-        // loudest bin of the file, once to turn each magnitude into its palette position against it,
-        // so no array of magnitudes is held beside the positions.
-        const ComplexFft fft (spectrogramFftOrder);
-        std::vector<std::complex<float>> in (spectrogramFftSize), out (spectrogramFftSize);
-        std::vector<float> scratchA (spectrogramFftSize), scratchB (spectrogramFftSize);
+        levels.columns = columns;
+        levels.rows = spectrogramRows;
+        levels.rowHz = sampleRate / (2.0 * spectrogramRows);
+        levels.fftSize = n;
+        levels.windowSamples = windowSamples;
+        levels.columnCentreSeconds.resize (static_cast<size_t> (columns));
+        levels.dB.assign (static_cast<size_t> (columns) * spectrogramRows, 0.0f);
 
-        // The transform of column k is centred on its frame's centre, moved inside the file where the file allows
-        // (a file shorter than the transform is read with silence after its end).
-        const auto latestStart = std::max<std::int64_t> (0, length - spectrogramFftSize);
-        auto windowStart = [frames, columns, latestStart] (int k)
+        // Column k stands for frame floor (k x frames / columns); its window is centred on that frame's centre and
+        // reads silence outside the file, as it would read digital silence around the sound.
+        std::vector<std::int64_t> windowStart (static_cast<size_t> (columns));
+        for (int k = 0; k < columns; ++k)
         {
-            const auto frameCentre =
-                (static_cast<std::int64_t> (k) * frames / columns) * spectrogramHop + spectrogramFrameSize / 2;
-            return std::clamp<std::int64_t> (frameCentre - spectrogramFftSize / 2, 0, latestStart);
-        };
-        auto samplesOf = [&x, length] (std::int64_t start, float* scratch)
+            const auto frame = static_cast<std::int64_t> (k) * grid.frames / columns;
+            const auto centre = grid.startOf (frame) + grid.frameSamples / 2;
+            levels.columnCentreSeconds[static_cast<size_t> (k)] = static_cast<double> (centre) / sampleRate;
+            windowStart[static_cast<size_t> (k)] = centre - windowSamples / 2;
+        }
+        const auto samplesOf = [&x, length, windowSamples] (std::int64_t start, float* scratch)
         {
-            if (start + spectrogramFftSize <= length)
-                return x.samplesAt (start, spectrogramFftSize, scratch);
-            x.read (start, spectrogramFftSize, scratch);
+            if (start >= 0 && start + windowSamples <= length)
+                return x.samplesAt (start, windowSamples, scratch);
+            std::fill (scratch, scratch + windowSamples, 0.0f);
+            const auto from = std::max<std::int64_t> (start, 0);
+            const auto to = std::min<std::int64_t> (start + windowSamples, length);
+            if (to > from)
+                x.read (from, static_cast<int> (to - from), scratch + (from - start));
             return static_cast<const float*> (scratch);
         };
 
-        const auto forEachMagnitude = [&] (auto&& use)
+        // Two columns per complex transform (column a as the real part, column b as the imaginary part), separated by
+        // conjugate symmetry.
+        const ComplexFft fft (order);
+        std::vector<std::complex<float>> in (static_cast<size_t> (n)), out (static_cast<size_t> (n));
+        std::vector<float> scratchA (static_cast<size_t> (windowSamples)),
+            scratchB (static_cast<size_t> (windowSamples));
+        for (int k = 0; k < columns; k += 2)
         {
-            for (int k = 0; k < columns; k += 2)
-            {
-                const bool pair = k + 1 < columns;
-                const float* a = samplesOf (windowStart (k), scratchA.data());
-                const float* b = pair ? samplesOf (windowStart (k + 1), scratchB.data()) : nullptr;
-                for (int i = 0; i < spectrogramFftSize; ++i)
-                    in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
-                                                    pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
-                fft.perform (in.data(), out.data());
+            const bool pair = k + 1 < columns;
+            const float* a = samplesOf (windowStart[static_cast<size_t> (k)], scratchA.data());
+            const float* b = pair ? samplesOf (windowStart[static_cast<size_t> (k + 1)], scratchB.data()) : nullptr;
+            for (int i = 0; i < windowSamples; ++i)
+                in[static_cast<size_t> (i)] = { a[i] * window[static_cast<size_t> (i)],
+                                                pair ? b[i] * window[static_cast<size_t> (i)] : 0.0f };
+            std::fill (in.begin() + windowSamples, in.end(), std::complex<float>());
+            fft.perform (in.data(), out.data());
 
-                for (int row = 0; row < spectrogramRows; ++row)
+            for (int row = 0; row < spectrogramRows; ++row)
+            {
+                float ma = 0.0f, mb = 0.0f;
+                for (int bin = binsPerRow * row; bin <= binsPerRow * (row + 1); ++bin)
                 {
-                    float ma = 0.0f, mb = 0.0f;
-                    for (int bin = binsPerRow * row; bin < binsPerRow * (row + 1); ++bin)
-                    {
-                        const auto z = out[static_cast<size_t> (bin)];
-                        const auto zc = std::conj (
-                            out[static_cast<size_t> ((spectrogramFftSize - bin) & (spectrogramFftSize - 1))]);
-                        ma = std::max (ma, magnitudeOf ((z + zc) * 0.5f));
-                        if (pair)
-                            mb = std::max (mb, magnitudeOf ((z - zc) * 0.5f));
-                    }
-                    use (row, k, ma);
+                    const auto z = out[static_cast<size_t> (bin)];
+                    const auto zc = std::conj (out[static_cast<size_t> ((n - bin) & (n - 1))]);
+                    ma = std::max (ma, magnitudeOf ((z + zc) * 0.5f));
                     if (pair)
-                        use (row, k + 1, mb);
+                        mb = std::max (mb, magnitudeOf ((z - zc) * 0.5f));
                 }
+                const auto cell = static_cast<size_t> (row) * static_cast<size_t> (columns) + static_cast<size_t> (k);
+                levels.dB[cell] = 20.0f * std::log10 (std::max (ma, 1.0e-30f));
+                if (pair)
+                    levels.dB[cell + 1] = 20.0f * std::log10 (std::max (mb, 1.0e-30f));
             }
-        };
+        }
+        return levels;
+    }
 
-        float largest = 0.0f;
-        forEachMagnitude ([&largest] (int, int, float magnitude) { largest = std::max (largest, magnitude); });
+    std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate, std::int64_t onset,
+                                                  const std::array<bool, 3>& palettesWanted)
+    {
+        std::array<juce::Image, 3> images;
+        const auto cells = spectrogramLevels (x, sampleRate, onset);
+        const int columns = cells.columns;
+        if (columns == 0)
+            return images;
 
-        // Level of every cell on an 80 dB range below the loudest bin of the file, as a palette
-        // position, stored row by row; silence is the floor of the range.
-        const bool silent = largest < spectrogramSilence;
-        const float top = std::log10 (std::max (largest, spectrogramSilence));
-        auto levels = std::make_shared<std::vector<std::uint16_t>> (static_cast<size_t> (columns) * spectrogramRows);
-        forEachMagnitude (
-            [&levels, top, columns, silent] (int row, int column, float magnitude)
-            {
-            const float v = silent || magnitude < spectrogramSilence
+        // Level of every cell on an 80 dB range below the loudest cell of the file, as a palette position, stored
+        // row by row; silence is the floor of the range.
+        const float silenceDb = 20.0f * std::log10 (spectrogramSilence);
+        const float largestDb = *std::max_element (cells.dB.begin(), cells.dB.end());
+        const bool silent = largestDb < silenceDb;
+        const float top = std::max (largestDb, silenceDb);
+        auto levels = std::make_shared<std::vector<std::uint16_t>> (cells.dB.size());
+        for (size_t i = 0; i < cells.dB.size(); ++i)
+        {
+            const float db = cells.dB[i];
+            const float v = silent || db < silenceDb
                                 ? 0.0f
-                                : juce::jlimit (0.0f, 1.0f,
-                                                (std::log10 (magnitude) - (top - spectrogramRangeDb / 20.0f))
-                                                    / (spectrogramRangeDb / 20.0f));
-            (*levels)[static_cast<size_t> (row) * static_cast<size_t> (columns) + static_cast<size_t> (column)] =
-                static_cast<std::uint16_t> (paletteIndex (v));
-        });
+                                : juce::jlimit (0.0f, 1.0f, (db - (top - spectrogramRangeDb)) / spectrogramRangeDb);
+            (*levels)[i] = static_cast<std::uint16_t> (paletteIndex (v));
+        }
 
         // The palettes wanted share the palette positions; each colours them as it is read.
         const std::shared_ptr<const std::vector<std::uint16_t>> shared (std::move (levels));
@@ -733,14 +843,14 @@ namespace mono
     {
         SpatialHeatmap map;
         const std::int64_t length = buffer.getNumSamples();
-        if (sampleRate <= 0.0 || length < heatmapFftSize || buffer.getNumChannels() < 1)
+        if (sampleRate <= 0.0 || buffer.getNumChannels() < 1)
+            return map;
+        const auto columns = heatmapColumns (length, sampleRate, onset, maxTimeBins);
+        if (columns.grid.frames == 0)
             return map;
 
         const float* left = buffer.getReadPointer (0);
         const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
-        const std::int64_t frames = (length - heatmapFftSize) / heatmapHop + 1;
-        const HeatmapColumns columns { frames,
-                                       static_cast<int> (std::min<std::int64_t> (frames, std::max (maxTimeBins, 1))) };
         const int timeBins = columns.timeBins;
 
         // Each channel's energy (a pass over the whole file each), unless known, is summed beside the frames.
@@ -768,7 +878,7 @@ namespace mono
 
             // Two passes over the same frames: the first finds the loudest bin that sets the level
             // scale, the second draws and measures against it. No spectra are kept between them.
-            StereoFrameSpectrum spectrum (left, right);
+            StereoFrameSpectrum spectrum (left, right, columns);
             setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
 
             // At most every sixth row of one column in cellStride (a group of them) is stored: room for exactly that
@@ -795,8 +905,8 @@ namespace mono
         map.tailEndSeconds = map.durationSeconds;
         map.timeBins = timeBins;
         map.frequencyBins = heatmapRows;
-        map.fftSize = heatmapFftSize;
-        map.hopSize = heatmapHop;
+        map.fftSize = columns.fftSize;
+        map.hopSize = static_cast<int> (std::llround (heatmapHopSeconds * sampleRate));
         map.stereoCorrelationMean =
             sums.powerSum > 1.0e-18 ? static_cast<float> (sums.correlationWeighted / sums.powerSum) : 0.0f;
         if (! sums.correlations.empty())
@@ -829,12 +939,20 @@ juce::Image renderSpectrogramImage (const juce::AudioBuffer<float>& buffer, doub
     const int chosen = (palette == 1 || palette == 2) ? palette : 0;
     std::array<bool, 3> wanted { false, false, false };
     wanted[static_cast<size_t> (chosen)] = true;
-    return mono::spectrogramImages (MonoSignal (buffer), sampleRate, wanted)[static_cast<size_t> (chosen)];
+    const MonoSignal x (buffer);
+    return mono::spectrogramImages (x, sampleRate, mono::onsetSample (x, 36.0f), wanted)[static_cast<size_t> (chosen)];
 }
 
 std::array<juce::Image, 3> renderSpectrogramImages (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    return mono::spectrogramImages (MonoSignal (buffer), sampleRate, { true, true, true });
+    const MonoSignal x (buffer);
+    return mono::spectrogramImages (x, sampleRate, mono::onsetSample (x, 36.0f), { true, true, true });
+}
+
+SpectrogramLevels spectrogramLevels (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    const MonoSignal x (buffer);
+    return mono::spectrogramLevels (x, sampleRate, mono::onsetSample (x, 36.0f));
 }
 
 SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,

@@ -13,7 +13,10 @@ namespace veldranix::audio_doctor
 
 juce::var analysisSettingsToVar()
 {
-    const juce::String spatial = "STFT, fftSize=1024, hopSize=256, window=hann, linear FFT-bin image projected as 2.5D "
+    const juce::String spatial = "STFT, window=hann of 21.3 ms every 5.33 ms at every rate (1024 and 256 samples at "
+                                 "48 kHz) on a grid through the onset, fftSize=1024 at 44.1/48 kHz (2048 at 88.2/96 "
+                                 "kHz: bins of 43.1-46.9 Hz), the window scaled to the sum of the 1024-sample one so a "
+                                 "tone reads one level at every rate, linear FFT-bin image projected as 2.5D "
                                  "energy terrain; widthIndex is derived from Side/Mid ratio plus L/R correlation and "
                                  "balance, units=seconds/Hz/dB/width";
 
@@ -52,9 +55,12 @@ juce::var analysisSettingsToVar()
                                            "target window against the reference's same samples, only where both lie "
                                            "above -78 dBFS");
     o->setProperty ("spectrogram",
-                    "STFT, fftSize=4096 centred on 1024-sample frames, hopSize=256, window=kaiser (beta 11.5), "
-                    "512 linear rows of 46.875 Hz at 48 kHz (largest of 4 bins), maxWidth=2048, "
-                    "range=80 dB below the loudest bin, units=time/frequency/magnitude");
+                    "STFT, window=kaiser (beta 11.5) of 85.3 ms centred on frames of 21.3 ms every 5.33 ms at every "
+                    "rate (4096, 1024 and 256 samples at 48 kHz) on a grid through the onset, zero-padded to "
+                    "fftSize=8192 at 44.1/48 kHz (16384 at 88.2/96 kHz), 512 linear rows of rate/1024 Hz (46.875 Hz "
+                    "at 48 kHz; each the largest bin from its lower to its upper edge, so a sine of amplitude A reads "
+                    "20 log10(A/2) within 0.2 dB), maxWidth=2048, range=80 dB below the loudest cell, "
+                    "units=time/frequency/magnitude");
     o->setProperty ("spatialHeatmap", spatial);
     o->setProperty ("spatialTerrain", spatial);
     o->setProperty ("spatialImpression",

@@ -257,8 +257,8 @@ TEST (MonoSignal, AnalysesReadingTheMixAsTheyGoEqualThoseOfTheMixedSamples)
                                  mono::averageSpectrum (samples, rate, order), name + " spectrum");
             }
 
-            const auto i1 = mono::spectrogramImages (view, rate, { true, false, true });
-            const auto i2 = mono::spectrogramImages (samples, rate, { true, false, true });
+            const auto i1 = mono::spectrogramImages (view, rate, onset, { true, false, true });
+            const auto i2 = mono::spectrogramImages (samples, rate, onset, { true, false, true });
             for (size_t p = 0; p < 3; ++p)
                 expectSameImage (i1[p], i2[p], name + " spectrogram");
 

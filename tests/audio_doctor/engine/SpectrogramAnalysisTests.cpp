@@ -502,20 +502,28 @@ TEST (SpatialHeatmap, StoredCellsStandForEveryColumnOfTheirGroup)
         const double rate = draw < 4 ? 48000.0 : (draw % 2 == 0 ? 8000.0 : 16000.0);
         // the first draws lie just below and above the limit: 299 and 300 frames
         const int frames = draw == 0 ? 299 : draw == 1 ? 300 : 300 + random.nextInt (draw < 4 ? 4000 : 35000);
-        const int length = (frames - 1) * 256 + 1024 + random.nextInt (256);
+        // frames of 21.3 ms every 5.33 ms at every rate (1024 and 256 samples at 48 kHz), from the noise's onset at
+        // the first sample
+        const double hop = 256.0 / 48000.0 * rate;
+        const int frameSamples = (int) std::lround (1024.0 / 48000.0 * rate);
+        const int length = (int) std::lround ((frames - 1) * hop) + frameSamples + random.nextInt ((int) hop);
         SCOPED_TRACE ("draw " + std::to_string (draw) + ": " + std::to_string (length) + " samples at "
                       + std::to_string ((int) rate) + " Hz");
 
         auto audio = engine_test::noise (2, length, 0.25f, 100 + draw);
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample (ch, 0, 0.25f); // the onset, where the frames' grid starts
         // a tone on a stored row, 30 dB above the noise's level in its bin, from the end of a group's first frame to
         // the end of its last: between two groups' first frames (where the group has a column after its first frame)
         const int timeBins = std::min (frames, 1536), stride = std::max (1, timeBins / 150);
-        const auto frameStart = [&] (int j) { return (std::int64_t) j * frames / timeBins * 256; };
+        const auto frameStart = [&] (int j)
+        { return (std::int64_t) std::llround ((double) ((std::int64_t) j * frames / timeBins) * hop); };
         const int group = (timeBins / stride) / 2;
-        const auto toneFrom = frameStart (group * stride) + 1024,
-                   toneTo = frameStart (group * stride + stride - 1) + 1024;
+        const auto toneFrom = frameStart (group * stride) + frameSamples,
+                   toneTo = frameStart (group * stride + stride - 1) + frameSamples;
         const bool toneBetweenGroups = frameStart (group * stride + stride - 1) >= toneFrom;
-        const auto toneHz = 24.0 * rate / 1024.0;
+        const int fftSize = 1024; // at 8, 16 and 48 kHz (the transform holds at least 1024 bins)
+        const auto toneHz = 24.0 * rate / fftSize;
         if (toneBetweenGroups)
             for (auto i = toneFrom; i < toneTo; ++i)
                 for (int ch = 0; ch < 2; ++ch)
@@ -527,15 +535,16 @@ TEST (SpatialHeatmap, StoredCellsStandForEveryColumnOfTheirGroup)
         ASSERT_TRUE (map.valid);
         ASSERT_EQ (map.timeBins, timeBins);
 
-        const auto end = (float) ((double) frameStart (timeBins) / rate);
+        ASSERT_EQ (map.fftSize, fftSize);
+        const auto end = (float) ((double) std::llround (frames * hop) / rate);
         std::map<int, std::vector<SpatialHeatmapCell>> rows;
         for (const auto& c : map.cells)
-            rows[(int) std::lround (0.5 * (c.frequencyLowHz + c.frequencyHighHz) * 1024.0 / rate)].push_back (c);
+            rows[(int) std::lround (0.5 * (c.frequencyLowHz + c.frequencyHighHz) * fftSize / rate)].push_back (c);
 
         int checkedRows = 0;
         for (const auto& [bin, cells] : rows)
         {
-            const auto hz = bin * rate / 1024.0;
+            const auto hz = bin * rate / fftSize;
             if (hz < 200.0 || hz > 0.4 * rate || std::abs (hz - toneHz) < 200.0)
                 continue;
             ++checkedRows;
@@ -548,7 +557,7 @@ TEST (SpatialHeatmap, StoredCellsStandForEveryColumnOfTheirGroup)
                 if (k > 0)
                     ASSERT_EQ (cells[k].displayTimeStartSeconds, cells[k - 1].displayTimeEndSeconds) << hz << " Hz";
                 ASSERT_EQ (cells[k].timeStartSeconds, cells[k].displayTimeStartSeconds);
-                ASSERT_NEAR (cells[k].timeEndSeconds - cells[k].timeStartSeconds, 256.0 / rate, 1.0e-4);
+                ASSERT_NEAR (cells[k].timeEndSeconds - cells[k].timeStartSeconds, 256.0 / 48000.0, 1.0e-4);
                 sum += cells[k].energyDb;
                 squares += (double) cells[k].energyDb * cells[k].energyDb;
             }

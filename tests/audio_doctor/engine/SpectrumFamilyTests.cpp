@@ -19,6 +19,7 @@
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/WetSpectrumScale.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/engine/TimeNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -132,54 +133,6 @@ std::vector<Draw> drawFamily (std::uint64_t seed, int count)
     return draws;
 }
 
-/** A noise band-limited below 14.4 kHz as a function of time: white (or pink) samples at 32 kHz interpolated with a
-    Blackman-windowed sinc, so that every rate from 32 kHz up samples the same sound. Scaled to about rms. */
-class TimeNoise
-{
-public:
-    TimeNoise (std::uint64_t seed, double seconds, bool pink, double rms)
-    {
-        const int count = static_cast<int> (std::ceil (seconds * baseRate)) + 2 * taps + 2;
-        std::mt19937_64 g (seed);
-        std::normal_distribution<double> normal;
-        PinkNoiseFilter filter (baseRate);
-        samples.resize (static_cast<size_t> (count));
-        double sum = 0.0;
-        for (auto& s : samples)
-        {
-            const double w = normal (g);
-            s = pink ? filter.process (w) : w;
-            sum += s * s;
-        }
-        const double scale = rms / std::sqrt (sum / count) / std::sqrt (cutoff);
-        for (auto& s : samples)
-            s *= scale;
-    }
-
-    double at (double t) const
-    {
-        const double u = t * baseRate + taps;
-        const int centre = static_cast<int> (std::floor (u));
-        double v = 0.0;
-        for (int n = centre - taps + 1; n <= centre + taps; ++n)
-        {
-            if (n < 0 || n >= static_cast<int> (samples.size()))
-                continue;
-            const double x = u - n;
-            const double window = 0.42 + 0.5 * std::cos (pi * x / taps) + 0.08 * std::cos (2.0 * pi * x / taps);
-            const double sinc = std::abs (x) < 1.0e-12 ? 1.0 : std::sin (pi * cutoff * x) / (pi * cutoff * x);
-            v += samples[static_cast<size_t> (n)] * cutoff * sinc * window;
-        }
-        return v;
-    }
-
-private:
-    static constexpr double baseRate = 32000.0;
-    static constexpr double cutoff = 0.9; // of the base rate's Nyquist frequency
-    static constexpr int taps = 24;
-    std::vector<double> samples;
-};
-
 /** The draw's sound at a rate, after lead and before tail seconds of digital silence, times gain; also the sound's
     own samples alone (what numpy reads). */
 juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double tail, double seconds, double gain,
@@ -192,9 +145,9 @@ juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double
     const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
     juce::AudioBuffer<float> buffer (1, total);
     buffer.clear();
-    std::unique_ptr<TimeNoise> noise;
+    std::unique_ptr<engine_test::TimeNoise> noise;
     if (d.kind != Kind::tone)
-        noise = std::make_unique<TimeNoise> (d.noiseSeed, seconds, d.kind == Kind::pink, d.noiseRms);
+        noise = std::make_unique<engine_test::TimeNoise> (d.noiseSeed, seconds, d.kind == Kind::pink, d.noiseRms);
     if (soundOnly != nullptr)
         soundOnly->resize (static_cast<size_t> (length));
     for (int i = 0; i < length; ++i)

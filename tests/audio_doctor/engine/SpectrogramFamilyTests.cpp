@@ -1,0 +1,567 @@
+// The spectrogram's cells and the spatial heatmap's over a family drawn at random (the seed is printed;
+// SPECTROGRAM_FAMILY_SEED chooses another and SPECTROGRAM_FAMILY_DRAWS how many): tones of 20 Hz to 20 kHz, band-limited
+// white and pink noise with or without fades, and tones in noise, of 30 ms to 1 s, at 44.1, 48 and 96 kHz, between
+// stretches of digital silence of 0 to 0.25 s, the right channel a gain of the left. Each sound is a function of time,
+// so that the same sound can be sampled at another rate. The truth is independent of the program's code: numpy's
+// short-time transforms of the same samples as the images and the heatmap are stated to read them (frames of 21.3 ms a
+// 5.33 ms hop apart on a grid through the onset; the spectrogram a Kaiser window of 85.3 ms in a transform of the power
+// of two at or above twice its length, each row the largest bin of a band of rate / 1024 Hz; the heatmap a Hann window
+// of 21.3 ms scaled to the sum of one of 1024 samples, in a transform of the power of two at or above it, at least
+// 1024), and a tone's known level (a sine of amplitude A reads 20 log10 (A / 2) dB in the spectrogram's cells).
+//
+// - numpy: every spectrogram cell within 60 dB of the file's loudest, and every stored heatmap cell, reads numpy's
+//   value of the same samples within 0.1 dB.
+// - Tone: the spectrogram's row of a steady tone reads its level within 0.3 dB where the window lies inside it.
+// - Storage: the same sound at another rate, with other silence before and after it, reads the same within 0.3 dB
+//   at every common time and frequency: a tone's row; a noise's cells one by one where the rows of one rate are
+//   those of the other (48 and 96 kHz: a row of 96 kHz is the larger of two of 48 kHz), and its mean power from
+//   500 Hz to 12 kHz where they are other bands of as many bins (44.1 and 48 kHz); the heatmap's stored cells one by
+//   one where the bins are the same (48 and 96 kHz). Across rates, windows that hold the sound's abrupt start or end
+//   are not compared (the grid runs through the onset, which another rate's samples can place a few samples
+//   elsewhere, and such a window reads where in it the edge falls); the same rate with other
+//   silence reads every cell alike (0.01 dB). A noise's row at 88.2 or 96 kHz is a band twice as wide as at 44.1 or
+//   48 kHz (512 rows reach the Nyquist frequency), so its largest bin lies about 1 dB higher: that is not compared.
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/engine/TimeNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <map>
+#include <random>
+
+using namespace veldranix::audio_doctor;
+
+namespace
+{
+constexpr double pi = juce::MathConstants<double>::pi;
+
+enum class Kind
+{
+    tone,
+    white,
+    pink,
+    toneInNoise
+};
+const char* kindName (Kind k)
+{
+    return k == Kind::tone ? "tone" : k == Kind::white ? "white" : k == Kind::pink ? "pink" : "tone+noise";
+}
+
+struct Draw
+{
+    int index = 0;
+    Kind kind = Kind::tone;
+    double rate = 48000.0, otherRate = 48000.0;
+    double hz = 1000.0, amplitude = 0.25, phase = 0.0, noiseRms = 0.1;
+    double seconds = 0.1, fadeIn = 0.0, fadeOut = 0.0;
+    double lead = 0.0, tail = 0.0, otherLead = 0.0, otherTail = 0.0;
+    double rightGain = 1.0;
+    std::uint64_t noiseSeed = 1;
+
+    juce::String name() const
+    {
+        juce::String s;
+        s << "#" << index << " " << kindName (kind);
+        if (kind == Kind::tone || kind == Kind::toneInNoise)
+            s << " " << juce::String (hz, 2) << " Hz " << juce::String (20.0 * std::log10 (amplitude), 1) << " dBFS";
+        if (kind != Kind::tone)
+            s << " noise " << juce::String (20.0 * std::log10 (noiseRms), 1) << " dBFS";
+        s << ", " << juce::String (seconds * 1000.0, 2) << " ms";
+        if (fadeIn > 0.0 || fadeOut > 0.0)
+            s << " (fades " << juce::String (fadeIn * 1000.0, 1) << "/" << juce::String (fadeOut * 1000.0, 1) << " ms)";
+        s << " at " << rate << " Hz after " << juce::String (lead, 3) << " s, before " << juce::String (tail, 3)
+          << " s";
+        return s;
+    }
+};
+
+double logUniform (std::mt19937_64& g, double lo, double hi)
+{
+    return std::exp (std::uniform_real_distribution<double> (std::log (lo), std::log (hi)) (g));
+}
+
+std::vector<Draw> drawFamily (std::uint64_t seed, int count)
+{
+    std::mt19937_64 g (seed);
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    const auto uniform = [&g] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (g); };
+    const auto silence = [&] { return uniform (0.0, 1.0) < 0.3 ? 0.0 : logUniform (g, 0.001, 0.25); };
+    std::vector<Draw> draws;
+    for (int i = 0; i < count; ++i)
+    {
+        Draw d;
+        d.index = i;
+        const double k = uniform (0.0, 1.0);
+        d.kind = k < 0.45 ? Kind::tone : k < 0.7 ? Kind::white : k < 0.85 ? Kind::pink : Kind::toneInNoise;
+        d.rate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
+        d.otherRate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
+        d.hz = logUniform (g, 20.0, 20000.0);
+        d.amplitude = std::pow (10.0, uniform (-50.0, -3.0) / 20.0);
+        d.phase = uniform (0.0, 2.0 * pi);
+        d.noiseRms = std::pow (10.0, uniform (-50.0, -12.0) / 20.0);
+        if (d.kind == Kind::toneInNoise)
+            d.noiseRms = d.amplitude * std::pow (10.0, -uniform (0.0, 40.0) / 20.0);
+        d.seconds = logUniform (g, 0.03, 1.0);
+        if (d.kind == Kind::white || d.kind == Kind::pink)
+            if (uniform (0.0, 1.0) < 0.5)
+            {
+                d.fadeIn = uniform (0.0, 0.3) * d.seconds;
+                d.fadeOut = uniform (0.0, 0.3) * d.seconds;
+            }
+        d.lead = silence();
+        d.tail = silence();
+        d.otherLead = silence();
+        d.otherTail = silence();
+        d.rightGain = std::pow (10.0, uniform (-12.0, 0.0) / 20.0);
+        d.noiseSeed = g();
+        draws.push_back (d);
+    }
+    return draws;
+}
+
+/** The draw's sound at a rate (left; right a gain of it) after lead and before tail seconds of digital silence. */
+juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double tail)
+{
+    const int leadSamples = static_cast<int> (std::llround (lead * rate));
+    const int length = static_cast<int> (std::llround (d.seconds * rate));
+    const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
+    juce::AudioBuffer<float> buffer (2, total);
+    buffer.clear();
+    std::unique_ptr<engine_test::TimeNoise> noise;
+    if (d.kind != Kind::tone)
+        noise = std::make_unique<engine_test::TimeNoise> (d.noiseSeed, d.seconds, d.kind == Kind::pink, d.noiseRms);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        double v = 0.0;
+        if (d.kind == Kind::tone || d.kind == Kind::toneInNoise)
+            v += d.amplitude * std::sin (2.0 * pi * d.hz * t + d.phase);
+        if (noise != nullptr)
+            v += noise->at (t);
+        if (d.fadeIn > 0.0 && t < d.fadeIn)
+            v *= 0.5 - 0.5 * std::cos (pi * t / d.fadeIn);
+        if (d.fadeOut > 0.0 && d.seconds - t < d.fadeOut)
+            v *= 0.5 - 0.5 * std::cos (pi * (d.seconds - t) / d.fadeOut);
+        buffer.setSample (0, leadSamples + i, static_cast<float> (v));
+        buffer.setSample (1, leadSamples + i, static_cast<float> (v * d.rightGain));
+    }
+    return buffer;
+}
+
+/** What one file reads: the spectrogram's cells and the heatmap, with the lead silence it was stored after. */
+struct Reading
+{
+    juce::AudioBuffer<float> buffer;
+    double rate = 48000.0, lead = 0.0;
+    SpectrogramLevels cells;
+    SpatialHeatmap map;
+};
+
+Reading readingOf (const Draw& d, double rate, double lead, double tail)
+{
+    Reading r;
+    r.buffer = render (d, rate, lead, tail);
+    r.rate = rate;
+    r.lead = static_cast<double> (std::llround (lead * rate)) / rate;
+    r.cells = spectrogramLevels (r.buffer, rate);
+    r.map = computeSpatialHeatmap (r.buffer, rate, 1536, 10);
+    return r;
+}
+
+/** The worst case of a relation over the draws. */
+struct Worst
+{
+    Worst (const char* what, double allowed) : relation (what), limit (allowed) {}
+    const char* relation;
+    double limit;
+    int cases = 0, failures = 0;
+    double error = 0.0;
+    juce::String where;
+
+    void add (double e, const juce::String& name)
+    {
+        ++cases;
+        failures += std::abs (e) > limit ? 1 : 0;
+        if (std::abs (e) > limit && std::getenv ("SPECTROGRAM_FAMILY_VERBOSE") != nullptr)
+            std::printf ("  %s: %+.3f dB at %s\n", relation, e, name.toRawUTF8());
+        if (std::abs (e) > std::abs (error) || where.isEmpty())
+        {
+            error = e;
+            where = name;
+        }
+    }
+    void print() const
+    {
+        std::printf ("%-50s %7d readings, %4d beyond %.2f dB, worst %+8.3f dB at %s\n", relation, cases, failures,
+                     limit, error, where.toRawUTF8());
+    }
+};
+
+/** numpy's readings of each file: the spectrogram's cells (row by row, float32) and, per heatmap frame, its start
+    sample and the energies of bins 1 to 511 (float32), as the images and the heatmap are stated to read them. */
+const char* const truthScript = R"PY(
+import sys, numpy as np
+hop = 256 / 48000
+for line in open(sys.argv[1]).read().split('\n'):
+    if not line:
+        continue
+    base, rate = line.split('|'); rate = float(rate)
+    L = np.fromfile(base + '.l', dtype=np.float32); R = np.fromfile(base + '.r', dtype=np.float32)
+    m = ((L + R) * np.float32(0.5)).astype(np.float64); L = L.astype(np.float64); R = R.astype(np.float64)
+    n = len(m)
+    peak = np.max(np.abs(m))
+    onset = int(np.argmax(np.abs(m) >= peak * 10 ** (-36 / 20))) if peak > 0 else 0
+    rnd = lambda v: int(np.sign(v) * np.floor(abs(v) + 0.5))
+    def grid(frame):
+        # frame starts a whole number of hops (each rounded to the sample) from the onset, within the file
+        fs = rnd(frame * rate)
+        def starts(anchor):
+            i = -int(np.floor(anchor / (hop * rate)))
+            while anchor + rnd((i - 1) * hop * rate) >= 0: i -= 1
+            while anchor + rnd(i * hop * rate) < 0: i += 1
+            out = []
+            while anchor + rnd(i * hop * rate) + fs <= n:
+                out.append(anchor + rnd(i * hop * rate)); i += 1
+            return out
+        s = starts(onset) if n >= fs else []
+        if not s and n >= fs:
+            s = starts(0)
+        return fs, s
+    # spectrogram
+    fs, starts = grid(1024 / 48000)
+    M = rnd(4096 / 48000 * rate); w = np.kaiser(M, 11.5); w /= w.sum()
+    N = 1 << int(np.ceil(np.log2(2 * M)))
+    padded = np.concatenate([np.zeros(M), m, np.zeros(M)])
+    b = N // 1024
+    cols = []
+    for s in starts:
+        a = s + fs // 2 - M // 2
+        X = np.abs(np.fft.rfft(padded[a + M:a + 2 * M] * w, N))
+        cols.append(20 * np.log10(np.maximum([X[r * b:(r + 1) * b + 1].max() for r in range(512)], 1e-30)))
+    np.array(cols, dtype=np.float32).T.copy().tofile(base + '.sg')
+    # heatmap
+    fs, starts = grid(1024 / 48000)
+    w = np.hanning(fs) * (np.hanning(1024).sum() / np.hanning(fs).sum())
+    Nh = max(1024, 1 << int(np.ceil(np.log2(fs))))
+    out = []
+    for s in starts:
+        XL = np.fft.rfft(L[s:s + fs] * w, Nh)[1:512]; XR = np.fft.rfft(R[s:s + fs] * w, Nh)[1:512]
+        out.append(np.concatenate([[s], 10 * np.log10((np.abs(XL) ** 2 + np.abs(XR) ** 2) / 2 + 1e-18)]))
+    np.array(out, dtype=np.float32).tofile(base + '.hm')
+)PY";
+
+std::uint64_t numberFromEnvironment (const char* name, std::uint64_t fallback)
+{
+    const char* text = std::getenv (name);
+    return text != nullptr && *text != 0 ? std::strtoull (text, nullptr, 10) : fallback;
+}
+
+std::vector<float> readFloats (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    std::vector<float> values (data.getSize() / sizeof (float));
+    std::memcpy (values.data(), data.getData(), values.size() * sizeof (float));
+    return values;
+}
+
+/** The columns of two readings that stand at the same time of the sound (within a tenth of a millisecond). */
+std::vector<std::pair<int, int>> commonColumns (const Reading& a, const Reading& b)
+{
+    std::vector<std::pair<int, int>> pairs;
+    int k = 0;
+    for (int j = 0; j < a.cells.columns; ++j)
+    {
+        const double t = a.cells.columnCentreSeconds[(size_t) j] - a.lead;
+        while (k < b.cells.columns && b.cells.columnCentreSeconds[(size_t) k] - b.lead < t - 1.0e-4)
+            ++k;
+        if (k < b.cells.columns && std::abs (b.cells.columnCentreSeconds[(size_t) k] - b.lead - t) <= 1.0e-4)
+            pairs.emplace_back (j, k);
+    }
+    return pairs;
+}
+
+/** Whether the Kaiser window of a column lies inside the sound (the sound spans lead .. lead + seconds). */
+bool windowInside (const Reading& r, int column, double seconds)
+{
+    const double c = r.cells.columnCentreSeconds[(size_t) column];
+    const double half = 0.5 * spectrogramWindowSeconds;
+    return c - half >= r.lead && c + half <= r.lead + seconds;
+}
+
+/** Whether the Kaiser window of a column holds the sound's abrupt start or end (no fade there): where it does, the
+    few samples by which another rate's onset can place the grid elsewhere move the cells. */
+bool windowHoldsAnEdge (const Reading& r, int column, const Draw& d)
+{
+    const double c = r.cells.columnCentreSeconds[(size_t) column] - r.lead;
+    const double half = 0.5 * spectrogramWindowSeconds;
+    return (d.fadeIn == 0.0 && c - half < 0.0 && c + half > 0.0)
+           || (d.fadeOut == 0.0 && c - half < d.seconds && c + half > d.seconds);
+}
+
+int rowOf (const Reading& r, double hz) { return std::min (511, static_cast<int> (std::floor (hz / r.cells.rowHz))); }
+
+double powerOf (double dB) { return std::pow (10.0, dB / 10.0); }
+} // namespace
+
+TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
+{
+    const auto seed = numberFromEnvironment ("SPECTROGRAM_FAMILY_SEED", 20261218);
+    const auto count = static_cast<int> (numberFromEnvironment ("SPECTROGRAM_FAMILY_DRAWS", 120));
+    std::printf ("SpectrogramFamily: seed %llu, %d draws (SPECTROGRAM_FAMILY_SEED and SPECTROGRAM_FAMILY_DRAWS choose "
+                 "others)\n",
+                 static_cast<unsigned long long> (seed), count);
+    const auto draws = drawFamily (seed, count);
+
+    struct Result
+    {
+        Reading primary, other, otherSilence;
+    };
+    std::vector<Result> results (draws.size());
+    {
+        std::vector<std::future<void>> work;
+        std::atomic<size_t> next { 0 };
+        for (int t = 0; t < 3; ++t)
+            work.push_back (std::async (std::launch::async,
+                                        [&]
+                                        {
+                for (size_t i = next++; i < draws.size(); i = next++)
+                {
+                    const auto& d = draws[i];
+                    results[i].primary = readingOf (d, d.rate, d.lead, d.tail);
+                    results[i].other = readingOf (d, d.otherRate, d.otherLead, d.otherTail);
+                    results[i].otherSilence = readingOf (d, d.rate, d.otherLead, d.otherTail);
+                }
+            }));
+        for (auto& w : work)
+            w.get();
+    }
+
+    // numpy's readings of the primary and other-rate files, kept in the build folder under the key of all they
+    // depend on
+    std::uint64_t soundsHash = 1469598103934665603ull; // FNV-1a over every sample's bits and rate
+    const auto mix = [&soundsHash] (std::uint64_t v)
+    {
+        soundsHash ^= v;
+        soundsHash *= 1099511628211ull;
+    };
+    for (const auto& r : results)
+        for (const auto* reading : { &r.primary, &r.other })
+        {
+            mix (static_cast<std::uint64_t> (reading->rate));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < reading->buffer.getNumSamples(); ++i)
+                {
+                    std::uint32_t bits = 0;
+                    const float s = reading->buffer.getSample (ch, i);
+                    std::memcpy (&bits, &s, sizeof bits);
+                    mix (bits);
+                }
+        }
+    const auto key = juce::String::toHexString (static_cast<juce::int64> (soundsHash)) + "-"
+                     + juce::String::toHexString (juce::String (truthScript).hashCode64());
+    const auto cache =
+        juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("spectrogram-family-truth").getChildFile (key);
+    const auto truthFile = [&cache] (size_t i, int pass, const char* what)
+    { return cache.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass) + what); };
+    if (! cache.getChildFile ("complete").existsAsFile())
+    {
+        const auto making = cache.getSiblingFile (
+            key + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        ASSERT_TRUE (making.createDirectory());
+        juce::String list;
+        for (size_t i = 0; i < draws.size(); ++i)
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                const auto& reading = pass == 0 ? results[i].primary : results[i].other;
+                const auto base = making.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass));
+                ASSERT_TRUE (engine_test::writeRawFloats (base.withFileExtension ("l"), reading.buffer, 0));
+                ASSERT_TRUE (engine_test::writeRawFloats (base.withFileExtension ("r"), reading.buffer, 1));
+                list << base.getFullPathName() << "|" << reading.rate << "\n";
+            }
+        ASSERT_TRUE (making.getChildFile ("list.txt").replaceWithText (list));
+        bool ok = false;
+        const auto output =
+            engine_test::runPython (truthScript, { making.getChildFile ("list.txt").getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << output;
+        for (const auto& f : making.findChildFiles (juce::File::findFiles, false, "*.l;*.r"))
+            f.deleteFile();
+        ASSERT_TRUE (making.getChildFile ("complete").replaceWithText ("numpy"));
+        if (! making.moveFileTo (cache))
+            making.deleteRecursively(); // another run made it first
+    }
+
+    Worst numpyCells { "spectrogram: cell - numpy (within 60 dB of the top)", 0.1 },
+        numpyHeatmap { "heatmap: stored cell - numpy", 0.1 },
+        toneLevel { "spectrogram: steady tone's row - its level", 0.3 },
+        storageTone { "storage: tone's row, other rate and silence", 0.3 },
+        storageCells { "storage: cells, 48 <-> 96 kHz and other silence", 0.3 },
+        storageOctaves { "storage: noise power 0.5-12 kHz, 44.1 <-> 48 kHz", 0.3 },
+        storageHeatmap { "storage: heatmap cells, same bins", 0.3 },
+        silenceCells { "storage: every cell, same rate, other silence", 0.01 };
+
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const auto& d = draws[i];
+        const auto& r = results[i];
+        const auto name = d.name();
+        const bool hasTone = d.kind == Kind::tone || d.kind == Kind::toneInNoise;
+
+        // numpy
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto& reading = pass == 0 ? r.primary : r.other;
+            const auto where = name + (pass == 0 ? "" : " (at " + juce::String (reading.rate) + " Hz)");
+            const auto sg = readFloats (truthFile (i, pass, ".sg"));
+            ASSERT_EQ (sg.size(), reading.cells.dB.size()) << where;
+            const float top = *std::max_element (reading.cells.dB.begin(), reading.cells.dB.end());
+            for (size_t c = 0; c < sg.size(); ++c)
+                if (reading.cells.dB[c] > top - 60.0f)
+                    numpyCells.add (reading.cells.dB[c] - sg[c],
+                                    where + " row " + juce::String ((int) (c / (size_t) reading.cells.columns))
+                                        + " column " + juce::String ((int) (c % (size_t) reading.cells.columns)));
+
+            const auto hm = readFloats (truthFile (i, pass, ".hm"));
+            ASSERT_EQ (hm.size() % 512, 0u);
+            std::map<std::int64_t, size_t> frameAt;
+            for (size_t f = 0; f < hm.size() / 512; ++f)
+                frameAt[(std::int64_t) hm[f * 512]] = f;
+            ASSERT_EQ ((int) frameAt.size(), reading.map.timeBins) << where;
+            const double binHz = reading.rate / reading.map.fftSize;
+            for (const auto& cell : reading.map.cells)
+            {
+                const auto start = std::llround ((double) cell.timeStartSeconds * reading.rate);
+                auto found = frameAt.find (start);
+                for (std::int64_t s = start - 1; s <= start + 1 && found == frameAt.end(); ++s)
+                    found = frameAt.find (s);
+                ASSERT_NE (found, frameAt.end()) << where << " at " << cell.timeStartSeconds << " s";
+                const auto bin = (int) std::lround (0.5 * (cell.frequencyLowHz + cell.frequencyHighHz) / binHz);
+                numpyHeatmap.add (cell.energyDb - hm[found->second * 512 + (size_t) bin],
+                                  where + " at " + juce::String (cell.timeStartSeconds, 4) + " s, bin "
+                                      + juce::String (bin));
+            }
+        }
+
+        // a steady tone's level, where its lobe stands clear of any noise (20 dB) and of the image's edges
+        const double levelDb = 20.0 * std::log10 (0.5 * d.amplitude * (1.0 + d.rightGain) / 2.0);
+        if (d.kind == Kind::tone && d.hz < 0.45 * d.rate && d.hz > 60.0)
+            for (int k = 0; k < r.primary.cells.columns; ++k)
+                if (windowInside (r.primary, k, d.seconds))
+                    toneLevel.add (r.primary.cells.at (rowOf (r.primary, d.hz), k) - levelDb,
+                                   name + " column " + juce::String (k));
+
+        // the same sound at another rate and after other silence
+        const auto pairs = commonColumns (r.primary, r.other);
+        const bool nested = std::min (d.rate, d.otherRate) == 48000.0 && std::max (d.rate, d.otherRate) == 96000.0;
+        const bool sameRows = d.rate == d.otherRate || nested;
+        const float topPrimary = *std::max_element (r.primary.cells.dB.begin(), r.primary.cells.dB.end());
+        const auto how = " vs " + juce::String (d.otherRate) + " Hz";
+        if (hasTone && d.hz < 0.45 * std::min (d.rate, d.otherRate))
+        {
+            for (const auto& [a, b] : pairs)
+            {
+                const float va = r.primary.cells.at (rowOf (r.primary, d.hz), a);
+                if (va > topPrimary - 40.0f && ! windowHoldsAnEdge (r.primary, a, d))
+                    storageTone.add (r.other.cells.at (rowOf (r.other, d.hz), b) - va,
+                                     name + how + " column " + juce::String (a));
+            }
+        }
+        else if (! hasTone)
+        {
+            if (sameRows)
+            {
+                // the coarser rows are each the larger of two of the finer ones
+                const auto& fine = d.rate <= d.otherRate ? r.primary : r.other;
+                const auto& coarse = d.rate <= d.otherRate ? r.other : r.primary;
+                const int ratio = (int) std::lround (coarse.cells.rowHz / fine.cells.rowHz);
+                for (const auto& [a, b] : pairs)
+                {
+                    const int fineColumn = &fine == &r.primary ? a : b, coarseColumn = &fine == &r.primary ? b : a;
+                    if (windowHoldsAnEdge (r.primary, a, d))
+                        continue;
+                    for (int row = 0; row < 512 && (row + 1) * coarse.cells.rowHz <= 14000.0; ++row)
+                    {
+                        float f = -1000.0f;
+                        for (int q = 0; q < ratio; ++q)
+                            f = std::max (f, fine.cells.at (row * ratio + q, fineColumn));
+                        const float c = coarse.cells.at (row, coarseColumn);
+                        if (std::max (c, f) > topPrimary - 40.0f)
+                            storageCells.add (&fine == &r.primary ? c - f : f - c, name + how + " row "
+                                                                                       + juce::String (row) + " column "
+                                                                                       + juce::String (a));
+                    }
+                }
+            }
+            else if (std::max (d.rate, d.otherRate) == 48000.0)
+            {
+                // other bands of as many bins: the mean power from 500 Hz to 12 kHz over the whole sound's columns
+                // (the rows of 44.1 kHz are bands of 43.1 Hz, those of 48 kHz of 46.9 Hz)
+                double sumA = 0.0, sumB = 0.0;
+                int countA = 0, countB = 0;
+                for (const auto& [a, b] : pairs)
+                {
+                    for (int row = (int) std::ceil (500.0 / r.primary.cells.rowHz);
+                         (row + 1) * r.primary.cells.rowHz <= 12000.0; ++row, ++countA)
+                        sumA += powerOf (r.primary.cells.at (row, a));
+                    for (int row = (int) std::ceil (500.0 / r.other.cells.rowHz);
+                         (row + 1) * r.other.cells.rowHz <= 12000.0; ++row, ++countB)
+                        sumB += powerOf (r.other.cells.at (row, b));
+                }
+                if (countA > 0 && countB > 0)
+                    storageOctaves.add (10.0 * std::log10 ((sumB / countB) / (sumA / countA)),
+                                        name + how + " 500 Hz to 12 kHz");
+            }
+        }
+
+        // the heatmap's stored cells at the same time and bin (48 and 96 kHz read the same bins)
+        if (sameRows)
+        {
+            std::map<std::pair<std::int64_t, int>, SpatialHeatmapCell> otherCells;
+            for (const auto& c : r.other.map.cells)
+                otherCells[{ std::llround ((c.timeStartSeconds - r.other.lead) / heatmapHopSeconds),
+                             (int) std::lround (0.5 * (c.frequencyLowHz + c.frequencyHighHz) / 46.875 * 2.0) }] = c;
+            for (const auto& c : r.primary.map.cells)
+            {
+                const auto found = otherCells.find (
+                    { std::llround ((c.timeStartSeconds - r.primary.lead) / heatmapHopSeconds),
+                      (int) std::lround (0.5 * (c.frequencyLowHz + c.frequencyHighHz) / 46.875 * 2.0) });
+                // away from the sound's abrupt start and end, whose place in a frame a sample's rounding moves
+                const double t = c.timeStartSeconds - r.primary.lead;
+                const bool edge = (t < 0.0 && t + heatmapFrameSeconds > 0.0)
+                                  || (t < d.seconds && t + heatmapFrameSeconds > d.seconds);
+                // and within 30 dB of the ceiling (the test noise sampled at two rates differs by its interpolation's
+                // error, about 70 dB under its level, which moves cells near the heatmap's floor)
+                // at the same time of the sound (within 0.1 ms: the grid runs through the onset, which another rate's
+                // samples of a slowly rising sound can place elsewhere)
+                if (found != otherCells.end() && ! edge && c.energyDb > r.primary.map.ceilingDb - 30.0f
+                    && std::abs ((found->second.timeStartSeconds - r.other.lead) - t) <= 1.0e-4
+                    && 0.5 * (c.frequencyLowHz + c.frequencyHighHz) < (hasTone ? 20000.0 : 14000.0))
+                    storageHeatmap.add (found->second.energyDb - c.energyDb,
+                                        name + how + " at " + juce::String (c.timeStartSeconds, 4) + " s");
+            }
+        }
+
+        // the same rate after other silence: every cell alike
+        for (const auto& [a, b] : commonColumns (r.primary, r.otherSilence))
+            for (int row = 0; row < 512; ++row)
+            {
+                const float va = r.primary.cells.at (row, a);
+                if (va > topPrimary - 60.0f)
+                    silenceCells.add (r.otherSilence.cells.at (row, b) - va,
+                                      name + " vs other silence, row " + juce::String (row));
+            }
+    }
+
+    const Worst* all[] = { &numpyCells,   &numpyHeatmap,   &toneLevel,      &storageTone,
+                           &storageCells, &storageOctaves, &storageHeatmap, &silenceCells };
+    for (const auto* w : all)
+        w->print();
+    for (const auto* w : all)
+        EXPECT_EQ (w->failures, 0) << w->relation << ": worst " << w->error << " at " << w->where << " (seed " << seed
+                                   << ")";
+}
