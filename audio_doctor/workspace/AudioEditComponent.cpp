@@ -34,8 +34,8 @@ AudioEditComponent::AudioEditComponent (int slot, Asset asset, SendCallback send
 {
 }
 
-AudioEditComponent::AudioEditComponent (int slot, std::shared_ptr<const Asset> sourceToEdit,
-                                        SendCallback sendCallback, const WorkspacePalette& themePalette)
+AudioEditComponent::AudioEditComponent (int slot, std::shared_ptr<const Asset> sourceToEdit, SendCallback sendCallback,
+                                        const WorkspacePalette& themePalette)
     : onSend (std::move (sendCallback)), slotIndex (slot), palette (themePalette),
       source (sourceToEdit != nullptr ? std::move (sourceToEdit) : std::make_shared<const Asset>())
 {

@@ -519,7 +519,8 @@ TEST (AnalysisCharts, DecayCurvesOfFarApartLengthsAreEachDrawnOnTheirOwnTimeAxis
             for (int x = decayArea.getX(); x < decayArea.getRight(); ++x)
             {
                 const auto c = image.getPixelAt (x, y);
-                const auto distance = std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
+                const auto distance = std::abs (c.getRed() - colour.getRed())
+                                      + std::abs (c.getGreen() - colour.getGreen())
                                       + std::abs (c.getBlue() - colour.getBlue());
                 if (distance < 40)
                 {

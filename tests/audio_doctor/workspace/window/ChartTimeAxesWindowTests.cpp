@@ -37,11 +37,9 @@ TEST (ChartTimeAxesWindow, ATwoSecondSourceBesideAnHourSpansItsOwnLength)
 {
     const auto folder = veldranix::test::createUniqueTempFolder ("veldranix_chart_time_axes_");
     // 2 s of pink noise dying away over its second half, and an hour of pink noise (mono 8 kHz, to keep it light).
-    const auto shortFile = soxSound (folder, "burst_2s.wav",
-                                     { "-r", "48000", "-c", "2", "-b", "16" },
+    const auto shortFile = soxSound (folder, "burst_2s.wav", { "-r", "48000", "-c", "2", "-b", "16" },
                                      { "synth", "2", "pinknoise", "fade", "q", "0", "2", "1", "gain", "-6" });
-    const auto hourFile = soxSound (folder, "pink_60min.wav",
-                                    { "-r", "8000", "-c", "1", "-b", "16" },
+    const auto hourFile = soxSound (folder, "pink_60min.wav", { "-r", "8000", "-c", "1", "-b", "16" },
                                     { "synth", "3600", "pinknoise", "gain", "-12" });
 
     {
@@ -72,9 +70,9 @@ TEST (ChartTimeAxesWindow, ATwoSecondSourceBesideAnHourSpansItsOwnLength)
                 content.repaint();
                 settle (150);
                 ASSERT_FALSE (state.drawsFigureInAnalysisArea());
-                save (veldranix::test::grabScreenOf (*rig.window),
-                      juce::String ("chart_time_axes_2s_beside_60min_") + name + (theme == 1 ? "_dark" : "_light")
-                          + ".png");
+                save (veldranix::test::grabScreenOf (*rig.window), juce::String ("chart_time_axes_2s_beside_60min_")
+                                                                       + name + (theme == 1 ? "_dark" : "_light")
+                                                                       + ".png");
             }
         }
     }

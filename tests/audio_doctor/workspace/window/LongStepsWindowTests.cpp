@@ -341,8 +341,8 @@ TEST (LongStepsWindow, TheEditDialogOfALongSourceReadsItsWaveformOnAWorker)
         auto* editor = content.getEditWindow()->getEditor();
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (&editor->getSource(), source) << "the dialog copied the source";
-        ASSERT_TRUE (pumpWorkUntil ([] { return WaveformWatch::elsewhere.load() + WaveformWatch::onMessageThread.load() > 0; },
-                                    60000));
+        ASSERT_TRUE (pumpWorkUntil (
+            [] { return WaveformWatch::elsewhere.load() + WaveformWatch::onMessageThread.load() > 0; }, 60000));
 
         // The reading is held: the window answers and the dialog takes its keys meanwhile.
         auto answered = std::make_shared<int> (0);
@@ -350,8 +350,8 @@ TEST (LongStepsWindow, TheEditDialogOfALongSourceReadsItsWaveformOnAWorker)
             juce::MessageManager::callAsync ([answered] { ++*answered; });
         EXPECT_TRUE (pumpWorkUntil ([answered] { return *answered == 20; }, 60000));
         findChild<juce::TextButton> (*editor, "fadeInButton").triggerClick();
-        EXPECT_TRUE (pumpWorkUntil ([editor] { return editor->getFadeInMs() == AudioEditComponent::fadeInPresetMs; },
-                                    60000));
+        EXPECT_TRUE (
+            pumpWorkUntil ([editor] { return editor->getFadeInMs() == AudioEditComponent::fadeInPresetMs; }, 60000));
         EXPECT_FALSE (editor->isWaveformRead());
         settle (100);
         save (content.getEditWindow()->createComponentSnapshot (content.getEditWindow()->getLocalBounds()),
@@ -383,7 +383,8 @@ TEST (LongStepsWindow, TheEditDialogOfALongSourceReadsItsWaveformOnAWorker)
         heartbeat.stop();
         EXPECT_TRUE (WaveformWatch::holding.load());
         WaveformWatch::holding = false;
-        EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000)) << "the reading left behind ended";
+        EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000))
+            << "the reading left behind ended";
         std::cout << "The edit dialog closed while it read: the message thread's longest answer " << heartbeat.longest()
                   << " ms (its own " << heartbeat.longestOwn() << " ms)" << std::endl;
     }
