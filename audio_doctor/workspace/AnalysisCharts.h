@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/figures/FigureCurve.h"
+#include "audio_doctor/figures/SpatialFigures.h"
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "audio_doctor/workspace/state/AnalysisChartInputs.h"
 
@@ -58,7 +59,7 @@ public:
 
     /** Spectrogram panels share one time axis (each as wide as its share of the longest) while the longest is
         at most this many times the shortest; beyond it each panel spans its own length across the whole width. */
-    static constexpr float maxSharedAxisRatio = 8.0f;
+    static constexpr float maxSharedAxisRatio = maxSharedTimeAxisRatio;
 
     /** The display positions whose decay curves the Reverb chart draws, and whether they share one time axis: while
         the longest of their time extents (getReverbTimeExtent of each alone) is at most maxSharedAxisRatio times the

@@ -1,6 +1,6 @@
 // The Spectrogram and Reverb charts of a 2 s source beside an hour-long one, in a real window under Xvfb: each
 // source's spectrogram panel and decay curve spans its own length rather than the 2 s one being squeezed against the
-// left edge of the hour's axis. Screenshots in test-output/workspace in both themes.
+// left edge of the hour's axis, flat and in 2.5D. Screenshots in test-output/workspace in both themes.
 
 #include "ScreenGrab.h"
 #include "WorkspaceWindowRig.h"
@@ -61,20 +61,26 @@ TEST (ChartTimeAxesWindow, ATwoSecondSourceBesideAnHourSpansItsOwnLength)
         EXPECT_FALSE (AnalysisCharts::decayCurvesShareTimeAxis (inputs.assets));
 
         for (const int theme : { 1, 2 })
-        {
-            rig.find<juce::ComboBox> ("themeBox").setSelectedId (theme, juce::sendNotificationSync);
-            for (const auto& [view, name] : { std::pair { AnalysisView::spectrogram, "spectrogram" },
-                                              std::pair { AnalysisView::reverbSpace, "reverb" } })
+            for (const bool projection : { false, true })
             {
-                rig.find<juce::ComboBox> ("viewBox").setSelectedId ((int) view, juce::sendNotificationSync);
-                content.repaint();
-                settle (150);
-                ASSERT_FALSE (state.drawsFigureInAnalysisArea());
-                save (veldranix::test::grabScreenOf (*rig.window), juce::String ("chart_time_axes_2s_beside_60min_")
-                                                                       + name + (theme == 1 ? "_dark" : "_light")
-                                                                       + ".png");
+                rig.find<juce::ComboBox> ("themeBox").setSelectedId (theme, juce::sendNotificationSync);
+                for (const auto& [view, name] : { std::pair { AnalysisView::spectrogram, "spectrogram" },
+                                                  std::pair { AnalysisView::reverbSpace, "reverb" } })
+                {
+                    rig.find<juce::ComboBox> ("viewBox").setSelectedId ((int) view, juce::sendNotificationSync);
+                    if (state.terrainProjectionEnabled != projection)
+                        rig.find<juce::TextButton> ("projectionButton").triggerClick();
+                    content.repaint();
+                    settle (150);
+                    // the 2.5D view is a figure drawn on the worker: it is waited for
+                    ASSERT_TRUE (pumpWorkUntil ([&] { return ! content.isDrawingFigure(); }, 600000));
+                    settle (150);
+                    EXPECT_EQ (state.drawsFigureInAnalysisArea(), projection);
+                    save (veldranix::test::grabScreenOf (*rig.window),
+                          juce::String ("chart_time_axes_2s_beside_60min_") + name + (projection ? "_2_5d" : "")
+                              + (theme == 1 ? "_dark" : "_light") + ".png");
+                }
             }
-        }
     }
     folder.deleteRecursively();
 }
