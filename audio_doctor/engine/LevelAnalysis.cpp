@@ -493,7 +493,7 @@ namespace
     /** count samples of x (at least one sample long) taken step input samples apart, each by linear
         interpolation between its two neighbours. The input is read a block at a time as the
         positions advance through it. */
-    void resampleInto (const MonoSignal& x, double step, float* dst, int count)
+    void resampleInto (const MonoSignal& x, double step, float* dst, int count, const std::atomic<bool>* stop = nullptr)
     {
         const std::int64_t length = x.size();
         std::vector<float> scratch (static_cast<size_t> (MonoSignal::blockSize));
@@ -501,6 +501,12 @@ namespace
         std::int64_t windowStart = 0, windowEnd = 0;
         for (int i = 0; i < count; ++i)
         {
+            if (stop != nullptr && i % MonoSignal::blockSize == 0 && stop->load (std::memory_order_relaxed))
+            {
+                std::fill (dst + i, dst + count, 0.0f);
+                return;
+            }
+
             const double p = static_cast<double> (i) * step;
             const auto j = juce::jlimit<std::int64_t> (0, length - 1, static_cast<std::int64_t> (std::floor (p)));
             const auto k = std::min<std::int64_t> (j + 1, length - 1);
@@ -534,7 +540,8 @@ std::vector<float> mono::resampleLinear (const MonoSignal& x, double fromRate, d
     return out;
 }
 
-juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate)
+juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate,
+                                         const std::atomic<bool>* stop)
 {
     const int length = in.getNumSamples();
     if (in.getNumChannels() < 1 || length < 1 || ! resamplingWanted (fromRate, toRate))
@@ -542,7 +549,7 @@ juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, dou
 
     juce::AudioBuffer<float> out (1, resampledLength (length, fromRate, toRate));
     resampleInto (MonoSignal (in.getReadPointer (0), length), fromRate / toRate, out.getWritePointer (0),
-                  out.getNumSamples());
+                  out.getNumSamples(), stop);
     return out;
 }
 

@@ -8,6 +8,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -24,8 +26,10 @@ juce::AudioBuffer<float> toStereo (const juce::AudioBuffer<float>& in);
 juce::AudioBuffer<float> mixToMono (const juce::AudioBuffer<float>& in);
 
 /** Linear resampling of channel 0 when both rates are positive and differ by more than 0.5 Hz;
-    otherwise an unchanged copy of the input. */
-juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate);
+    otherwise an unchanged copy of the input. A stop request, when given, is looked at every block of samples: once
+    it is set the rest of the output stays silent (a result only fit to be thrown away). */
+juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, double fromRate, double toRate,
+                                         const std::atomic<bool>* stop = nullptr);
 
 /** The buffer's level statistics; the peaks and sums of squares of a one- or two-channel buffer
     are taken from products when given (the channel products of the same buffer). */

@@ -304,7 +304,7 @@ juce::var wetRouteToVar (const WetRouteExport& route)
     auto attenuation = juce::var::undefined();
     if (route.wet != nullptr && (route.reference != nullptr || job))
     {
-        // a job's WET without the audio it was rendered from has nothing to be compared with
+        // a job's WET with nothing to be compared with still says so
         attenuation = apparentAttenuationToVar (route.reference != nullptr
                                                     ? summariseApparentAttenuation (*route.reference, *route.wet)
                                                     : ApparentAttenuationSummary());

@@ -137,7 +137,7 @@ struct WetRouteExport
     double tailSeconds = 0.0;
 
     const Asset* wet = nullptr;
-    const Asset* reference = nullptr; // the render reference; in the export's form else the first routed input
+    const Asset* reference = nullptr; // what the WET is compared with (wetComparisonReference)
 };
 
 /** The WET route object of a slot. The export's form describes the route as the workspace shows it:
@@ -145,7 +145,7 @@ struct WetRouteExport
     their sources' names, the mix mode, and the apparent attenuation when the WET and its reference are
     both there. The job's form describes the render the job asked for: the routed DRY keys, the chain,
     the mix mode, whether it rendered, the render's latency and tail and, for any WET, the apparent
-    attenuation (an invalid summary without a reference, which a WET rendered by a job always has). */
+    attenuation (an invalid summary when it has no reference). */
 juce::var wetRouteToVar (const WetRouteExport& route);
 
 } // namespace veldranix::audio_doctor

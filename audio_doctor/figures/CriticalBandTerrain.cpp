@@ -306,7 +306,7 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
     {
         if (++read % 4096 == 0)
         {
-            if (progress.isCancelled())
+            if (FigureProgress::stopRequested())
                 return;
             progress.set (0.3f * (float) read / cellCount);
         }
@@ -329,7 +329,7 @@ void drawBandTerrainSeries (juce::Graphics& g, juce::Rectangle<float> plot, cons
         {
             if (++drawn % 256 == 0)
             {
-                if (progress.isCancelled())
+                if (FigureProgress::stopRequested())
                     return;
                 progress.set (0.3f + 0.7f * (float) drawn / cellCount);
             }

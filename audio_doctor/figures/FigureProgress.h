@@ -29,8 +29,15 @@ public:
     /** The calling thread's drawing progress (an empty span outside a drawing that was given one). */
     static ProgressSpan current() noexcept;
 
-    /** True when the calling thread's drawing has been asked to stop. */
-    static bool stopRequested() noexcept { return current().isCancelled(); }
+    /** True when the calling thread's drawing has been asked to stop. Every long loop of a drawing asks at least
+        every block of its work (a row of cells, a block of frames), and reports how far it has come beside it. */
+    static bool stopRequested() noexcept;
+
+    /** Called, when set, at every stopRequested of a drawing that was given a progress, on the drawing's thread and
+        before the answer is read, with that drawing's progress: for a test that asks how much of a drawing runs
+        between its looks at the stop request. */
+    using CheckWatch = void (*) (const ProgressSpan& drawing);
+    static void setCheckWatch (CheckWatch watch) noexcept;
 };
 
 } // namespace veldranix::audio_doctor

@@ -476,7 +476,9 @@ juce::Image& renderFigureImage (juce::Image& image, const FigureSnapshot& snapsh
     // no panel title or label of the figure is set larger than the figure's own title
     const FigureText::ScopedMaximumHeight underTheTitle (titleHeight);
     factsOf (drawnKind (snapshot.kind)).draw (g, content, snapshot, look);
-    progress.set (1.0f);
+    // a drawing that stopped early leaves its progress where it stopped
+    if (! progress.isCancelled())
+        progress.set (1.0f);
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureProgress.h"
 #include "audio_doctor/figures/TerrainRenderer.h"
 #include "audio_doctor/figures/TimeWindow.h"
 
@@ -181,8 +182,12 @@ ImpressionGrid buildImpressionGrid (const SpatialHeatmap& heatmap, int timeWindo
 
     const auto windowLength = std::max (windowUsed.endSeconds - windowUsed.startSeconds, 0.001f);
 
+    size_t read = 0;
     for (const auto& cell : heatmap.cells)
     {
+        if (++read % 4096 == 0 && FigureProgress::stopRequested())
+            break;
+
         // A cell stands for its display window (the time up to the next stored cell of a long file): a window that
         // falls inside it reads it whole, one that covers part of it reads that part.
         const auto overlap = std::max (0.0f, std::min (windowUsed.endSeconds, cell.displayTimeEndSeconds)
@@ -259,6 +264,9 @@ void fillImpressionCells (juce::Graphics& g, const ImpressionPlane& plane, const
 
     for (int n = ImpressionGrid::rows - 2; n >= 0; --n)
     {
+        if (FigureProgress::stopRequested())
+            return;
+
         const auto fq = 100.0f * std::pow (mh / 100.0f, clamp01 (((float) n + 0.5f) / lastRow));
 
         for (int c = 0; c < ImpressionGrid::columns - 1; ++c)

@@ -694,7 +694,7 @@ void drawLayerFitFusionFigure (juce::Graphics& g, juce::Rectangle<float> area, c
     const auto analysis =
         layerFitFor (snapshot.layerFitCache, stems, snapshot.autoBounce ? nullptr : snapshot.bounceAsset, settings,
                      progress.part (0.0f, 0.5f));
-    if (progress.isCancelled())
+    if (FigureProgress::stopRequested())
         return;
     progress.set (0.5f);
     const FigureProgress::Scope drawing (progress.part (0.5f, 1.0f));

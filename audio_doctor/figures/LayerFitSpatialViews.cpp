@@ -91,6 +91,8 @@ std::vector<FigureSeries> layerFitBounceSeries (const std::vector<FigureSeries>&
 
     if (snapshot.autoBounce)
     {
+        // the bounce takes the first half of what is left of the drawing's progress
+        const FigureProgress::Scope bouncing (FigureProgress::current().part (0.0f, 0.5f));
         autoBounce = buildAutoBounceAsset (series);
         bounce = autoBounce.get();
         bounceLabel = "Auto Bounce";
@@ -126,6 +128,13 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
     if (stems.empty() || rate <= 0.0)
         return {};
 
+    // An hour of audio takes a while at every step: each looks at the stop request at least every block of its work
+    // (a channel resampled looks at it itself, every few thousand samples) and reports how far it has come, and a
+    // drawing asked to stop meanwhile leaves the bounce out. The resampling takes the first 40 % of the progress, the
+    // mix the next 40 %, the bounce's level and its spatial heatmap the rest.
+    const auto progress = FigureProgress::current();
+    const auto stopped = [] { return FigureProgress::stopRequested(); };
+
     // each stem at the bounce rate, resampled channel by channel where its rate differs
     std::vector<juce::AudioBuffer<float>> resampled (stems.size());
     std::vector<const juce::AudioBuffer<float>*> sources (stems.size());
@@ -133,7 +142,7 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
 
     for (size_t k = 0; k < stems.size(); ++k)
     {
-        if (FigureProgress::stopRequested())
+        if (stopped())
             return {};
 
         const auto& buffer = stems[k]->buffer;
@@ -143,9 +152,12 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
         {
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             {
-                juce::AudioBuffer<float> one (1, buffer.getNumSamples());
-                one.copyFrom (0, 0, buffer, ch, 0, buffer.getNumSamples());
-                const auto converted = resampleLinear (one, stems[k]->sampleRate, rate);
+                // the channel as a buffer of its own, without a copy of it
+                auto* data = const_cast<float*> (buffer.getReadPointer (ch));
+                const juce::AudioBuffer<float> one (&data, 1, buffer.getNumSamples());
+                const auto converted = resampleLinear (one, stems[k]->sampleRate, rate, progress.cancelFlag());
+                if (stopped())
+                    return {};
 
                 if (ch == 0)
                     resampled[k].setSize (buffer.getNumChannels(), converted.getNumSamples());
@@ -157,6 +169,7 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
             sources[k] = &resampled[k];
         }
 
+        progress.set (0.4f * (float) (k + 1) / (float) stems.size());
         length = std::max (length, sources[k]->getNumSamples());
         channels = std::max (channels, sources[k]->getNumChannels());
     }
@@ -168,22 +181,36 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
     bounce->buffer.setSize (std::max (channels, 2), length);
     bounce->buffer.clear();
 
-    // an hour of audio takes a while: a drawing asked to stop meanwhile leaves the bounce out
-    for (const auto* source : sources)
-        for (int ch = 0; ch < bounce->buffer.getNumChannels(); ++ch)
-        {
-            if (FigureProgress::stopRequested())
-                return {};
-            bounce->buffer.addFrom (ch, 0, *source, std::min (ch, source->getNumChannels() - 1), 0,
-                                    source->getNumSamples());
-        }
+    // the mix a block of frames at a time (a block is a fraction of a millisecond of work)
+    constexpr int mixBlock = 1 << 18;
+    const auto bounceChannels = bounce->buffer.getNumChannels();
+    const auto blocksPerChannel = (length + mixBlock - 1) / mixBlock;
+    const auto blocks = (float) std::max<std::int64_t> (1, (std::int64_t) sources.size() * bounceChannels
+                                                               * (std::int64_t) blocksPerChannel);
+    std::int64_t mixed = 0;
 
-    if (FigureProgress::stopRequested())
+    for (const auto* source : sources)
+        for (int ch = 0; ch < bounceChannels; ++ch)
+            for (int first = 0; first < length; first += mixBlock)
+            {
+                if (stopped())
+                    return {};
+
+                const auto count = std::min (mixBlock, source->getNumSamples() - first);
+                if (count > 0)
+                    bounce->buffer.addFrom (ch, first, *source, std::min (ch, source->getNumChannels() - 1), first,
+                                            count);
+                progress.set (0.4f + 0.4f * (float) ++mixed / blocks);
+            }
+
+    if (stopped())
         return {};
     bounce->stats = computeAudioStats (bounce->buffer, rate);
-    if (FigureProgress::stopRequested())
+    progress.set (0.85f);
+    if (stopped())
         return {};
     bounce->spatialHeatmap = computeSpatialHeatmap (bounce->buffer, rate, 1536, 10);
+    progress.set (1.0f);
     return bounce;
 }
 

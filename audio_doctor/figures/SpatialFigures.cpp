@@ -209,6 +209,20 @@ float longestHeatmapDuration (const std::vector<FigureSeries>& series) noexcept
     return longest;
 }
 
+float terrainPanelDuration (const std::vector<FigureSeries>& series, const FigureSeries& panel) noexcept
+{
+    const auto longest = longestHeatmapDuration (series);
+    auto shortest = longest;
+
+    for (const auto& s : series)
+        if (s.asset != nullptr && s.asset->spatialHeatmap.durationSeconds > 0.0)
+            shortest = std::min (shortest, (float) s.asset->spatialHeatmap.durationSeconds);
+
+    if (shortest * maxSharedTimeAxisRatio >= longest || panel.asset == nullptr)
+        return longest;
+    return std::max ((float) panel.asset->spatialHeatmap.durationSeconds, 0.001f);
+}
+
 juce::String bandLegendText (const BandHighlightBand& band)
 {
     // both edges from 1 kHz on in whole kilohertz, so that the default bands read
@@ -484,15 +498,14 @@ void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> a
 
     const auto series = spatialFigureSeries (snapshot, look);
     const auto scale = sharedTerrainScale (series, snapshot.sharedScale);
-    const auto longest = longestHeatmapDuration (series);
 
     // in print, where the metrics leave out the scale, a key row under them gives the levels the surface shows
     const auto keyRow = drawBody (
         g, snapshot, look, frame, th, series, "No spatial terrain data.",
         [&] (juce::Rectangle<float> panel, const FigureSeries& s)
         {
-        drawTerrainPanel (g, panel, s, longest, look, snapshot.terrainCamera, snapshot.terrainTimeReversed, scale,
-                          snapshot.bandHighlight);
+        drawTerrainPanel (g, panel, s, terrainPanelDuration (series, s), look, snapshot.terrainCamera,
+                          snapshot.terrainTimeReversed, scale, snapshot.bandHighlight);
         },
         look.print ? 30.0f : 0.0f);
 

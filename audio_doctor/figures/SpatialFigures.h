@@ -24,6 +24,14 @@ TerrainScale sharedTerrainScale (const std::vector<FigureSeries>& series, bool s
 /** The longest heatmap duration of the series, at least 0.001 s. */
 float longestHeatmapDuration (const std::vector<FigureSeries>& series) noexcept;
 
+/** Panels of sources whose lengths are at most this many times apart share one time axis, the longest one's; beyond
+    it (2 s beside an hour) each panel spans its own length. */
+inline constexpr float maxSharedTimeAxisRatio = 8.0f;
+
+/** The time axis of a series' terrain panel: the longest heatmap's while the series' lengths share one axis
+    (maxSharedTimeAxisRatio), else the series' own (at least 0.001 s). */
+float terrainPanelDuration (const std::vector<FigureSeries>& series, const FigureSeries& panel) noexcept;
+
 /** FigureKind 12: "Spatial Energy Terrain", the 2.5D terrain of up to two display sources. */
 void drawSpatialEnergyTerrainFigure (juce::Graphics& g, juce::Rectangle<float> area, const FigureSnapshot& snapshot,
                                      const FigureLook& look);

@@ -4,6 +4,7 @@
 #include "audio_doctor/figures/ChartKit.h"
 #include "audio_doctor/figures/Figure3dSupport.h"
 #include "audio_doctor/figures/FigureFormatting.h"
+#include "audio_doctor/figures/FigureProgress.h"
 
 #include <algorithm>
 #include <array>
@@ -415,6 +416,9 @@ namespace
 
         for (int i = 0; i <= n; ++i)
         {
+            if (FigureProgress::stopRequested())
+                break;
+
             const auto r = (float) i / (float) std::max (n, 1);
             const auto shown = timeReversed ? 1.0f - r : r;
             const auto k = lengthFraction > 0.0f ? clamp01 (shown / lengthFraction) : 0.0f;
@@ -582,17 +586,26 @@ namespace
                                            inks[1],
                                            inks[2] };
 
+        // a row of cells at a time, asking between rows whether the drawing is to stop
         if (isFrontCamera (camera))
         {
             for (int j = m - 1; j >= 0; --j)
+            {
+                if (FigureProgress::stopRequested())
+                    return;
                 for (int i = 0; i < n; ++i)
                     painter.drawCell (g, i, j);
+            }
         }
         else
         {
             for (int i = n - 1; i >= 0; --i)
+            {
+                if (FigureProgress::stopRequested())
+                    return;
                 for (int j = 0; j < m; ++j)
                     painter.drawCell (g, i, j);
+            }
         }
     }
 
@@ -651,6 +664,8 @@ void drawTerrainSurface (juce::Graphics& g, juce::Rectangle<float> area, const S
         drawTerrainFrame (g, area, heatmap, longest, look, camera, timeReversed, true, false);
 
     fillTerrainCells (g, mesh, look, camera, bands, bandMask, tintColour, tintAmount, opacity);
+    if (FigureProgress::stopRequested())
+        return;
 
     if (drawFrame)
         drawTerrainFrame (g, area, heatmap, longest, look, camera, timeReversed, false, true);

@@ -109,6 +109,9 @@ public:
     bool loadPlugins();
     void computeWetComparisons();
 
+    /** The asset WET A, B or C (letter 0..2) is compared with (jobWetComparisonReference). */
+    const Asset* getWetComparisonReference (int letter) const;
+
     //==============================================================================
     // Slot lookup (JobViewOptions.cpp; the lookup itself in JobFigureSources.cpp)
     const Asset* assetForSlot (const juce::String& slotText) const;

@@ -9,6 +9,7 @@
 #include "audio_doctor/jobs/JobExport.h"
 #include "audio_doctor/jobs/JobJson.h"
 #include "audio_doctor/jobs/JobManifestStep.h"
+#include "audio_doctor/jobs/JobPlugins.h"
 #include "audio_doctor/jobs/JobSummaryStep.h"
 #include "audio_doctor/jobs/JobThesisStep.h"
 
@@ -118,7 +119,7 @@ void JobExportStep::queueViewFigures (const juce::File& figuresFolder, juce::Arr
 void JobExportStep::writeSourceCsvs (const juce::File& dataFolder, juce::Array<juce::var>& dataFiles,
                                      juce::String& failure) const
 {
-    // The same set the workspace's export writes. A WET with no render reference is compared with DRY A.
+    // The same set the workspace's export writes, each WET against what the comparison step compared it with.
     const auto& assets = context.assets;
     const auto sources = figureSources();
     SourceCsvSetInput csvSet;
@@ -127,11 +128,7 @@ void JobExportStep::writeSourceCsvs (const juce::File& dataFolder, juce::Array<j
     for (size_t i = 0; i < 3; ++i)
         csvSet.displayAssets[i] = sources.assetForSlot (context.displaySlots[i]);
     for (int letter = 0; letter < 3; ++letter)
-    {
-        // The render references of plug-in slots A, B and C follow the six source slots.
-        const Asset* reference = assets[(size_t) (numSourceSlots + letter)].get();
-        csvSet.wetReferences[(size_t) letter] = reference != nullptr ? reference : assets[(size_t) dryA].get();
-    }
+        csvSet.wetReferences[(size_t) letter] = jobWetComparisonReference (job, assets, letter);
     writeSourceCsvSet (dataFolder, csvSet, dataFiles, &failure);
 }
 

@@ -48,11 +48,9 @@ void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& 
     route.tailSeconds = record.rendered ? record.tailSeconds : 0.0;
     route.wet = wet;
 
-    // The WET is compared with the input its render used; without one the summary says it is invalid
-    // rather than comparing with another source.
-    const auto letter = sourceSlotForKey (wetKey) - AudioDoctorJobRunner::wetAIndex;
-    if (wet != nullptr && letter >= 0 && letter < 3)
-        route.reference = runner.getAsset (AudioDoctorJobRunner::referenceAIndex + letter);
+    // The WET is compared with what the comparison step compared it with.
+    if (wet != nullptr)
+        route.reference = runner.getWetComparisonReference (routeIndex);
 
     routing.setProperty (wetKey, wetRouteToVar (route));
 }

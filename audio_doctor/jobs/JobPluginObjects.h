@@ -18,7 +18,7 @@ class AudioDoctorJobRunner;
 juce::var jobPluginToVar (HostedPlugin& plugin, const JobPluginRecord& record);
 
 /** Sets the route object of one WET slot ("wetA" ...) on the routing object: wetRouteToVar in the
-    job's form, of the job's route, the slot's render record, the WET and its render reference. */
+    job's form, of the job's route, the slot's render record, the WET and what it is compared with. */
 void jobWetRouteToVar (const AudioDoctorJobRunner& runner, juce::DynamicObject& routing, const juce::String& wetKey,
                        const Asset* wet, const JobPluginRecord& record);
 

@@ -193,25 +193,32 @@ JobPluginStep& AudioDoctorJobRunner::pluginStep()
     return *plugInStep;
 }
 
+const Asset* jobWetComparisonReference (const AudioDoctorJob& job, const std::array<std::shared_ptr<Asset>, 9>& assets,
+                                        int letter)
+{
+    if (letter < 0 || letter >= 3)
+        return nullptr;
+
+    std::vector<SourceSlot> routed;
+    for (const auto& key : job.render.routes[(size_t) letter].inputs)
+        if (const auto slot = sourceSlotForKey (key); isDrySlot (slot))
+            routed.push_back ((SourceSlot) slot);
+
+    return wetComparisonReference (assets[(size_t) (numSourceSlots + letter)].get(), routed,
+                                   { assets[dryA].get(), assets[dryB].get(), assets[dryC].get() });
+}
+
+const Asset* AudioDoctorJobRunner::getWetComparisonReference (int letter) const
+{
+    return jobWetComparisonReference (parsedJob, assets, letter);
+}
+
 void AudioDoctorJobRunner::computeWetComparisons()
 {
-    const std::array<const Asset*, 3> drySources { assets[dryAIndex].get(), assets[(size_t) (dryAIndex + 1)].get(),
-                                                   assets[(size_t) (dryAIndex + 2)].get() };
     for (int letter = 0; letter < 3; ++letter)
-    {
-        auto& wet = assets[(size_t) (wetAIndex + letter)];
-        if (wet == nullptr)
-            continue;
-
-        std::vector<SourceSlot> routed;
-        for (const auto& key : parsedJob.render.routes[(size_t) letter].inputs)
-            if (const auto slot = sourceSlotForKey (key); isDrySlot (slot))
-                routed.push_back ((SourceSlot) slot);
-
-        if (const auto* reference =
-                wetComparisonReference (assets[(size_t) (referenceAIndex + letter)].get(), routed, drySources))
-            compareWetWithReference (*reference, *wet);
-    }
+        if (auto& wet = assets[(size_t) (wetAIndex + letter)]; wet != nullptr)
+            if (const auto* reference = getWetComparisonReference (letter))
+                compareWetWithReference (*reference, *wet);
 }
 
 } // namespace veldranix::audio_doctor

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,5 +35,12 @@ bool readPluginStateSource (const JobPluginState& slotState, const JobPathResolv
     Stops at the first parameter that cannot be set, with the slot's message. */
 bool applyJobPluginParameters (HostedPlugin& plugin, const std::vector<JobPluginParameter>& params,
                                juce::String& message);
+
+/** The asset a job's WET A, B or C (letter 0..2) is compared with, by the workspace's rule
+    (wetComparisonReference): its render reference, else the first DRY routed to its slot, else DRY A; null when
+    that is empty. assets holds the six source slots, then the render references of plug-in slots A, B and C.
+    The comparison step, the manifest's apparent attenuation and the data files all take it. */
+const Asset* jobWetComparisonReference (const AudioDoctorJob& job, const std::array<std::shared_ptr<Asset>, 9>& assets,
+                                        int letter);
 
 } // namespace veldranix::audio_doctor

@@ -843,7 +843,7 @@ void AnalysisCharts::paintSpectrumChart (juce::Graphics& g, juce::Rectangle<floa
 }
 
 void AnalysisCharts::drawTimeChart (juce::Graphics& g, juce::Rectangle<float> plot, FigureCurve curve,
-                                    const juce::String& yName, float timeExtent) const
+                                    const juce::String& yName, float timeExtent, int onlyPosition) const
 {
     drawPlotBackground (g, plot, juce::CharPointer_UTF8 ("\xe6\x97\xb6\xe9\x97\xb4 (s)"), yName);
     const auto window = in.zoom.getTimeZoomRange (timeExtent);
@@ -853,7 +853,7 @@ void AnalysisCharts::drawTimeChart (juce::Graphics& g, juce::Rectangle<float> pl
     std::vector<int> shown;
     std::vector<Polyline> curves;
     for (int p = 0; p < 3; ++p)
-        if (auto* a = in.assets[(size_t) p])
+        if (auto* a = in.assets[(size_t) p]; a != nullptr && (onlyPosition < 0 || p == onlyPosition))
         {
             const auto& points = figureCurveOf (*a, curve);
             curves.push_back (drawTimeCurve (g, plot, points, window, levels, seriesColour (p)));
@@ -934,10 +934,55 @@ void AnalysisCharts::paintReverbChart (juce::Graphics& g, juce::Rectangle<float>
     // The decay chart's time labels and axis name sit under it: the panels start below them.
     rest.removeFromTop (juce::jmin (rest.getHeight(), 34.0f));
 
-    drawTimeChart (g, decay, FigureCurve::energyDecay, "EDC / decay (dB)", getReverbTimeExtent (in.assets));
+    if (decayCurvesShareTimeAxis (in.assets))
+        drawTimeChart (g, decay, FigureCurve::energyDecay, "EDC / decay (dB)", getReverbTimeExtent (in.assets));
+    else
+        drawDecayChartsSideBySide (g, decay, decayCurvePositions (in.assets));
 
     if (rest.getHeight() >= 40.0f)
         drawSpectrogramPanels (g, rest, 8.0f, panels);
+}
+
+std::vector<int> AnalysisCharts::decayCurvePositions (const std::array<const Asset*, 3>& assets)
+{
+    std::vector<int> positions;
+    for (int p = 0; p < 3; ++p)
+        if (assets[(size_t) p] != nullptr && ! assets[(size_t) p]->energyDecay.empty())
+            positions.push_back (p);
+    return positions;
+}
+
+bool AnalysisCharts::decayCurvesShareTimeAxis (const std::array<const Asset*, 3>& assets)
+{
+    float longest = 0.0f, shortest = std::numeric_limits<float>::max();
+    for (const auto p : decayCurvePositions (assets))
+    {
+        std::array<const Asset*, 3> alone {};
+        alone[(size_t) p] = assets[(size_t) p];
+        const auto extent = getReverbTimeExtent (alone);
+        longest = juce::jmax (longest, extent);
+        shortest = juce::jmin (shortest, extent);
+    }
+    return longest <= shortest * maxSharedAxisRatio;
+}
+
+void AnalysisCharts::drawDecayChartsSideBySide (juce::Graphics& g, juce::Rectangle<float> area,
+                                                const std::vector<int>& positions) const
+{
+    // Each chart after the first keeps a margin for its level labels; the value axis is named once, at the left.
+    constexpr float gap = 52.0f;
+    const auto n = (float) positions.size();
+    const auto width = juce::jmax (0.0f, (area.getWidth() - gap * (n - 1.0f)) / n);
+    auto x = area.getX();
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const auto p = positions[i];
+        std::array<const Asset*, 3> alone {};
+        alone[(size_t) p] = in.assets[(size_t) p];
+        drawTimeChart (g, { x, area.getY(), width, area.getHeight() }, FigureCurve::energyDecay,
+                       i == 0 ? juce::String ("EDC / decay (dB)") : juce::String(), getReverbTimeExtent (alone), p);
+        x += width + gap;
+    }
 }
 
 void AnalysisCharts::paintDynamicsChart (juce::Graphics& g, juce::Rectangle<float> plot) const

@@ -2,6 +2,7 @@
 
 #include "audio_doctor/engine/AnalysisView.h"
 #include "audio_doctor/figures/FigureCurve.h"
+#include "audio_doctor/figures/SpatialFigures.h"
 #include "audio_doctor/workspace/WorkspacePalette.h"
 #include "audio_doctor/workspace/state/AnalysisChartInputs.h"
 
@@ -58,7 +59,13 @@ public:
 
     /** Spectrogram panels share one time axis (each as wide as its share of the longest) while the longest is
         at most this many times the shortest; beyond it each panel spans its own length across the whole width. */
-    static constexpr float maxSharedAxisRatio = 8.0f;
+    static constexpr float maxSharedAxisRatio = maxSharedTimeAxisRatio;
+
+    /** The display positions whose decay curves the Reverb chart draws, and whether they share one time axis: while
+        the longest of their time extents (getReverbTimeExtent of each alone) is at most maxSharedAxisRatio times the
+        shortest; beyond it each curve is drawn beside the others on a chart of its own length. */
+    static std::vector<int> decayCurvePositions (const std::array<const Asset*, 3>& assets);
+    static bool decayCurvesShareTimeAxis (const std::array<const Asset*, 3>& assets);
 
     /** The time span a panel of its own axis names after its label: "0-2.00 s", "0-45.5 s", "0-3600 s". */
     static juce::String panelSpanText (double seconds);
@@ -122,10 +129,13 @@ private:
                                   juce::Colour colour) const;
     Polyline drawTimeCurve (juce::Graphics& g, juce::Rectangle<float> plot, const std::vector<CurvePoint>& points,
                             juce::Range<float> window, juce::Range<float> levels, juce::Colour colour) const;
-    /** Plot background, time grid, the curve of every display source over the visible time window of a chart
-        of that length, and the legend. */
+    /** Plot background, time grid, the curve of every display source (or only that of `onlyPosition`) over the
+        visible time window of a chart of that length, and the legend. */
     void drawTimeChart (juce::Graphics& g, juce::Rectangle<float> plot, FigureCurve curve, const juce::String& yName,
-                        float timeExtent) const;
+                        float timeExtent, int onlyPosition = -1) const;
+    /** The decay curves side by side, each on a chart of its own length (for lengths too far apart to share one). */
+    void drawDecayChartsSideBySide (juce::Graphics& g, juce::Rectangle<float> area,
+                                    const std::vector<int>& positions) const;
     /** The 0 ms line of the reference and its label; returns the label's box. */
     juce::Rectangle<float> drawDryReferenceLine (juce::Graphics& g, juce::Rectangle<float> plot) const;
     /** One entry per display position that has a curve in the chart (`positions`, in order), on a backing of

@@ -179,14 +179,16 @@ void AudioDoctorContent::handleEditMenuChoice (int itemId)
 
 void AudioDoctorContent::openEditWindow (SourceSlot slot)
 {
-    const auto* source = state.getSource (slot);
-    if (source == nullptr)
+    if ((int) slot < 0 || (int) slot >= numSourceSlots || state.sources[(size_t) slot] == nullptr)
         return;
 
+    // The dialog shares the slot's asset (a slot's asset is replaced, never written to) and reads its waveform on
+    // a worker: an hour of audio opens it at once.
     editWindow.reset();
     editWindow = std::make_unique<AudioEditWindow> (
         SourceSlotActions::slotLabel (slot) + " Editor",
-        std::make_unique<AudioEditComponent> (slot, *source, nullptr, themePalette()));
+        std::make_unique<AudioEditComponent> (slot, std::shared_ptr<const Asset> (state.sources[(size_t) slot]),
+                                              nullptr, themePalette()));
 
     // Every callback names the window it was made for and does nothing once that window (or the
     // workspace) is gone, so a late close never takes a newer window with it. The window is never

@@ -4,6 +4,9 @@
 #include "style/FontFallback.h"
 #include "style/VeldranixLookAndFeel.h"
 
+#include <limits>
+#include <system_error>
+
 namespace veldranix::audio_doctor
 {
 
@@ -18,15 +21,28 @@ namespace
     {
         return sourceSlotLabel (slot >= 0 && slot < numSourceSlots ? slot : (int) dryA);
     }
+
+    std::atomic<AudioEditComponent::WaveformWatch> waveformWatch { nullptr };
 } // namespace
 
-AudioEditComponent::AudioEditComponent (int slot, Asset source, SendCallback sendCallback,
+void AudioEditComponent::setWaveformWatch (WaveformWatch watch) noexcept { waveformWatch.store (watch); }
+
+AudioEditComponent::AudioEditComponent (int slot, Asset asset, SendCallback sendCallback,
                                         const WorkspacePalette& themePalette)
-    : onSend (std::move (sendCallback)), slotIndex (slot), palette (themePalette), asset (std::move (source))
+    : AudioEditComponent (slot, std::make_shared<const Asset> (std::move (asset)), std::move (sendCallback),
+                          themePalette)
 {
-    durationSeconds = asset.stats.durationSeconds;
+}
+
+AudioEditComponent::AudioEditComponent (int slot, std::shared_ptr<const Asset> sourceToEdit, SendCallback sendCallback,
+                                        const WorkspacePalette& themePalette)
+    : onSend (std::move (sendCallback)), slotIndex (slot), palette (themePalette),
+      source (sourceToEdit != nullptr ? std::move (sourceToEdit) : std::make_shared<const Asset>())
+{
+    frames = source->buffer.getNumChannels() > 0 ? source->buffer.getNumSamples() : 0;
+    durationSeconds = source->stats.durationSeconds;
     if (! (durationSeconds > 0.0))
-        durationSeconds = (double) asset.buffer.getNumSamples() / juce::jmax (asset.sampleRate, 1.0);
+        durationSeconds = (double) source->buffer.getNumSamples() / juce::jmax (source->sampleRate, 1.0);
     trimEnd = durationSeconds;
 
     const std::pair<juce::TextButton*, const char*> buttons[] = {
@@ -56,10 +72,13 @@ AudioEditComponent::AudioEditComponent (int slot, Asset source, SendCallback sen
 
     setWantsKeyboardFocus (true);
     setSize (900, 420);
+    startReadingWaveform();
 }
 
 AudioEditComponent::~AudioEditComponent()
 {
+    waveform->stop = true;
+    waveformReader.stop (0);
     stopTimer();
     for (auto* button :
          { &playButton, &startButton, &trimHeadButton, &trimTailButton, &fadeInButton, &fadeOutButton, &sendButton })
@@ -233,34 +252,98 @@ void AudioEditComponent::resized()
     waveformArea = area.toFloat();
 }
 
+void AudioEditComponent::readWaveform (const Asset& audio, WaveformBlocks& waveform)
+{
+    const auto channels = audio.buffer.getNumChannels();
+    const auto samples = channels > 0 ? audio.buffer.getNumSamples() : 0;
+    const auto perBlock = juce::jmax (1, (samples + WaveformBlocks::maxBlocks - 1) / WaveformBlocks::maxBlocks);
+    const auto count = (samples + perBlock - 1) / perBlock;
+    std::vector<std::pair<float, float>> blocks ((size_t) count, { 0.0f, 0.0f });
+
+    // The stop request is looked at every block: a block is at most an hour's 1/65536th, a few thousand frames.
+    const auto scale = channels > 0 ? 1.0f / (float) channels : 0.0f;
+    for (int block = 0; block < count; ++block)
+    {
+        if (waveform.stop.load (std::memory_order_relaxed))
+            return;
+
+        const auto first = block * perBlock;
+        const auto last = juce::jmin (samples, first + perBlock);
+        auto low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+        for (int i = first; i < last; ++i)
+        {
+            float mean = 0.0f;
+            for (int channel = 0; channel < channels; ++channel)
+                mean += audio.buffer.getSample (channel, i);
+            mean *= scale;
+            low = juce::jmin (low, mean);
+            high = juce::jmax (high, mean);
+        }
+        blocks[(size_t) block] = { low, high };
+    }
+
+    waveform.framesPerBlock = perBlock;
+    waveform.blocks = std::move (blocks);
+    waveform.read.store (true, std::memory_order_release);
+}
+
+void AudioEditComponent::startReadingWaveform()
+{
+    if (frames <= 0)
+    {
+        waveform->read = true;
+        return;
+    }
+
+    try
+    {
+        waveformReader.start (
+            [audio = source, blocks = waveform, safeThis = juce::Component::SafePointer<AudioEditComponent> (this)]
+            {
+            if (auto* watch = waveformWatch.load())
+                watch();
+            readWaveform (*audio, *blocks);
+            if (blocks->read.load())
+                juce::MessageManager::callAsync (
+                    [safeThis]
+                    {
+                    if (safeThis != nullptr)
+                        safeThis->repaint();
+                });
+        });
+    }
+    catch (const std::system_error& e)
+    {
+        waveformProblem = "The waveform could not be read: " + juce::String (e.what());
+    }
+}
+
 void AudioEditComponent::updateWaveformCache (int columns)
 {
-    const auto samples = asset.buffer.getNumSamples();
-    const auto channels = asset.buffer.getNumChannels();
-    const std::array<int, 3> key { columns, samples, channels };
+    const std::array<int, 2> key { columns, isWaveformRead() ? 1 : 0 };
     if (key == waveformKey)
         return;
 
     waveformKey = key;
     waveformColumns.assign ((size_t) columns, { 0.0f, 0.0f });
-    if (samples <= 0 || channels <= 0)
+    if (! isWaveformRead() || waveform->blocks.empty())
         return;
 
-    const auto scale = 1.0f / (float) channels;
+    // Each column spans the frames [first, last) of its share of the source, read from the blocks that hold them.
+    const auto& blocks = waveform->blocks;
+    const auto perBlock = waveform->framesPerBlock;
+    const auto count = (int) blocks.size();
     for (int column = 0; column < columns; ++column)
     {
-        const auto first = (int) ((double) column / columns * samples);
-        const auto last =
-            juce::jmax (first + 1, juce::jmin (samples, (int) ((double) (column + 1) / columns * samples)));
+        const auto first = (int) ((double) column / columns * frames);
+        const auto last = juce::jmax (first + 1, juce::jmin (frames, (int) ((double) (column + 1) / columns * frames)));
+        const auto firstBlock = juce::jmin (count - 1, first / perBlock);
+        const auto lastBlock = juce::jmax (firstBlock + 1, juce::jmin (count, (last + perBlock - 1) / perBlock));
         float low = 0.0f, high = 0.0f;
-        for (int i = first; i < last; ++i)
+        for (int block = firstBlock; block < lastBlock; ++block)
         {
-            float mean = 0.0f;
-            for (int channel = 0; channel < channels; ++channel)
-                mean += asset.buffer.getSample (channel, i);
-            mean *= scale;
-            low = juce::jmin (low, mean);
-            high = juce::jmax (high, mean);
+            low = juce::jmin (low, blocks[(size_t) block].first);
+            high = juce::jmax (high, blocks[(size_t) block].second);
         }
         waveformColumns[(size_t) column] = { low, high };
     }
@@ -273,7 +356,7 @@ void AudioEditComponent::paint (juce::Graphics& g)
 
     const auto width = juce::jmax (0, getWidth() - 36);
     const auto height = juce::jmax (0, getHeight() - 36);
-    const auto title = slotTitle (slotIndex) + " Edit  |  " + asset.name;
+    const auto title = slotTitle (slotIndex) + " Edit  |  " + source->name;
     g.setColour (inks.title);
     g.setFont (fontWithCjkFallback (juce::Font (18.0f, juce::Font::bold), title));
     g.drawText (title, juce::Rectangle<int> (18, 18, width, juce::jmin (height, titleBandHeight)),
@@ -285,7 +368,14 @@ void AudioEditComponent::paint (juce::Graphics& g)
     g.setColour (inks.panelOutline);
     g.drawRoundedRectangle (panel.reduced (0.5f), 12.0f, 1.0f);
 
-    if (asset.buffer.getNumSamples() > 0 && panel.getWidth() >= 1.0f)
+    if (frames > 0 && ! isWaveformRead() && panel.getWidth() >= 1.0f)
+    {
+        g.setColour (inks.status);
+        g.setFont (juce::Font (13.0f));
+        g.drawFittedText (waveformProblem.isNotEmpty() ? waveformProblem : juce::String ("Reading the waveform ..."),
+                          panel.reduced (16.0f).toNearestInt(), juce::Justification::centred, 2);
+    }
+    else if (frames > 0 && panel.getWidth() >= 1.0f)
     {
         const auto columns = juce::jmax (1, (int) panel.getWidth());
         updateWaveformCache (columns);

@@ -3,11 +3,14 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/workspace/AudioDoctorPopupLookAndFeel.h"
 #include "audio_doctor/workspace/WorkspacePalette.h"
+#include "platform/WorkerThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace veldranix::audio_doctor
@@ -18,7 +21,9 @@ namespace veldranix::audio_doctor
     trim from the cursor, D and F set an 8 ms fade-in and a 35 ms fade-out; Send hands the edit
     request {"trimStartS", "trimEndS", "fadeInMs", "fadeOutMs", "snapToZeroCrossing": true} to the
     send callback. It works on its own copy of the asset: nothing changes in the workspace before
-    Send, and it never closes itself (the workspace does, after it applied the edit).
+    Send, and it never closes itself (the workspace does, after it applied the edit). It shares the slot's asset
+    rather than copying it (nothing writes to an asset once it is in a slot), and reads the waveform it draws on a
+    worker of its own: an hour of audio opens the window at once, its panel saying it is being read meanwhile.
 
     The buttons have the component ids "playButton", "startButton", "trimHeadButton",
     "trimTailButton", "fadeInButton", "fadeOutButton" and "sendButton". Message thread only. */
@@ -30,8 +35,13 @@ public:
     static constexpr double fadeInPresetMs = 8.0;
     static constexpr double fadeOutPresetMs = 35.0;
 
-    /** The palette is the theme it is drawn in (one of the two tables, which outlive it). */
+    /** The palette is the theme it is drawn in (one of the two tables, which outlive it). The source is
+        shared, never written to. */
+    AudioEditComponent (int slotIndex, std::shared_ptr<const Asset> source, SendCallback onSend,
+                        const WorkspacePalette& palette);
+    /** The same, on an asset of its own. */
     AudioEditComponent (int slotIndex, Asset asset, SendCallback onSend, const WorkspacePalette& palette);
+    /** Asks the waveform's reading to stop and does not wait for it: the reading owns what it touches. */
     ~AudioEditComponent() override;
 
     /** May be empty. */
@@ -72,6 +82,15 @@ public:
     double getFadeInMs() const noexcept { return fadeInMs; }
     double getFadeOutMs() const noexcept { return fadeOutMs; }
     bool isPlaying() const noexcept { return playing; }
+    const Asset& getSource() const noexcept { return *source; }
+
+    /** True once the worker has read the waveform (at once for a source without samples). Any thread. */
+    bool isWaveformRead() const noexcept { return waveform->read.load (std::memory_order_acquire); }
+
+    /** Called, when set, on the thread that reads a dialog's waveform, before it reads: for a test or a benchmark
+        that asks where the reading runs. */
+    using WaveformWatch = void (*)();
+    static void setWaveformWatch (WaveformWatch watch) noexcept;
     juce::Rectangle<float> getWaveformArea() const noexcept { return waveformArea; }
 
     /** The time under an x position of the waveform panel; its first and last 14 px map to the
@@ -89,14 +108,30 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
 private:
+    /** The min/max of the channel mean over blocks of frames (one frame each for up to maxBlocks frames),
+        read once on the worker; `read` is set when the blocks are whole. */
+    struct WaveformBlocks
+    {
+        static constexpr int maxBlocks = 1 << 16;
+        int framesPerBlock = 1;
+        std::vector<std::pair<float, float>> blocks;
+        std::atomic<bool> read { false }, stop { false };
+    };
+    static void readWaveform (const Asset& source, WaveformBlocks& waveform);
+    void startReadingWaveform();
+
     void timerCallback() override;
     void stopPreview();
     float xOfTime (double seconds) const;
-    /** The min/max of the channel mean per pixel column, rebuilt only when the column count or
-        the audio's shape changes. */
+    /** The min/max of the channel mean per pixel column, from the waveform's blocks; rebuilt only when the
+        column count changes or the blocks arrive. */
     void updateWaveformCache (int columns);
 
-    Asset asset;
+    std::shared_ptr<const Asset> source;
+    int frames = 0;
+    std::shared_ptr<WaveformBlocks> waveform = std::make_shared<WaveformBlocks>();
+    platform::WorkerThread waveformReader;
+    juce::String waveformProblem;
     double durationSeconds = 0.0;
 
     double trimStart = 0.0, trimEnd = 0.0;
@@ -113,7 +148,7 @@ private:
     juce::Rectangle<float> waveformArea;
 
     std::vector<std::pair<float, float>> waveformColumns;
-    std::array<int, 3> waveformKey { -1, -1, -1 };
+    std::array<int, 2> waveformKey { -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEditComponent)
 };

@@ -36,14 +36,6 @@ namespace
         return labels;
     }
 
-    /** The render reference of a WET, else the first routed input of its plug-in slot. */
-    const Asset* wetReference (const AudioDoctorWorkspaceState& state, int pluginSlot)
-    {
-        if (const auto* reference = state.renderReferences[(size_t) pluginSlot].get())
-            return reference;
-        return state.getFirstRoutedInputAsset (pluginSlot);
-    }
-
     /** The sample rate of the first stem that has an asset with a positive rate, else 48000. */
     double firstStemSampleRate (const AudioDoctorWorkspaceState& state)
     {
@@ -212,7 +204,7 @@ namespace
                 if (const auto* asset = state.getSource (dry))
                     route.inputNames.add (asset->name);
             route.wet = state.getSource (wetA + slot);
-            route.reference = wetReference (state, slot);
+            route.reference = state.getWetComparisonReference (slot);
             routing->setProperty (sourceSlotKey (wetA + slot), wetRouteToVar (route));
         }
         return juce::var (routing);
@@ -278,7 +270,7 @@ namespace
             for (int i = 0; i < 3; ++i)
                 csvSet.displayAssets[(size_t) i] = state.getDisplayAsset (i);
             for (int slot = 0; slot < numPluginSlots; ++slot)
-                csvSet.wetReferences[(size_t) slot] = wetReference (state, slot);
+                csvSet.wetReferences[(size_t) slot] = state.getWetComparisonReference (slot);
             if (! writeSourceCsvSet (dataFolder, csvSet, dataFiles, &message))
                 note (message);
 

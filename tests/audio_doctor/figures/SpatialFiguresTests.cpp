@@ -227,3 +227,24 @@ namespace
 
 } // namespace
 } // namespace veldranix::audio_doctor
+
+// The terrain panels of the Spatial Energy Terrain share the longest source's time axis while the lengths are within
+// a factor of eight (half a second beside two); a 2 s source beside an hour spans its own length on its panel.
+TEST (SpatialFigures, TerrainPanelsOfFarApartLengthsEachSpanTheirOwnLength)
+{
+    struct Case
+    {
+        double first, second, firstAxis, secondAxis;
+    };
+    for (const auto& c : { Case { 0.5, 2.0, 2.0, 2.0 }, Case { 2.0, 16.0, 16.0, 16.0 },
+                           Case { 2.0, 3600.0, 2.0, 3600.0 }, Case { 3600.0, 2.0, 3600.0, 2.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.first) + " s beside " + juce::String (c.second) + " s");
+        veldranix::audio_doctor::Asset a, b;
+        a.spatialHeatmap.durationSeconds = c.first;
+        b.spatialHeatmap.durationSeconds = c.second;
+        const std::vector<veldranix::audio_doctor::FigureSeries> series { { &a, "A", {}, 0 }, { &b, "B", {}, 1 } };
+        EXPECT_FLOAT_EQ (veldranix::audio_doctor::terrainPanelDuration (series, series[0]), (float) c.firstAxis);
+        EXPECT_FLOAT_EQ (veldranix::audio_doctor::terrainPanelDuration (series, series[1]), (float) c.secondAxis);
+    }
+}

@@ -499,3 +499,68 @@ TEST (AnalysisCharts, SpectrogramPanelsOfFarApartLengthsEachSpanTheirOwnLength)
     EXPECT_EQ (AnalysisCharts::panelSpanText (45.5), "0-45.5 s");
     EXPECT_EQ (AnalysisCharts::panelSpanText (3600.0), "0-3600 s");
 }
+
+// The Reverb chart's decay curves: lengths within a factor of eight share one time axis (2 s beside 10 s spans a
+// fifth of it); a 2 s decay beside an hour's is drawn on a chart of its own length beside the hour's, each curve
+// across its own chart rather than the 2 s one squeezed against the left edge.
+TEST (AnalysisCharts, DecayCurvesOfFarApartLengthsAreEachDrawnOnTheirOwnTimeAxis)
+{
+    const juce::Rectangle<float> plot (62.0f, 10.0f, 800.0f, 400.0f);
+    const auto decayArea = plot.withHeight (plot.getHeight() * 0.44f).toNearestInt();
+    const auto& colours = WorkspacePalette::of (WorkspaceTheme::dark).seriesColours;
+
+    // The leftmost and rightmost x where that colour is drawn in the decay chart, in all its rows or in its lower
+    // half only (where each curve ends, at -60 dB, and no legend at the top hides it).
+    const auto columnsOf = [&] (const juce::Image& image, juce::Colour colour, bool lowerHalf)
+    {
+        juce::Range<int> found;
+        bool any = false;
+        for (int y = lowerHalf ? decayArea.getCentreY() : decayArea.getY(); y < decayArea.getBottom(); ++y)
+            for (int x = decayArea.getX(); x < decayArea.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const auto distance = std::abs (c.getRed() - colour.getRed())
+                                      + std::abs (c.getGreen() - colour.getGreen())
+                                      + std::abs (c.getBlue() - colour.getBlue());
+                if (distance < 40)
+                {
+                    found = any ? found.getUnionWith (juce::Range<int> (x, x + 1)) : juce::Range<int> (x, x + 1);
+                    any = true;
+                }
+            }
+        return found;
+    };
+
+    struct Case
+    {
+        double first, second;
+        bool shared;
+    };
+    for (const auto& c : { Case { 2.0, 10.0, true }, Case { 2.0, 3600.0, false }, Case { 3600.0, 2.0, false } })
+    {
+        SCOPED_TRACE (juce::String (c.first) + " s beside " + juce::String (c.second) + " s");
+        const auto a = greenSpectrograms (c.first), b = greenSpectrograms (c.second);
+        AnalysisChartInputs inputs;
+        inputs.assets = { &a, &b, nullptr };
+        inputs.labels = { juce::String ("DRY A"), juce::String ("DRY B"), juce::String() };
+        EXPECT_EQ (AnalysisCharts::decayCurvesShareTimeAxis (inputs.assets), c.shared);
+
+        const auto image = paintChart (inputs, AnalysisView::reverbSpace, plot);
+        const auto firstEnd = (float) columnsOf (image, colours[0], true).getEnd();
+        const auto secondEnd = (float) columnsOf (image, colours[1], true).getEnd();
+        if (c.shared)
+        {
+            // one axis as long as the longer source: the 2 s curve ends a fifth of the way across
+            EXPECT_NEAR (firstEnd, plot.getX() + 0.2f * plot.getWidth(), 6.0f);
+            EXPECT_NEAR (secondEnd, plot.getRight(), 4.0f);
+            continue;
+        }
+
+        // side by side, each ending at the right edge of its own half, and nothing of either in the other's half
+        const auto half = (plot.getWidth() - 52.0f) / 2.0f;
+        EXPECT_NEAR (firstEnd, plot.getX() + half, 4.0f);
+        EXPECT_NEAR (secondEnd, plot.getRight(), 4.0f);
+        EXPECT_LT ((float) columnsOf (image, colours[0], false).getEnd(), plot.getX() + half + 2.0f);
+        EXPECT_GT ((float) columnsOf (image, colours[1], false).getStart(), plot.getX() + half + 50.0f);
+    }
+}

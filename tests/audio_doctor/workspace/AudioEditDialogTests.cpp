@@ -225,6 +225,10 @@ TEST (AudioEditDialog, TheWaveformShowsTheChannelMean)
     asset.analyse();
 
     Editor e (std::move (asset));
+    // The waveform is read on a worker of the dialog's own.
+    for (int waited = 0; ! e.editor.isWaveformRead() && waited < 60000; waited += 5)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (e.editor.isWaveformRead());
     juce::Image image (juce::Image::ARGB, e.editor.getWidth(), e.editor.getHeight(), true);
     {
         juce::Graphics g (image);
@@ -246,6 +250,7 @@ TEST (AudioEditDialog, TheWaveformShowsTheChannelMean)
     empty.name = "nothing";
     Editor none (std::move (empty));
     EXPECT_EQ (none.editor.getDurationSeconds(), 0.0);
+    EXPECT_TRUE (none.editor.isWaveformRead());
     juce::Image blank (juce::Image::ARGB, none.editor.getWidth(), none.editor.getHeight(), true);
     juce::Graphics g (blank);
     none.editor.paintEntireComponent (g, false);

@@ -4,6 +4,7 @@
 #include "audio_doctor/jobs/AudioDoctorJobRunner.h"
 #include "audio_doctor/workspace/AnalysisCharts.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
+#include "audio_doctor/workspace/state/WorkspaceExport.h"
 #include "audio_doctor/workspace/state/WorkspaceRenderer.h"
 #include "audio_doctor/workspace/state/WorkspaceTask.h"
 #include "platform/WorkerThread.h"
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 #include <mutex>
 #include <numeric>
 #include <system_error>
@@ -775,8 +777,9 @@ void expectSameComparison (const Asset& job, const Asset& workspace)
 
 // One WET, compared by a job and by the workspace: with its render reference (both rendered it), and without one
 // (a WET whose render input is not known, as after opening a project that does not say it), when both compare it
-// with the first DRY routed to its plug-in slot. The same readings, number for number; and with a routing whose first
-// DRY is not DRY A, the readings are not those against DRY A.
+// with the first DRY routed to its plug-in slot. The same readings, number for number, and the same apparent
+// attenuation in the job's manifest as in the workspace's export; and with a routing whose first DRY is not DRY A,
+// the readings are not those against DRY A.
 TEST (WorkspaceRender, TheWorkspaceAndAJobGiveAWetTheSameComparisonWithAndWithoutItsRenderReference)
 {
     struct Case
@@ -831,9 +834,24 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobGiveAWetTheSameComparisonWithAndWithou
         const Asset uncompared = *runner.getAsset (AudioDoctorJobRunner::wetAIndex);
         expectSameAudio (uncompared.buffer, h.wet (pluginA)->buffer);
 
+        // The apparent attenuation of WET A in the job's manifest and in the workspace's export: the same summary,
+        // and a valid one (both have a reference to compare with).
+        const auto expectSameAttenuation = [&] (const char* when)
+        {
+            SCOPED_TRACE (when);
+            const auto jobSummary = runner.renderRoutingToVar()["wetA"]["apparentAttenuation"];
+            const auto exported = exportManifestToVar (std::as_const (h.state), {}, {}, {}, {});
+            const auto workspaceSummary = exported["renderRouting"]["wetA"]["apparentAttenuation"];
+            ASSERT_TRUE (jobSummary.isObject());
+            ASSERT_TRUE (workspaceSummary.isObject());
+            EXPECT_TRUE ((bool) jobSummary["valid"]) << jobSummary["reason"].toString();
+            EXPECT_EQ (juce::JSON::toString (jobSummary, true), juce::JSON::toString (workspaceSummary, true));
+        };
+
         // With the render reference.
         runner.computeWetComparisons();
         expectSameComparison (*runner.getAsset (AudioDoctorJobRunner::wetAIndex), *h.wet (pluginA));
+        expectSameAttenuation ("with the render reference");
 
         // Without: the job's WET as it came from its render, no render reference on either side.
         runner.placeAsset (AudioDoctorJobRunner::wetAIndex, std::make_shared<Asset> (uncompared));
@@ -844,10 +862,12 @@ TEST (WorkspaceRender, TheWorkspaceAndAJobGiveAWetTheSameComparisonWithAndWithou
         h.state.refreshWetComparisons();
         const auto& jobWet = *runner.getAsset (AudioDoctorJobRunner::wetAIndex);
         expectSameComparison (jobWet, *h.wet (pluginA));
+        expectSameAttenuation ("without a render reference");
 
         // The reference both took is the first routed DRY: DRY B here, read per its own second of sound.
         const auto firstRouted = c.mix ? dryA : dryB;
         EXPECT_EQ (h.state.getWetComparisonReference (pluginA), h.state.getSource (firstRouted));
+        EXPECT_EQ (runner.getWetComparisonReference (0), runner.getAsset (firstRouted));
         EXPECT_EQ (jobWet.spectrumSeconds, h.state.getSource (firstRouted)->spectrumSeconds);
         folder.deleteRecursively();
     }

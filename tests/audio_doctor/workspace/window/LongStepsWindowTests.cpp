@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::test;
@@ -286,5 +288,104 @@ TEST (LongStepsWindow, AFadeSentFromTheEditDialogIsMadeOnTheWorker)
         rig.reset();
         EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000)) << "the work left behind ended";
         std::cout << "A quit while the edit ran: " << quitMs << " ms" << std::endl;
+    }
+}
+
+namespace
+{
+/** Where the edit dialogs read their waveforms, and a hold that keeps a reading from starting until the test lets
+    it go (never longer than a minute), so that what the window does meanwhile is seen whatever the machine's pace. */
+struct WaveformWatch
+{
+    static inline std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+    static inline std::atomic<bool> holding { false };
+
+    explicit WaveformWatch (bool hold)
+    {
+        onMessageThread = 0;
+        elsewhere = 0;
+        holding = hold;
+        AudioEditComponent::setWaveformWatch (
+            []
+            {
+            auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+            (manager != nullptr && manager->isThisTheMessageThread() ? onMessageThread : elsewhere).fetch_add (1);
+            for (int waited = 0; holding.load() && waited < 60000; waited += 2)
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        });
+    }
+    ~WaveformWatch()
+    {
+        holding = false;
+        AudioEditComponent::setWaveformWatch (nullptr);
+    }
+};
+} // namespace
+
+// The edit dialog of a long DRY A opens at once on the very asset of the slot (no copy of it) and reads the waveform
+// it draws on a worker: while the reading runs, the window answers messages and the dialog its keys, its panel saying
+// that the waveform is being read; then the waveform is drawn. A dialog closed while it reads returns without
+// waiting for it, and the reading left behind ends on its own.
+TEST (LongStepsWindow, TheEditDialogOfALongSourceReadsItsWaveformOnAWorker)
+{
+    Rig rig;
+    auto& content = *rig.content;
+    ASSERT_TRUE (loadAndWait (content, pinkNoiseMinutes (longMinutes, 1), dryA));
+    const auto* source = content.getState().getSource (dryA);
+
+    {
+        WaveformWatch watch (true);
+        veldranix::test::MessageThreadGaps heartbeat;
+        const auto openMs = veldranix::test::ownMillisecondsOf ([&] { content.openEditWindow (dryA); });
+        ASSERT_NE (content.getEditWindow(), nullptr);
+        auto* editor = content.getEditWindow()->getEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (&editor->getSource(), source) << "the dialog copied the source";
+        ASSERT_TRUE (pumpWorkUntil (
+            [] { return WaveformWatch::elsewhere.load() + WaveformWatch::onMessageThread.load() > 0; }, 60000));
+
+        // The reading is held: the window answers and the dialog takes its keys meanwhile.
+        auto answered = std::make_shared<int> (0);
+        for (int posted = 0; posted < 20; ++posted)
+            juce::MessageManager::callAsync ([answered] { ++*answered; });
+        EXPECT_TRUE (pumpWorkUntil ([answered] { return *answered == 20; }, 60000));
+        findChild<juce::TextButton> (*editor, "fadeInButton").triggerClick();
+        EXPECT_TRUE (
+            pumpWorkUntil ([editor] { return editor->getFadeInMs() == AudioEditComponent::fadeInPresetMs; }, 60000));
+        EXPECT_FALSE (editor->isWaveformRead());
+        settle (100);
+        save (content.getEditWindow()->createComponentSnapshot (content.getEditWindow()->getLocalBounds()),
+              "edit_dialog_long_source_reading.png");
+
+        WaveformWatch::holding = false;
+        ASSERT_TRUE (pumpWorkUntil ([editor] { return editor->isWaveformRead(); }, 600000));
+        settle (100);
+        heartbeat.stop();
+        save (content.getEditWindow()->createComponentSnapshot (content.getEditWindow()->getLocalBounds()),
+              "edit_dialog_long_source_read.png");
+        EXPECT_EQ (WaveformWatch::elsewhere.load(), 1);
+        EXPECT_EQ (WaveformWatch::onMessageThread.load(), 0) << "the waveform was read on the message thread";
+        EXPECT_EQ (*answered, 20);
+        std::cout << "The edit dialog of a " << longMinutes << " min DRY A: opened in " << openMs
+                  << " ms of the message thread's own time; its longest answer while the waveform was read "
+                  << heartbeat.longest() << " ms (its own " << heartbeat.longestOwn() << " ms)" << std::endl;
+    }
+
+    // Closed while it reads: the close returns at once, the reading ends on its own.
+    {
+        WaveformWatch watch (true);
+        content.openEditWindow (dryA);
+        ASSERT_TRUE (pumpWorkUntil ([] { return WaveformWatch::elsewhere.load() > 0; }, 60000));
+        // The reading stays held until the dialog is gone: a close that waited for it would not end.
+        veldranix::test::MessageThreadGaps heartbeat;
+        content.getEditWindow()->closeButtonPressed();
+        EXPECT_TRUE (pumpWorkUntil ([&content] { return content.getEditWindow() == nullptr; }, 20000));
+        heartbeat.stop();
+        EXPECT_TRUE (WaveformWatch::holding.load());
+        WaveformWatch::holding = false;
+        EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000))
+            << "the reading left behind ended";
+        std::cout << "The edit dialog closed while it read: the message thread's longest answer " << heartbeat.longest()
+                  << " ms (its own " << heartbeat.longestOwn() << " ms)" << std::endl;
     }
 }
