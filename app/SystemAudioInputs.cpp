@@ -136,7 +136,12 @@ juce::AudioIODevice* SystemAudioInputs::createDevice (const juce::String& output
     const auto input = inputs.contains (inputDeviceName) ? inputDeviceName : juce::String();
     if (output.isEmpty() && input.isEmpty())
         return nullptr;
-    return system->createDevice (output, input); // (it opens the devices to look at them)
+    // A device with an input opens its input alone: the program plays nothing, and the framework's device thread
+    // waits for its output after every block it reads (up to 2 s in a wait for the output's room), so an output
+    // that falls behind or stalls would hold the input back until the input's own buffer overflows and audio is
+    // lost.
+    return system->createDevice (input.isNotEmpty() ? juce::String() : output,
+                                 input); // (it opens the devices to look at them)
 }
 
 void SystemAudioInputs::install (juce::AudioDeviceManager& manager)

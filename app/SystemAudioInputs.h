@@ -28,6 +28,8 @@ public:
     int getDefaultDeviceIndex (bool forInput) const override;
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
     bool hasSeparateInputsAndOutputs() const override;
+    /** A device of the offered names. With an input, it opens that input alone, whatever output is named (the
+        program plays nothing); an output alone opens only when no input is named. */
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName,
                                        const juce::String& inputDeviceName) override;
 
