@@ -55,6 +55,7 @@ juce::String recordFromThePacedDevice (double seconds, double pauseSeconds, doub
         ADD_FAILURE() << "the device did not open: " << failure.error;
         return {};
     }
+    EXPECT_TRUE (open->getActiveOutputChannels().isZero()); // the program plays nothing
     const auto rate = open->getCurrentSampleRate();
 
     juce::AudioProcessorPlayer player;
