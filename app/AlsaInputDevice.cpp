@@ -157,17 +157,18 @@ juce::String AlsaInputDevice::open (const juce::BigInteger& inputChannels, const
         return fail ("no sample format it reads", -EINVAL);
     auto r = (unsigned int) sampleRate;
     auto period = (snd_pcm_uframes_t) bufferSizeSamples;
-    unsigned int periods = 4;
     int dir = 0;
     if ((err = snd_pcm_hw_params_set_format (h, hw, chosen->format)) < 0
         || (err = snd_pcm_hw_params_set_channels (h, hw, wanted)) < 0
         || (err = snd_pcm_hw_params_set_rate_near (h, hw, &r, nullptr)) < 0
-        || (err = snd_pcm_hw_params_set_periods_near (h, hw, &periods, &dir)) < 0
-        || (err = snd_pcm_hw_params_set_period_size_near (h, hw, &period, &dir)) < 0
-        || (err = snd_pcm_hw_params (h, hw)) < 0)
+        || (err = snd_pcm_hw_params_set_period_size_near (h, hw, &period, &dir)) < 0)
         return fail ("its rate, channels and block", err);
+    // The device's buffer holds a quarter of a second (or four blocks): a thread that comes late, as on a busy
+    // machine, loses nothing. (An input's delay is its block, however long the buffer.)
+    auto buffer = juce::jmax ((snd_pcm_uframes_t) 4 * period, (snd_pcm_uframes_t) (r / 4));
+    if ((err = snd_pcm_hw_params_set_buffer_size_near (h, hw, &buffer)) < 0 || (err = snd_pcm_hw_params (h, hw)) < 0)
+        return fail ("its buffer", err);
     snd_pcm_hw_params_get_period_size (hw, &period, &dir);
-    snd_pcm_hw_params_get_periods (hw, &periods, &dir);
 
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca (&sw);
@@ -180,7 +181,7 @@ juce::String AlsaInputDevice::open (const juce::BigInteger& inputChannels, const
     handle = h;
     rate = (double) r;
     periodFrames = (int) period;
-    latency = (int) period * ((int) periods - 1);
+    latency = (int) period;
     bitDepth = chosen->bits;
     sampleBytes = chosen->bytes;
     format = (int) chosen->format;
@@ -240,6 +241,11 @@ void AlsaInputDevice::stop()
 
 bool AlsaInputDevice::recover (int err)
 {
+    // A wait that failed tells no more than an error: the device's state tells an overrun or a suspend.
+    if (const auto state = snd_pcm_state (pcm (handle)); state == SND_PCM_STATE_XRUN)
+        err = -EPIPE;
+    else if (state == SND_PCM_STATE_SUSPENDED)
+        err = -ESTRPIPE;
     if (err == -EPIPE)
         ++overruns;
     if (err != -EPIPE && err != -ESTRPIPE && err != -EINTR)
@@ -273,16 +279,25 @@ void AlsaInputDevice::capture()
     if (snd_pcm_start (h) < 0 && ! recover (-EPIPE))
         return;
 
-    while (! thread.threadShouldExit())
+    for (int failedWaits = 0; ! thread.threadShouldExit();)
     {
         const auto ready = snd_pcm_wait (h, 100);
         if (thread.threadShouldExit())
             break;
         if (ready < 0)
         {
-            if (! recover (ready))
-                break; // the device is gone
-            continue;
+            // A device that still runs is read (what it has tells an overrun); one that stopped is recovered, and one
+            // that cannot be (unplugged) or only fails is left.
+            if (const auto state = snd_pcm_state (h); state != SND_PCM_STATE_RUNNING || ++failedWaits > 100)
+            {
+                if (! recover (ready))
+                    break;
+                continue;
+            }
+        }
+        else
+        {
+            failedWaits = 0;
         }
 
         auto avail = snd_pcm_avail_update (h);

@@ -49,7 +49,7 @@ public:
 private:
     struct CaptureThread : juce::Thread
     {
-        explicit CaptureThread (AlsaInputDevice& d) : juce::Thread ("VELDRANIX ALSA input"), device (d) {}
+        explicit CaptureThread (AlsaInputDevice& d) : juce::Thread ("ALSA input"), device (d) {}
         void run() override { device.capture(); }
         AlsaInputDevice& device;
     };

@@ -4,6 +4,8 @@
      pace        the clock's speed against real time (default 1; 0.5: an output that takes audio at half its rate)
      pause_file  while a file of this name exists the clock stands still: the time it stands is audio the device
                  never delivers (as a device that stalls)
+     period      the only block it takes, in frames (then only two channels of 32-bit float: a device whose block is
+                 fixed, as some cards' and sound servers' are)
    An input read too late (more than its buffer behind the clock) is an overrun, told as the sound library tells it. */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -137,7 +139,10 @@ static int pacedPollRevents (snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned 
     }
     const snd_pcm_sframes_t avail = available (p, p->running ? advance (p) : (snd_pcm_uframes_t) p->clock);
     if (io->stream == SND_PCM_STREAM_CAPTURE && avail > (snd_pcm_sframes_t) io->buffer_size)
+    {
+        snd_pcm_ioplug_set_state (io, SND_PCM_STATE_XRUN); /* as a card tells an overrun */
         *revents = POLLERR;
+    }
     else if (avail >= (snd_pcm_sframes_t) io->period_size)
         *revents = io->stream == SND_PCM_STREAM_CAPTURE ? POLLIN : POLLOUT;
     else
@@ -168,6 +173,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC (veldranix_paced)
     (void) root;
     double pace = 1.0;
     const char* pauseFile = NULL;
+    long period = 0;
     snd_config_iterator_t i, next;
     snd_config_for_each (i, next, conf)
     {
@@ -180,6 +186,12 @@ SND_PCM_PLUGIN_DEFINE_FUNC (veldranix_paced)
         if (strcmp (id, "pace") == 0)
         {
             if (snd_config_get_ireal (n, &pace) < 0 || pace <= 0.0)
+                return -EINVAL;
+            continue;
+        }
+        if (strcmp (id, "period") == 0)
+        {
+            if (snd_config_get_integer (n, &period) < 0 || period < 16 || period > 8192)
                 return -EINVAL;
             continue;
         }
@@ -226,10 +238,12 @@ SND_PCM_PLUGIN_DEFINE_FUNC (veldranix_paced)
     static const unsigned int formats[] = { SND_PCM_FORMAT_FLOAT_LE, SND_PCM_FORMAT_S16_LE };
     static const unsigned int rates[] = { 44100, 48000 };
     if ((err = snd_pcm_ioplug_set_param_list (&p->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0
-        || (err = snd_pcm_ioplug_set_param_list (&p->io, SND_PCM_IOPLUG_HW_FORMAT, 2, formats)) < 0
-        || (err = snd_pcm_ioplug_set_param_minmax (&p->io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 2)) < 0
+        || (err = snd_pcm_ioplug_set_param_list (&p->io, SND_PCM_IOPLUG_HW_FORMAT, period > 0 ? 1 : 2, formats)) < 0
+        || (err = snd_pcm_ioplug_set_param_minmax (&p->io, SND_PCM_IOPLUG_HW_CHANNELS, period > 0 ? 2 : 1, 2)) < 0
         || (err = snd_pcm_ioplug_set_param_list (&p->io, SND_PCM_IOPLUG_HW_RATE, 2, rates)) < 0
-        || (err = snd_pcm_ioplug_set_param_minmax (&p->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64, 65536)) < 0
+        || (err = snd_pcm_ioplug_set_param_minmax (&p->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES,
+                                                   period > 0 ? (unsigned int) period * 8 : 64,
+                                                   period > 0 ? (unsigned int) period * 8 : 65536)) < 0
         || (err = snd_pcm_ioplug_set_param_minmax (&p->io, SND_PCM_IOPLUG_HW_PERIODS, 2, 64)) < 0)
     {
         snd_pcm_ioplug_delete (&p->io);
