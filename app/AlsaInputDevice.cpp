@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
+#include <poll.h>
 #include <cstring>
 
 namespace
@@ -196,6 +197,13 @@ juce::String AlsaInputDevice::open (const juce::BigInteger& inputChannels, const
             activeInputs.setBit (c);
             callbackInputs.push_back (channels.getReadPointer (c));
         }
+    pollFds.assign ((size_t) juce::jmax (0, snd_pcm_poll_descriptors_count (h)), pollfd {});
+    if (pollFds.empty() || snd_pcm_poll_descriptors (h, pollFds.data(), (unsigned int) pollFds.size()) < 0)
+    {
+        snd_pcm_close (h);
+        handle = nullptr;
+        return error = "The input device \"" + pcmId + "\" cannot be waited for.";
+    }
     overruns = 0;
     thread.startThread (juce::Thread::Priority::high);
     return {};
@@ -278,19 +286,26 @@ void AlsaInputDevice::capture()
     auto* h = pcm (handle);
     if (snd_pcm_start (h) < 0 && ! recover (-EPIPE))
         return;
+    if (pollFds.empty())
+        return;
 
     for (int failedWaits = 0; ! thread.threadShouldExit();)
     {
-        const auto ready = snd_pcm_wait (h, 100);
+        // One wait of at most 100 ms each time round (the sound library's own wait starts again after every wake that
+        // brings no audio, as a device whose clock ticks but delivers nothing gives, and would never return).
+        const auto woken = ::poll (pollFds.data(), (nfds_t) pollFds.size(), 100);
         if (thread.threadShouldExit())
             break;
-        if (ready < 0)
+        unsigned short revents = 0;
+        if (woken > 0 && snd_pcm_poll_descriptors_revents (h, pollFds.data(), (unsigned int) pollFds.size(), &revents) < 0)
+            revents = POLLERR;
+        if ((revents & POLLERR) != 0)
         {
             // A device that still runs is read (what it has tells an overrun); one that stopped is recovered, and one
             // that cannot be (unplugged) or only fails is left.
             if (const auto state = snd_pcm_state (h); state != SND_PCM_STATE_RUNNING || ++failedWaits > 100)
             {
-                if (! recover (ready))
+                if (! recover (-EIO))
                     break;
                 continue;
             }
@@ -299,6 +314,8 @@ void AlsaInputDevice::capture()
         {
             failedWaits = 0;
         }
+        if ((revents & (POLLIN | POLLERR)) == 0 && woken != 0)
+            continue;
 
         auto avail = snd_pcm_avail_update (h);
         if (avail < 0)

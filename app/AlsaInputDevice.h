@@ -5,11 +5,13 @@
 #include <atomic>
 #include <vector>
 
+#include <poll.h>
+
 /** An input of the system's sound library (an ALSA capture device) opened on its own: no output, which the program
     does not play, so that nothing but the input paces the audio thread.
 
     The audio thread starts the capture at once, waits for the device at most 100 ms at a time (so a close is
-    answered within that, whatever the device does) and hands every period it reads to the callback. An overrun (the
+    answered within that, whatever the device does, stalled or gone) and hands every period it reads to the callback. An overrun (the
     input was not read in time) is counted (getXRunCount) and the capture goes on. The thread allocates nothing and
     takes no lock: the callback is handed over through atomics. */
 class AlsaInputDevice : public juce::AudioIODevice
@@ -68,6 +70,7 @@ private:
     int periodFrames = 0, latency = 0, bitDepth = 0, deviceChannels = 0, sampleBytes = 0, format = 0;
     bool started = false;
 
+    std::vector<pollfd> pollFds; // the device's, for the thread's waits
     std::vector<char> interleaved;
     juce::AudioBuffer<float> channels;
     std::vector<const float*> callbackInputs;

@@ -80,9 +80,15 @@ juce::String recordFromThePacedDevice (double seconds, double pauseSeconds, doub
               << ": " << rig.processor->recorder.lastRecordedFrames << " frames (" << heldSeconds << " s)" << std::endl;
 
     manager.removeAudioCallback (&player);
+    // Closed while the input stands still (its clock ticks, but brings nothing): the close is answered all the same
+    // (a wait for the device that starts again on every tick would never end).
+    device.stall (pauseSeconds > 0.0);
     const auto closedFrom = juce::Time::getMillisecondCounterHiRes();
     manager.closeAudioDevice();
-    std::cout << "closed in " << juce::Time::getMillisecondCounterHiRes() - closedFrom << " ms" << std::endl;
+    const auto closeMs = juce::Time::getMillisecondCounterHiRes() - closedFrom;
+    std::cout << "closed in " << closeMs << " ms" << std::endl;
+    EXPECT_LT (closeMs, 1000.0);
+    device.stall (false);
     juce::String said = rig.notices.joinIntoString ("\n") + rig.infos.joinIntoString ("\n");
     rig.editor.reset();
     rig.processor->deviceManager = nullptr;
