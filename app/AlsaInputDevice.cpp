@@ -60,8 +60,7 @@ float sampleAt (const unsigned char* p, snd_pcm_format_t format) noexcept
 }
 } // namespace
 
-AlsaInputDevice::AlsaInputDevice (const juce::String& deviceName, const juce::String& typeName,
-                                  const juce::String& id)
+AlsaInputDevice::AlsaInputDevice (const juce::String& deviceName, const juce::String& typeName, const juce::String& id)
     : juce::AudioIODevice (deviceName, typeName), pcmId (id)
 {
     snd_pcm_t* probe = nullptr;
@@ -297,7 +296,8 @@ void AlsaInputDevice::capture()
         if (thread.threadShouldExit())
             break;
         unsigned short revents = 0;
-        if (woken > 0 && snd_pcm_poll_descriptors_revents (h, pollFds.data(), (unsigned int) pollFds.size(), &revents) < 0)
+        if (woken > 0
+            && snd_pcm_poll_descriptors_revents (h, pollFds.data(), (unsigned int) pollFds.size(), &revents) < 0)
             revents = POLLERR;
         if ((revents & POLLERR) != 0)
         {

@@ -107,7 +107,8 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
         pace.onRestChanged = [] (bool resting) { platform::WindowFrameClock::setResting (resting); };
         platform::WindowFrameClock::setResting (pace.isAtRest());
         // The paced timers keep step with the frame clock: a frame and their tick wake the program once.
-        frameClock = std::make_unique<juce::VBlankAttachment> (this, [] { DisplayPace::getInstance().noteFrameClockTick(); });
+        frameClock =
+            std::make_unique<juce::VBlankAttachment> (this, [] { DisplayPace::getInstance().noteFrameClockTick(); });
         pace.allowRest (true);
         userActivity = std::make_unique<UserActivity> (*this);
     }

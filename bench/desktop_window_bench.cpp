@@ -269,8 +269,8 @@ struct LiveInput
         if (kind >= 2)
         {
             config.replaceWithText (juce::String ("pcm_type.veldranix_paced { lib \"") + VELDRANIX_PACED_ALSA_PLUGIN
-                                    + "\" }\npcm.!default { type veldranix_paced"
-                                    + (kind == 3 ? " period 32" : "") + " }\n");
+                                    + "\" }\npcm.!default { type veldranix_paced" + (kind == 3 ? " period 32" : "")
+                                    + " }\n");
             return;
         }
 #endif
@@ -607,7 +607,14 @@ void BM_DesktopLiveInput (benchmark::State& state)
                               + " times a second (goal: 150), load " + juce::String (loadAverage(), 1))
                                  .toRawUTF8());
 }
-BENCHMARK (BM_DesktopLiveInput)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_DesktopLiveInput)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->Arg (3)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kSecond);
 
 BENCHMARK (BM_DesktopIdleWakeups)
     ->Arg (0)

@@ -43,9 +43,9 @@ TEST (DisplayPace, ThePacedTimersTickWithTheFrameClock)
         Probe frameClock (
             [&]
             {
-                frames.push_back (now());
-                pace.noteFrameClockTick();
-            });
+            frames.push_back (now());
+            pace.noteFrameClockTick();
+        });
         frameClock.startTimer (DisplayPace::activeIntervalMs);
 
         veldranix::test::pumpUntil ([&] { return frames.size() >= 30; }, 20000);

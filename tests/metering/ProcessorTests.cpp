@@ -107,10 +107,9 @@ TEST (Processor, ThePeaksOfEveryBlockSinceTheLastReadingAreHeldForIt)
     // Ten blocks of 32 frames: one peak of 0.5 on the left in the third block, 0.25 on the right in the ninth, the
     // rest quiet.
     const auto signal = makeSignal (320,
-                                    [] (int i)
-                                    {
-                                        return std::pair { i == 70 ? 0.5f : 0.01f, i == 260 ? -0.25f : 0.01f };
-                                    });
+                                    [] (int i) {
+        return std::pair { i == 70 ? 0.5f : 0.01f, i == 260 ? -0.25f : 0.01f };
+    });
     rig.run (signal);
     EXPECT_NEAR (p.peakLeftDb.load(), -40.0f, 0.01f); // the last block alone
     const auto [left, right] = p.takeHeldPeaksDb();
