@@ -117,7 +117,8 @@ TEST (LiveInputRecording, ARecordingHoldsTheAudioThatArrivedAndSaysWhatDidNot)
         EXPECT_TRUE (said.contains (". Input was lost: ")) << said;
         const auto lost = said.fromFirstOccurrenceOf ("Input was lost: ", false, false).getDoubleValue();
         EXPECT_GE (lost, 0.8) << said;
-        EXPECT_LE (lost, 1.3) << said;
+        // (What a busy machine adds is told too: an overrun, its buffer of a quarter second lost with it.)
+        EXPECT_LE (lost, said.contains ("overrun") ? 1.6 : 1.3) << said;
         EXPECT_NEAR (span - held, lost, 0.02) << said;
     }
 }
