@@ -105,6 +105,10 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
         // At rest the timers slow down and the windows' frame clock with them; what is drawn or done wakes them.
         auto& pace = DisplayPace::getInstance();
         pace.onRestChanged = [] (bool resting) { platform::WindowFrameClock::setResting (resting); };
+        platform::WindowFrameClock::setResting (pace.isAtRest());
+        // The paced timers keep step with the frame clock: a frame and their tick wake the program once.
+        frameClock =
+            std::make_unique<juce::VBlankAttachment> (this, [] { DisplayPace::getInstance().noteFrameClockTick(); });
         pace.allowRest (true);
         userActivity = std::make_unique<UserActivity> (*this);
     }
@@ -119,9 +123,11 @@ DesktopPetWindow::~DesktopPetWindow()
     compositorWatch.reset();
     userActivity.reset();
     shapedFrames.release();
+    frameClock.reset();
     auto& pace = DisplayPace::getInstance();
     pace.allowRest (false);
     pace.onRestChanged = nullptr;
+    platform::WindowFrameClock::release();
     removeMouseListener (this);
     deleteEditor();
     pluginHolder.reset();

@@ -88,6 +88,8 @@ private:
     /** The one-bit frames and their shape, sent to the display together while no compositing manager runs. */
     platform::WindowShapedFrames shapedFrames;
     std::unique_ptr<UserActivity> userActivity;
+    /** The windows' frame clock, which the display's paced timers keep step with. */
+    std::unique_ptr<juce::VBlankAttachment> frameClock;
     std::function<void()> afterFirstPaint;
     /** Runs what waited for the first frame once the frame has settled. It is the window's own: a call still waiting
         when the program ends (a display lost right after the first frame) goes with the window, where a

@@ -1,5 +1,7 @@
 #include "app/SystemAudioInputs.h"
 
+#include "app/AlsaInputDevice.h"
+
 #include <alsa/asoundlib.h>
 
 namespace
@@ -40,6 +42,55 @@ juce::StringArray namesOfPlugins()
     }
     snd_device_name_free_hint (hints);
     return names;
+}
+
+/** The sound library's names (ids) of the framework type's inputs, in the order and with the names it gives them
+    (made the same way); empty when they do not come out as the framework listed them. */
+juce::StringArray idsOfInputs (const juce::StringArray& systemInputs)
+{
+    juce::StringArray names, ids, outputIds;
+    void** hints = nullptr;
+    if (snd_device_name_hint (-1, "pcm", &hints) == 0 && hints != nullptr)
+    {
+        for (auto** h = (char**) hints; *h != nullptr; ++h)
+        {
+            const auto id = hint (*h, "NAME");
+            const auto ioid = hint (*h, "IOID");
+            if (id.isEmpty() || id.startsWith ("default:") || id.startsWith ("sysdefault:") || id.startsWith ("plughw:")
+                || id == "null")
+                continue;
+            auto name = hint (*h, "DESC").replace ("\n", "; ");
+            if (name.isEmpty())
+                name = id;
+            if (ioid != "Input" && ! id.startsWith ("dsnoop"))
+                outputIds.add (id);
+            if (ioid != "Output" && ! id.startsWith ("dmix"))
+            {
+                names.add (name);
+                ids.add (id);
+            }
+        }
+        snd_device_name_free_hint (hints);
+    }
+    // The default device and the sound server's, when the framework found them as inputs, first.
+    if (! outputIds.contains ("default") && systemInputs.contains ("Default ALSA Input"))
+    {
+        names.add ("Default ALSA Input");
+        ids.add ("default");
+    }
+    if (! outputIds.contains ("pulse") && systemInputs.contains ("Pulseaudio input"))
+    {
+        names.add ("Pulseaudio input");
+        ids.add ("pulse");
+    }
+    for (const auto* first : { "pulse", "default" })
+    {
+        const auto index = ids.indexOf (first);
+        ids.move (index, 0);
+        names.move (index, 0);
+    }
+    names.appendNumbersToDuplicates (false, true);
+    return names == systemInputs ? ids : juce::StringArray();
 }
 
 juce::StringArray without (const juce::StringArray& names, const juce::StringArray& left)
@@ -90,6 +141,7 @@ void SystemAudioInputs::scanForDevices()
 
     systemInputs = system->getDeviceNames (true);
     systemOutputs = system->getDeviceNames (false);
+    systemInputIds = idsOfInputs (systemInputs);
     const auto plugins = namesOfPlugins();
     inputs = without (systemInputs, plugins);
     outputs = without (systemOutputs, plugins);
@@ -115,6 +167,8 @@ int SystemAudioInputs::getIndexOfDevice (juce::AudioIODevice* device, bool asInp
 {
     if (system == nullptr)
         return -1;
+    if (auto* input = dynamic_cast<AlsaInputDevice*> (device))
+        return asInput ? inputs.indexOf (input->getName()) : -1;
     const auto index = system->getIndexOfDevice (device, asInput);
     if (index < 0)
         return -1;
@@ -136,7 +190,15 @@ juce::AudioIODevice* SystemAudioInputs::createDevice (const juce::String& output
     const auto input = inputs.contains (inputDeviceName) ? inputDeviceName : juce::String();
     if (output.isEmpty() && input.isEmpty())
         return nullptr;
-    return system->createDevice (output, input); // (it opens the devices to look at them)
+    // A device with an input opens its input alone: the program plays nothing. (The framework's device, given an
+    // output, waits for the output after every block it reads, up to 2 s, so an output that falls behind or stalls
+    // holds the input back until the input's buffer overflows; given none, it waits up to 2 s for an input it has
+    // not started.)
+    if (input.isNotEmpty())
+        if (const auto id = systemInputIds[systemInputs.indexOf (input)]; id.isNotEmpty())
+            return new AlsaInputDevice (input, getTypeName(), id);
+    return system->createDevice (input.isNotEmpty() ? juce::String() : output,
+                                 input); // (it opens the devices to look at them)
 }
 
 void SystemAudioInputs::install (juce::AudioDeviceManager& manager)

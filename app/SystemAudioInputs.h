@@ -28,6 +28,8 @@ public:
     int getDefaultDeviceIndex (bool forInput) const override;
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override;
     bool hasSeparateInputsAndOutputs() const override;
+    /** A device of the offered names. With an input, it opens that input alone (an AlsaInputDevice), whatever
+        output is named (the program plays nothing); an output alone opens only when no input is named. */
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName,
                                        const juce::String& inputDeviceName) override;
 
@@ -43,4 +45,5 @@ public:
 private:
     std::unique_ptr<juce::AudioIODeviceType> system;
     juce::StringArray inputs, outputs, systemInputs, systemOutputs;
+    juce::StringArray systemInputIds; ///< the sound library's name of each of systemInputs (none when unknown)
 };

@@ -13,7 +13,8 @@
 //   150 a second in all threads together. Reports the busiest thread's share too.
 //
 // - DesktopLiveInput: the idle program with the mascot alone and a live input: the system's default device reads a
-//   sine from a pipe the benchmark feeds at the pace of 44.1 kHz (/0), or is ALSA's unpaced null device (/1). Over
+//   sine from a pipe the benchmark feeds at the pace of 44.1 kHz (/0), is ALSA's unpaced null device (/1), or a device
+//   that keeps time as a card does (the tests' paced ALSA plug-in) in blocks of its choice (/2) or of 32 frames (/3). Over
 //   20 s: how often the message thread wakes a second, how often all threads do, and the share of one core the
 //   program takes. Goal: the message thread wakes at most 150 times a second (the meters' frame rate needs about 60),
 //   whatever the device's pace.
@@ -258,9 +259,21 @@ BENCHMARK (BM_DesktopStartToFirstPaint)->UseManualTime()->Iterations (5)->Unit (
     time), or, unpaced, ALSA's null device (it delivers as fast as it is read). */
 struct LiveInput
 {
-    LiveInput (const FreshHome& folders, bool paced)
+    /** /0: a pipe fed at the pace of 44.1 kHz; /1: ALSA's unpaced null device; /2 and /3: a device that keeps time as
+        a card does, in blocks of its own choice or only of 32 frames (1,378 a second). */
+    LiveInput (const FreshHome& folders, int kind)
     {
         const auto config = folders.home.getChildFile (".asoundrc");
+        const auto paced = kind != 1;
+#ifdef VELDRANIX_PACED_ALSA_PLUGIN
+        if (kind >= 2)
+        {
+            config.replaceWithText (juce::String ("pcm_type.veldranix_paced { lib \"") + VELDRANIX_PACED_ALSA_PLUGIN
+                                    + "\" }\npcm.!default { type veldranix_paced" + (kind == 3 ? " period 32" : "")
+                                    + " }\n");
+            return;
+        }
+#endif
         if (! paced)
         {
             config.replaceWithText ("pcm.!default { type null }\n");
@@ -545,12 +558,12 @@ void BM_DesktopLiveInput (benchmark::State& state)
         return;
     }
 
-    const auto paced = state.range (0) == 0;
+    const auto kind = (int) state.range (0);
     double messageThread = 0.0, all = 0.0, share = 0.0;
     for (auto _ : state)
     {
         FreshHome folders (false);
-        LiveInput input (folders, paced);
+        LiveInput input (folders, kind);
         Program program (folders);
         std::optional<xprobe::XTopWindow> window;
         if (! showAndSettle (Shown::mascot, window))
@@ -594,7 +607,14 @@ void BM_DesktopLiveInput (benchmark::State& state)
                               + " times a second (goal: 150), load " + juce::String (loadAverage(), 1))
                                  .toRawUTF8());
 }
-BENCHMARK (BM_DesktopLiveInput)->Arg (0)->Arg (1)->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_DesktopLiveInput)
+    ->Arg (0)
+    ->Arg (1)
+    ->Arg (2)
+    ->Arg (3)
+    ->UseManualTime()
+    ->Iterations (1)
+    ->Unit (benchmark::kSecond);
 
 BENCHMARK (BM_DesktopIdleWakeups)
     ->Arg (0)

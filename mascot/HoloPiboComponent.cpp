@@ -12,6 +12,8 @@
 #include "platform/SpecialFolders.h"
 #include "style/ProgramFileChooser.h"
 
+#include <tuple>
+
 unsigned int HoloPiboComponent::heldTickCounter = 0;
 
 //==============================================================================
@@ -168,11 +170,10 @@ bool HoloPiboComponent::isRecordingNow() const
     return paintAsRecording || processor.recorder.isRecording.load (std::memory_order_relaxed);
 }
 
-HoloPiboState::TickInput HoloPiboComponent::makeTickInput() const
+HoloPiboState::TickInput HoloPiboComponent::makeTickInput()
 {
     TickInput in;
-    in.peakLeftDb = processor.peakLeftDb.load (std::memory_order_relaxed);
-    in.peakRightDb = processor.peakRightDb.load (std::memory_order_relaxed);
+    std::tie (in.peakLeftDb, in.peakRightDb) = processor.takeHeldPeaksDb();
     in.recording = processor.recorder.isRecording.load (std::memory_order_relaxed);
     in.screenPosition = getScreenPosition();
     in.width = getWidth();

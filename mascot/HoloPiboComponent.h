@@ -60,8 +60,10 @@ public:
         reads), else null. */
     juce::FileChooserDialogBox* getFileDialog() const noexcept;
 
-    /** The snapshot of the world that one timer tick reads. */
-    TickInput makeTickInput() const;
+    /** The snapshot of the world that one timer tick reads. Its peaks are those of every block since the last
+        snapshot (taken from the processor's hold), so no peak between two ticks is lost however far apart they
+        come. */
+    TickInput makeTickInput();
 
     /** True while an analysis thread exists (running or finished but not yet replaced). */
     bool hasAnalysisThread() const noexcept { return analysisThread != nullptr; }

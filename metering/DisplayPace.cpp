@@ -1,6 +1,8 @@
 #include "metering/DisplayPace.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 DisplayPace& DisplayPace::getInstance()
 {
@@ -53,8 +55,23 @@ void DisplayPace::noteActivity()
         setResting (false);
 }
 
+void DisplayPace::noteFrameClockTick()
+{
+    const auto now = milliseconds();
+    const auto interval = (double) intervalMs();
+    const auto sinceFrame = now - std::exchange (lastFrameClockTick, now);
+    if (timers.empty() || std::abs (sinceFrame - interval) > 0.25 * interval)
+        return; // the frame clock keeps another pace (it follows a change of pace a tick later)
+    const auto offset = std::fmod (now - lastTick, interval);
+    if (offset <= inStepMs || offset >= interval - inStepMs)
+        return; // in step (the frame came in the timers' tick, before or after them)
+    restartAll();
+}
+
 void DisplayPace::timerCallback()
 {
+    // (Restarted with the paced timers, this ticks with them.)
+    lastTick = milliseconds();
     if (restAllowed && ! resting && milliseconds() - lastActivity >= restAfterMs)
         setResting (true);
 }

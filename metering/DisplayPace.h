@@ -30,6 +30,11 @@ public:
         keep the full pace; a lone frame now and then (a caret's blink) is not. */
     void noteFramePainted();
 
+    /** The windows' frame clock ticked (called from its tick). When it ticks at the pace's interval but out of step
+        with the paced timers, they are restarted now, so that from the next tick on a frame and the timers' ticks
+        fall together and wake the program once instead of each on its own. */
+    void noteFrameClockTick();
+
     /** Rest is allowed only while the program's desktop window shows (components on their own keep the full pace).
         Disallowing it ends a rest at once. */
     void allowRest (bool allowed);
@@ -43,6 +48,9 @@ public:
     /** The clock the pace reads (ms); tests put their own. */
     std::function<double()> milliseconds = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
+    /** How far apart (ms) a frame and the timers' tick may fall and still count as falling together. */
+    static constexpr double inStepMs = 3.0;
+
 private:
     DisplayPace() = default;
     void timerCallback() override;
@@ -50,7 +58,7 @@ private:
     void restartAll();
 
     std::vector<juce::Timer*> timers;
-    double lastActivity = 0.0, lastFrame = -1.0e9;
+    double lastActivity = 0.0, lastFrame = -1.0e9, lastTick = -1.0e9, lastFrameClockTick = -1.0e9;
     int framesInARow = 0;
     bool resting = false, restAllowed = false;
 };

@@ -244,11 +244,26 @@ int VELDRANIXAudioProcessor::loudestPair (const juce::AudioBuffer<float>& buffer
     return best;
 }
 
+std::pair<float, float> VELDRANIXAudioProcessor::takeHeldPeaksDb() noexcept
+{
+    return { levelDb (heldPeakLeft.exchange (0.0f, std::memory_order_relaxed)),
+             levelDb (heldPeakRight.exchange (0.0f, std::memory_order_relaxed)) };
+}
+
 void VELDRANIXAudioProcessor::publishBlockValues (int n) noexcept
 {
     // Block values.
     peakLeftDb.store (levelDb (sums.peakL), std::memory_order_relaxed);
     peakRightDb.store (levelDb (sums.peakR), std::memory_order_relaxed);
+    const auto raise = [] (std::atomic<float>& held, float peak) noexcept
+    {
+        auto current = held.load (std::memory_order_relaxed);
+        while (peak > current && ! held.compare_exchange_weak (current, peak, std::memory_order_relaxed))
+        {
+        }
+    };
+    raise (heldPeakLeft, sums.peakL);
+    raise (heldPeakRight, sums.peakR);
     truePeakLeftDb.store (levelDb (sums.truePeakL), std::memory_order_relaxed);
     truePeakRightDb.store (levelDb (sums.truePeakR), std::memory_order_relaxed);
     maxTruePeakLeft = std::max (maxTruePeakLeft, sums.truePeakL);

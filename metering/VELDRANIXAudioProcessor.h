@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 /** The program's audio processor: analyses one stereo input on the audio thread, publishes its measurements in
@@ -56,6 +57,11 @@ public:
         -90.0f
     }; ///< largest true peak of the left channel since the last prepare, dBTP
     std::atomic<float> maxTruePeakRightDb { -90.0f }; ///< same for the right channel
+
+    /** The sample peaks of the analysed pair (dBFS) over every block since the last call, left and right, and a new
+        hold from now on: a display that ticks less often than the device delivers blocks loses no peak. For one
+        reader (the mascot's glow); from no block since the last call, the floor (-90 dBFS). */
+    std::pair<float, float> takeHeldPeaksDb() noexcept;
 
     //==============================================================================
     AudioRecorder recorder;
@@ -148,6 +154,9 @@ public:
     juce::dsp::IIR::Filter<float> highBandLeft, highBandRight;
 
 private:
+    /** Sample peaks (linear) held since the last takeHeldPeaksDb: raised by the audio thread, taken by the reader. */
+    std::atomic<float> heldPeakLeft { 0.0f }, heldPeakRight { 0.0f };
+
     void analyseChunk (const float* left, const float* right, int n, int blockOffset) noexcept;
     // The steps of a block and of its chunks.
     /** The first channel of the analysed pair: 0, or with more than two inputs the complete pair of the highest

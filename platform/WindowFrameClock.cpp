@@ -43,37 +43,53 @@ namespace
     }
 } // namespace
 
-void WindowFrameClock::setResting (bool resting)
+namespace
 {
-    static std::vector<std::optional<double>> displayRates;
-    static bool slowed = false;
-    if (resting == slowed)
-        return;
-
-    // The framework keeps the displays it found; each window's clock takes the refresh rate of its display.
-    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
-    if (resting)
+    enum class Clock
     {
-        displayRates.clear();
-        for (auto& d : displays.displays)
+        display,
+        frame,
+        rest
+    };
+    Clock clockNow = Clock::display;
+    std::vector<std::optional<double>> displayRates;
+
+    void setClock (Clock clock)
+    {
+        if (clock == clockNow)
+            return;
+
+        // The framework keeps the displays it found; each window's clock takes the refresh rate of its display.
+        auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        if (clockNow == Clock::display)
         {
-            displayRates.push_back (d.verticalFrequencyHz);
-            d.verticalFrequencyHz = (double) restHz;
+            displayRates.clear();
+            for (auto& d : displays.displays)
+                displayRates.push_back (d.verticalFrequencyHz);
         }
-    }
-    else if ((size_t) displays.displays.size() == displayRates.size())
-    {
         for (int i = 0; i < displays.displays.size(); ++i)
-            displays.displays.getReference (i).verticalFrequencyHz = displayRates[(size_t) i];
-    }
-    slowed = resting;
+        {
+            auto& rate = displays.displays.getReference (i).verticalFrequencyHz;
+            if (clock == Clock::rest)
+                rate = (double) WindowFrameClock::restHz;
+            else if (clock == Clock::frame)
+                rate = (double) WindowFrameClock::frameHz;
+            else if ((size_t) i < displayRates.size())
+                rate = displayRates[(size_t) i];
+        }
+        clockNow = clock;
 
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* peer = desktop.getComponent (i)->getPeer())
-            askToReadRefreshRate (*peer);
-    if (auto* display = ownDisplay())
-        XFlush (display);
-}
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* peer = desktop.getComponent (i)->getPeer())
+                askToReadRefreshRate (*peer);
+        if (auto* display = ownDisplay())
+            XFlush (display);
+    }
+} // namespace
+
+void WindowFrameClock::setResting (bool resting) { setClock (resting ? Clock::rest : Clock::frame); }
+
+void WindowFrameClock::release() { setClock (Clock::display); }
 
 } // namespace veldranix::platform

@@ -240,3 +240,26 @@ TEST_F (LongFlacAnalysisTest, TheMascotGoesAtOnceWhileALongFlacOpens)
     std::cout << "the mascot went in " << took << " ms" << std::endl;
 }
 } // namespace
+
+// The mascot's glow reads the loudest peak of every block since its last tick: a peak in one of several blocks
+// between two ticks shows, though the last block before the tick is quiet.
+TEST (HoloPiboComponent, ATickReadsThePeakOfEveryBlockSinceTheLast)
+{
+    auto& processor = mascottest::ProcessorEnvironment::get();
+    HoloPiboComponent mascot (processor);
+    mascot.stopTimer();
+    (void) mascot.makeTickInput(); // what came before this test
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (const auto level : { 0.01f, 0.5f, 0.01f, 0.01f })
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (block.getWritePointer (c), level, 512);
+        processor.processBlock (block, midi);
+    }
+    const auto in = mascot.makeTickInput();
+    EXPECT_NEAR (in.peakLeftDb, -6.02f, 0.01f);
+    EXPECT_NEAR (in.peakRightDb, -6.02f, 0.01f);
+    EXPECT_EQ (mascot.makeTickInput().peakLeftDb, -90.0f); // nothing since
+}

@@ -96,6 +96,33 @@ TEST (Processor, BlockValuesOfSimpleSignals)
     EXPECT_EQ (rig.processor->lowBandDb.load(), -90.0f);
 }
 
+// A display that reads the peaks less often than blocks arrive (a tick of 16 ms takes several blocks of 32 frames)
+// reads the largest of every block since it last read them, however the peaks fall among the blocks.
+TEST (Processor, ThePeaksOfEveryBlockSinceTheLastReadingAreHeldForIt)
+{
+    MeterRig rig (48000.0, 32);
+    auto& p = *rig.processor;
+    EXPECT_EQ (p.takeHeldPeaksDb(), std::make_pair (-90.0f, -90.0f)); // no block yet
+
+    // Ten blocks of 32 frames: one peak of 0.5 on the left in the third block, 0.25 on the right in the ninth, the
+    // rest quiet.
+    const auto signal = makeSignal (320,
+                                    [] (int i) {
+        return std::pair { i == 70 ? 0.5f : 0.01f, i == 260 ? -0.25f : 0.01f };
+    });
+    rig.run (signal);
+    EXPECT_NEAR (p.peakLeftDb.load(), -40.0f, 0.01f); // the last block alone
+    const auto [left, right] = p.takeHeldPeaksDb();
+    EXPECT_NEAR (left, -6.0206f, 0.001f);
+    EXPECT_NEAR (right, -12.0412f, 0.001f);
+    // Taken: the next reading holds only what came after.
+    EXPECT_EQ (p.takeHeldPeaksDb(), std::make_pair (-90.0f, -90.0f));
+    rig.run (makeSignal (32, [] (int) { return std::pair { 0.1f, 0.01f }; }));
+    const auto [left2, right2] = p.takeHeldPeaksDb();
+    EXPECT_NEAR (left2, -20.0f, 0.001f);
+    EXPECT_NEAR (right2, -40.0f, 0.001f);
+}
+
 TEST (Processor, ZeroSampleBlockPublishesFloors)
 {
     MeterRig rig;
