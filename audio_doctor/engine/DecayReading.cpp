@@ -300,7 +300,7 @@ namespace
 
 double decayCurvePointStep (double baseSeconds, double secondsFromOrigin)
 {
-    return std::max (baseSeconds, std::abs (secondsFromOrigin) / 500.0);
+    return baseSeconds * std::max (1.0, std::abs (secondsFromOrigin) / decayCurveEvenSeconds);
 }
 
 double decayCurveSlope (const std::vector<CurvePoint>& curve, double fromSeconds, double toSeconds)

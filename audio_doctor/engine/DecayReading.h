@@ -79,9 +79,15 @@ namespace mono
     and the tail's end (the first point of the curve at -60 dB or below, else the curve's last). */
 void applyDecayReading (const DecayReading& reading, ReverbSpaceMetrics& m, double secondsAfterOnsetToEnd);
 
+/** How far from where a decay curve's points are counted its points lie evenly apart. A least-squares line through
+    the points weighs every stretch of the curve by how many points it holds: where they lie evenly, it is the line
+    through the curve itself (every sample's level) that ISO 3382 fits, and that a reader of the exported curve
+    fits. */
+inline constexpr double decayCurveEvenSeconds = 20.0;
+
 /** The distance from one point of a decay curve to the next at secondsFromOrigin from where its points are counted
-    (the onset, or an interrupted noise's stop, on both sides): baseSeconds, and a five-hundredth of the distance
-    beyond 500 times that. Every point lies where it lies in a file of any length. */
+    (the onset, or an interrupted noise's stop, on both sides): baseSeconds within decayCurveEvenSeconds, growing in
+    proportion to the distance beyond. Every point lies where it lies in a file of any length. */
 double decayCurvePointStep (double baseSeconds, double secondsFromOrigin);
 
 /** Least-squares slope (dB per second) of the curve's points whose x lies in [fromSeconds, toSeconds]; 0 with fewer

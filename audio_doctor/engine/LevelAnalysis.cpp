@@ -179,7 +179,7 @@ namespace mono
         if (n <= 0)
             return curve;
 
-        // The points lie a time apart, 1 ms near the onset and wider only far from it (decayCurvePointStep), and
+        // The points lie 1 ms apart (evenly over decayCurveEvenSeconds, wider only beyond: decayCurvePointStep), and
         // the last on the last sample: a decay has the same points in a file of any length.
         std::vector<std::int64_t> positions { 0 };
         for (double seconds = 0.0;;)
