@@ -9,13 +9,15 @@
 //     plug-in's response with its render tail, read the same validity and reason, and times within 2 %;
 //   - one impulse response, one method: impulse responses (any build-up, pre-delay or direct sound) are read by the
 //     integrated impulse response, noise held and cut or faded (within its hold) as an interrupted noise;
-//   - one reverb, one reading: a valid time of ZamVerb's response to a noise burst lies within 10 % of numpy's
-//     reading of its impulse response.
-// Every relation of how the sound is stored, and the slope of the curves, hold without exception. Those against
-// numpy hold with a share of open cases each, printed with the draws: responses whose direct sound stands above a
-// build-up (T20 over a bent curve reads apart from numpy's by up to 30 %), noise through a reverb at a low mix (n/a
-// "falls" where numpy's curve enters the range lower), pink noise held about 0.1 s (its thirds scatter by 2 dB), and
-// ZamVerb room 1 read from a burst 15-20 % above its impulse response.
+//   - one reverb, one reading: a valid time of ZamVerb's response to a burst of white noise lies within 10 % of
+//     numpy's reading of its impulse response; to a burst of pink noise, within 10 % of that response weighed as pink
+//     noise is (more of its energy low, where the reverb decays at another rate).
+// Every relation of how the sound is stored, one reverb's reading and the slope of the curves hold without exception.
+// Those against numpy hold with a share of open cases each, printed with the draws: the echoes of a delay after a
+// short burst (a staircase curve, whose T20 moves by several per cent as the fit's start moves by a millisecond, as
+// numpy's own does between reading every sample and every sixth), noise faded exponentially through a reverb at a
+// low mix (the fade, then the reverb's tail: a bent curve), a slow second slope cut off taken for a floor, pink noise
+// held about 0.1 s (its thirds scatter by 2 dB).
 // The seed is printed; VELDRANIX_DECAY_SEED draws another family, VELDRANIX_DECAY_DRAWS another number of draws.
 // numpy's readings are kept in the build folder under the key of what they depend on.
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -125,8 +127,9 @@ struct Draw
     juce::String kind, plugin, params, description;
     double rateA = 0, rateB = 0, lead = 0, trail = 0, tail = 0, gainDb = 0, hold = 0;
     std::int64_t stop = -1;
-    // numpy: [dry, wet][schroeder 20, 30, interrupted 20, 30], then the plug-in's impulse response 20, 30
-    Truth dry[4], wet[4], ir[2];
+    // numpy: [dry, wet][schroeder 20, 30, interrupted 20, 30], then the plug-in's impulse response 20, 30, and the
+    // same weighed as pink noise is 20, 30
+    Truth dry[4], wet[4], ir[2], pinkIr[2];
 };
 
 struct Readings
@@ -303,7 +306,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         const auto f = juce::StringArray::fromTokens (drawLines[i], "|", "");
         const auto t = juce::StringArray::fromTokens (truthLines[i], "|", "");
         ASSERT_GE (f.size(), 13);
-        ASSERT_EQ (t.size(), 21) << truthLines[i];
+        ASSERT_EQ (t.size(), 25) << truthLines[i];
         auto& d = draws[(size_t) i];
         d.index = f[0].getIntValue();
         d.kind = f[1];
@@ -324,7 +327,10 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
             d.wet[k] = parseTruth (t[9 + 2 * k], t[10 + 2 * k]);
         }
         for (int k = 0; k < 2; ++k)
+        {
             d.ir[k] = parseTruth (t[17 + 2 * k], t[18 + 2 * k]);
+            d.pinkIr[k] = parseTruth (t[21 + 2 * k], t[22 + 2 * k]);
+        }
     }
 
     // the plug-ins' descriptions and states, made on the message thread
@@ -411,7 +417,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         rateTally { "another rate: within 2 %, same validity" },
         silenceTally { "silence before and after: within 2 %" }, tailTally { "render tail: within 2 %, same validity" },
         methodTally { "one impulse response, one method", 0.02 },
-        reverbTally { "one reverb: within 10 % of its impulse response", 0.25 },
+        reverbTally { "one reverb: within 10 % of its impulse response" },
         slopeTally { "times are their curve's slope" };
     std::map<juce::String, int> reasons;
 
@@ -527,17 +533,20 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
                 methodTally.fail (what + ": read as " + decayMethodName (dry.decayMethod));
         }
 
-        // one reverb, one reading: a burst through ZamVerb reads the reverb's impulse response
+        // one reverb, one reading: a burst of white noise through ZamVerb reads the reverb's impulse response; one of
+        // pink noise reads that response weighed as pink noise is (more of its energy low, where the reverb decays at
+        // another rate)
         if (d.plugin == "ZamVerb" && d.kind == "noise" && ! d.description.contains ("fade=exp"))
         {
+            const auto* response = d.description.contains ("colour=pink") ? d.pinkIr : d.ir;
             const Time times[] = { t20 (wet), t30 (wet) };
             for (int k = 0; k < 2; ++k)
             {
-                if (times[k].problem != DecayFitProblem::none || ! d.ir[k].clearlyValid())
+                if (times[k].problem != DecayFitProblem::none || ! response[k].clearlyValid())
                     continue;
                 const auto label = what + (k == 0 ? " T20 " : " T30 ") + juce::String (times[k].seconds, 3)
-                                   + " against the impulse response's " + juce::String (d.ir[k].seconds, 3);
-                const double error = std::abs (times[k].seconds / d.ir[k].seconds - 1.0);
+                                   + " against the impulse response's " + juce::String (response[k].seconds, 3);
+                const double error = std::abs (times[k].seconds / response[k].seconds - 1.0);
                 reverbTally.note (error, label);
                 if (error > 0.10)
                     reverbTally.fail (label);

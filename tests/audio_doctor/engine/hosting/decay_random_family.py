@@ -6,7 +6,8 @@
 #                                                          readings, one line per draw: the DRY's and the WET's by
 #                                                          both methods (the Schroeder integral, then the
 #                                                          interrupted noise: noise only), the plug-in's impulse
-#                                                          response's; each as T20, margins, T30, margins
+#                                                          response's, then that response weighed as pink noise
+#                                                          is (ZamVerb only); each as T20, margins, T30, margins
 #
 # Every DRY is made at 96 kHz and resampled (scipy's polyphase filter) to two rates, so the two files hold one sound.
 # Kinds: "ir" (noise under an exponential decay, single or double slope, with a diffuse build-up, a direct sound and
@@ -292,7 +293,7 @@ def truth_one(folder, line):
     dry = read(x)
     if plugin in ('identity', 'gain'):
         wet = read(x * (gain if plugin == 'gain' else 1.0))
-        ir = [('0', 'reach=-99'), ('0', 'reach=-99')]
+        ir = [('0', 'reach=-99')] * 4
     else:
         wet_file = os.path.join(folder, 'w%d.wav' % i)
         imp_file = os.path.join(folder, 'i%d.wav' % i)
@@ -306,6 +307,17 @@ def truth_one(folder, line):
         lv2_render(imp_file, ir_file, plugin, params)
         _, r = mono(ir_file)
         ir = schroeder(r, fs, False)
+        if plugin == 'ZamVerb':
+            # what a burst of pink noise excites: the impulse response weighed as the pink noise is (its spectrum
+            # over the square root of frequency, nothing under 20 Hz), filtered with room to spare against wrapping
+            n = 4 * len(r)
+            s = np.fft.rfft(r, n)
+            f = np.arange(len(s)) * fs / n
+            s[1:] /= np.sqrt(f[1:])
+            s[f < 20] = 0
+            ir += schroeder(np.fft.irfft(s, n), fs, False)
+        else:
+            ir += [('0', 'reach=-99'), ('0', 'reach=-99')]
         for name in (wet_file, imp_file, ir_file):
             os.remove(name)
     cells = []
