@@ -95,10 +95,43 @@ namespace
         std::int64_t end = 0;
     };
 
+    /** Whether the levels (dB) of blocks [first, end) fall along their least-squares line by more than three of its
+        standard errors. */
+    bool steadilyFalling (const std::vector<double>& p, std::int64_t first, std::int64_t end)
+    {
+        const auto count = end - first;
+        if (count < 3)
+            return false;
+        double meanK = 0.0, meanDb = 0.0;
+        for (auto k = first; k < end; ++k)
+        {
+            meanK += static_cast<double> (k);
+            meanDb += decibels (p[static_cast<size_t> (k)]);
+        }
+        meanK /= static_cast<double> (count);
+        meanDb /= static_cast<double> (count);
+        double kk = 0.0, kd = 0.0;
+        for (auto k = first; k < end; ++k)
+        {
+            const double dk = static_cast<double> (k) - meanK;
+            kk += dk * dk;
+            kd += dk * (decibels (p[static_cast<size_t> (k)]) - meanDb);
+        }
+        const double slope = kd / kk;
+        double residuals = 0.0;
+        for (auto k = first; k < end; ++k)
+        {
+            const double r = decibels (p[static_cast<size_t> (k)]) - meanDb - slope * (static_cast<double> (k) - meanK);
+            residuals += r * r;
+        }
+        const double standardError = std::sqrt (residuals / static_cast<double> (count - 2) / kk);
+        return slope < 0.0 && -slope > 3.0 * standardError;
+    }
+
     /** The floor the sound ends on (5 ms blocks from the onset, those that sound): the mean of its last tenth
         when that tenth is 20 dB or more under the loudest 20 ms and level (its two halves within 1 dB of each other,
-        and falling at most half as fast as the level fell from the loudest 20 ms to it: the decay has met it,
-        not slowed down). None when the sound ends on no such floor (digital silence, or a level still falling). */
+        falling at most half as fast as the level fell from the loudest 20 ms to it, and not falling steadily: the
+        decay has met it, not slowed down). None when the sound ends on no such floor (digital silence, or a level still falling). */
     NoiseFloor noiseFloor (const std::vector<double>& p5)
     {
         const auto n = static_cast<std::int64_t> (p5.size());
@@ -133,6 +166,11 @@ namespace
         for (auto k = last - tenth; k < last; ++k)
             if (! (p5[static_cast<size_t> (k)] > silence))
                 return {};
+        // a floor scatters about one level: the least-squares line through its blocks' levels falls by no more than
+        // three of its standard errors, where a slow decay cut off (a second slope, a reverb's tail where the file
+        // ends) falls steadily however little
+        if (steadilyFalling (p5, last - tenth, last))
+            return {};
         return { floor, n };
     }
 
@@ -277,11 +315,13 @@ namespace
             return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
         if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
             return failed (DecayFitProblem::decayEnds);
-        if (curve[static_cast<size_t> (upper)].y < lowestEntryDb (lowerDb))
-            return failed (DecayFitProblem::fallsAtOnce);
+        // An excitation too short for a steady state reads no decay of what it excites, whatever the curve does
+        // after it: that is asked first.
         auto f = fitStretch (curve, curve[static_cast<size_t> (upper)].x, curve[static_cast<size_t> (lower)].x, dropDb);
         if (f.problem == DecayFitProblem::none && excitationSeconds < 0.5 * f.seconds * 60.0 / dropDb)
             return failed (DecayFitProblem::noSteadyState);
+        if (curve[static_cast<size_t> (upper)].y < lowestEntryDb (lowerDb))
+            return failed (DecayFitProblem::fallsAtOnce);
         return f;
     }
 

@@ -15,13 +15,14 @@
 # "noise" (white or pink noise held, then cut, faded linearly or faded exponentially).
 #
 # numpy's readings (no rule of the program's own): for an impulse response the Schroeder integral of every sample
-# from the first within 20 dB of the peak, with the mean power of the steady floor the generator laid (the file's
-# last tenth) taken out of each sample; for an interrupted noise the level of 10 ms blocks from the excitation's stop
+# from the first within 20 dB of the peak, with the mean power of the steady floor the generator laid taken out of
+# each sample (the floor alone over the sound's last tenth, in a WET the plug-in's render of the floor alone: a
+# reverb's tail may still stand above it where the file ends); for an interrupted noise the level of 10 ms blocks from the excitation's stop
 # against its mean power over the 200 ms before (from its start when shorter). The fit takes the curve from its first
 # point at -5 dB to its first at -25 / -35 dB. Beside each time it states how far the reading lies from each
 # condition ISO 3382 sets on it, in dB (positive: met):
 #   floor   the fit's end lies 10 dB or more above the floor (the level about the fit's end against the floor);
-#   ends    the fit's end lies 10 dB or more above where the decay ends (to silence or a cut) [no floor];
+#   ends    the fit's end lies 10 dB or more above where the decay ends (to silence, a cut, the file's end);
 #   reach   the curve reaches the fit's end at all;
 #   falls   the curve enters the range no lower than 15 dB above its end (15 dB of the range is decay, not a fall at
 #           once: a direct sound far above its decay);
@@ -63,6 +64,7 @@ def draw_one(seed, i, folder):
     room = 3.5  # seconds of silence at the end of the DRY for a plug-in's response (ZamVerb falls 90 dB in 2.8 s)
     stop = -1
     hold = 0.0
+    floor_noise = None
     if kind == 'ir':
         t60 = loguniform(rng, 0.15, 3.0)
         build = 0.0 if rng.random() < 0.5 else rng.uniform(0, t60)
@@ -98,7 +100,8 @@ def draw_one(seed, i, folder):
         if end == 'floor':
             stretch = max(0.3, rng.uniform(0.2, 0.6) * len(x) / fs)
             x = np.concatenate([x, np.zeros(int(stretch * fs))])
-            x += amplitude * 10 ** (floor_db / 20) * rng.standard_normal(len(x))
+            floor_noise = amplitude * 10 ** (floor_db / 20) * rng.standard_normal(len(x))
+            x += floor_noise
             room = 0.0
         info = dict(t60=t60, build=build, predelay=predelay, drr=drr, second=second, end=end,
                     floor=floor_db if end == 'floor' else None, cut=cut_db if end == 'cut' else None)
@@ -143,6 +146,8 @@ def draw_one(seed, i, folder):
     x = np.concatenate([x, np.zeros(int(room * fs))])
     # one sound at every rate: nothing above 20 kHz (a causal filter, whose ringing dies within a millisecond)
     x = sosfilt(butter(8, 20000, fs=MASTER, output='sos'), x)
+    if floor_noise is not None:
+        floor_noise = sosfilt(butter(8, 20000, fs=MASTER, output='sos'), floor_noise)
 
     rate_a = int(rng.choice(RATES))
     rate_b = int(rng.choice([r for r in RATES if r != rate_a]))
@@ -165,6 +170,10 @@ def draw_one(seed, i, folder):
         name = 'd%d%s.wav' % (i, tag)
         wavfile.write(os.path.join(folder, name), rate, np.stack([y, y], axis=1).astype(np.float32))
         names.append(name)
+        if floor_noise is not None and tag == 'a':
+            # the floor alone, as the DRY holds it: what a plug-in makes of it is the floor its WET ends on
+            z = floor_noise if rate == MASTER else resample_poly(floor_noise, rate // g, MASTER // g)
+            wavfile.write(os.path.join(folder, 'f%d.wav' % i), rate, np.stack([z, z], axis=1).astype(np.float32))
     stop_a = round(stop * rate_a / MASTER) if stop >= 0 else -1
     hold_a = hold
     desc = ' '.join('%s=%s' % (k, ('%.4g' % v) if isinstance(v, float) else v) for k, v in info.items())
@@ -194,7 +203,9 @@ def fit(t, d, lo):
     return (-60.0 / slope if slope < 0 else 0.0, first, last, float(d[first]))
 
 
-def schroeder(x, fs, floored):
+def schroeder(x, fs, floor_signal=None):
+    """floor_signal: the steady floor x holds (its samples alone), or None."""
+    floored = floor_signal is not None
     a = np.abs(x)
     if a.max() <= 0:
         return [('0', 'reach=-99') for _ in (0, 1)]
@@ -202,7 +213,8 @@ def schroeder(x, fs, floored):
     y = x[o:]
     sounding = np.nonzero(np.abs(y) > a.max() * 1e-6)[0]
     y = y[:sounding[-1] + 1]
-    floor = float(np.mean(y[len(y) - len(y) // 10:] ** 2)) if floored else 0.0
+    # the floor's own power over the stretch the reading ends on (the last tenth of the sound)
+    floor = float(np.mean(floor_signal[o:o + len(y)][len(y) - len(y) // 10:] ** 2)) if floored else 0.0
     e = np.cumsum((y ** 2 - floor)[::-1])[::-1]
     d = 10 * np.log10(np.maximum(e / e[0], 1e-30))
     step = max(1, fs // 8000)  # the integral at every sample; the fit on one in step (8 kHz) for speed
@@ -218,12 +230,11 @@ def schroeder(x, fs, floored):
         seconds, first, last, entry = f
         k = int(t[last] * fs)
         level = np.mean(y[max(0, k - b):k + b] ** 2)
-        if floored:
-            margin = 'floor=%.2f' % (10 * np.log10(level / floor) - 10)
-        else:
-            end_level = np.mean(y[max(0, len(y) - b):] ** 2)
-            margin = 'ends=%.2f' % (10 * np.log10(level / max(end_level, 1e-300)) - 10)
-        margins = [margin, 'falls=%.2f' % (entry - (lo + 15)), 'points=%.2f' % (t[last] - t[first])]
+        end_level = np.mean(y[max(0, len(y) - b):] ** 2)
+        margins = ['ends=%.2f' % (10 * np.log10(level / max(end_level, 1e-300)) - 10)]
+        if floored:  # a sound may end before its decay meets its floor (a reverb's tail in a file that ends)
+            margins.append('floor=%.2f' % (10 * np.log10(level / floor) - 10))
+        margins += ['falls=%.2f' % (entry - (lo + 15)), 'points=%.2f' % (t[last] - t[first])]
         out.append(('%.6f' % seconds, ','.join(margins)))
     return out
 
@@ -279,20 +290,23 @@ def truth_one(folder, line):
     stop = int(f[10])
     floored = 'end=floor' in f[12]
     fs, x = mono(os.path.join(folder, 'd%da.wav' % i))
+    floor_file = os.path.join(folder, 'f%d.wav' % i)
+    dry_floor = mono(floor_file)[1] if floored else None
     a = np.abs(x)
     start = int(np.argmax(a >= a.max() * 10 ** (-36 / 20)))
 
-    def read(y):
-        both = schroeder(y, fs, floored)
+    def read(y, floor_signal):
+        both = schroeder(y, fs, floor_signal)
         if kind == 'noise':
-            both += interrupted(y, fs, start, stop, floored)
+            both += interrupted(y, fs, start, stop, False)
         else:
             both += [('0', 'reach=-99'), ('0', 'reach=-99')]
         return both
 
-    dry = read(x)
+    dry = read(x, dry_floor)
     if plugin in ('identity', 'gain'):
-        wet = read(x * (gain if plugin == 'gain' else 1.0))
+        g = gain if plugin == 'gain' else 1.0
+        wet = read(x * g, dry_floor * g if floored else None)
         ir = [('0', 'reach=-99')] * 4
     else:
         wet_file = os.path.join(folder, 'w%d.wav' % i)
@@ -300,13 +314,19 @@ def truth_one(folder, line):
         ir_file = os.path.join(folder, 'r%d.wav' % i)
         lv2_render(os.path.join(folder, 'd%da.wav' % i), wet_file, plugin, params)
         _, w = mono(wet_file)
-        wet = read(w)
+        wet_floor = None
+        if floored:
+            floor_wet = os.path.join(folder, 'g%d.wav' % i)
+            lv2_render(floor_file, floor_wet, plugin, params)
+            wet_floor = mono(floor_wet)[1]
+            os.remove(floor_wet)
+        wet = read(w, wet_floor)
         imp = np.zeros((int(4 * fs), 2), np.float32)
         imp[int(0.1 * fs)] = 0.5
         wavfile.write(imp_file, fs, imp)
         lv2_render(imp_file, ir_file, plugin, params)
         _, r = mono(ir_file)
-        ir = schroeder(r, fs, False)
+        ir = schroeder(r, fs)
         if plugin == 'ZamVerb':
             # what a burst of pink noise excites: the impulse response weighed as the pink noise is (its spectrum
             # over the square root of frequency, nothing under 20 Hz), filtered with room to spare against wrapping
@@ -315,7 +335,7 @@ def truth_one(folder, line):
             f = np.arange(len(s)) * fs / n
             s[1:] /= np.sqrt(f[1:])
             s[f < 20] = 0
-            ir += schroeder(np.fft.irfft(s, n), fs, False)
+            ir += schroeder(np.fft.irfft(s, n), fs)
         else:
             ir += [('0', 'reach=-99'), ('0', 'reach=-99')]
         for name in (wet_file, imp_file, ir_file):
