@@ -12,12 +12,12 @@
 //   - one reverb, one reading: a valid time of ZamVerb's response to a burst of white noise lies within 10 % of
 //     numpy's reading of its impulse response (a burst of pink noise is printed beside that response weighed as pink
 //     noise is: it weighs the reverb's low bands, where the reverb decays at another rate).
-// Every relation of how the sound is stored, one reverb's reading and the slope of the curves hold without exception.
-// Those against numpy hold with a share of open cases each, printed with the draws: the echoes of a delay after a
-// short burst (a staircase curve, whose T20 moves by several per cent as the fit's start moves by a millisecond, as
-// numpy's own does between reading every sample and every sixth), noise faded exponentially through a reverb at a
-// low mix (the fade, then the reverb's tail: a bent curve), a slow second slope cut off taken for a floor, pink noise
-// held about 0.1 s (its thirds scatter by 2 dB).
+// Every relation of how the sound is stored, one reverb's reading and the slope of the curves hold without exception
+// on this seed. Those against numpy hold with a small share of open cases each, printed with the draws: the echoes
+// of a delay after a short burst (a staircase curve, whose T20 moves by several per cent as the fit's start moves by
+// a millisecond, as numpy's own does between reading every sample and every sixth), noise faded exponentially
+// through a reverb at a low mix (the stop lies 10-20 ms into the fade, numpy's at its start: on a bent curve the
+// times move by 8-14 %), pink noise held about 0.1 s (its thirds scatter by 2 dB: read as an impulse response).
 // The seed is printed; VELDRANIX_DECAY_SEED draws another family, VELDRANIX_DECAY_DRAWS another number of draws.
 // numpy's readings are kept in the build folder under the key of what they depend on.
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -412,11 +412,11 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         r.wetTail.buffer = {};
     });
 
-    Tally numpyTally { "within 5 % of numpy, by the same method", 0.05 },
-        validityTally { "validity and reason as numpy's", 0.03 },
+    Tally numpyTally { "within 5 % of numpy, by the same method", 0.02 },
+        validityTally { "validity and reason as numpy's", 0.02 },
         rateTally { "another rate: within 2 %, same validity" },
         silenceTally { "silence before and after: within 2 %" }, tailTally { "render tail: within 2 %, same validity" },
-        methodTally { "one impulse response, one method", 0.02 },
+        methodTally { "one impulse response, one method", 0.01 },
         reverbTally { "one reverb: within 10 % of its impulse response" },
         slopeTally { "times are their curve's slope" };
     std::map<juce::String, int> reasons;
