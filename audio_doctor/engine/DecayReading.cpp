@@ -35,22 +35,34 @@ namespace
         return std::max<std::int64_t> (1, std::llround (seconds * sampleRate));
     }
 
-    /** The blocks an interrupted noise's level is read in: 10 ms, longer where n samples would give more than 1200
-        of them. */
-    std::int64_t levelBlockSamples (std::int64_t n, double sampleRate)
-    {
-        return std::max (samplesOf (0.01, sampleRate), (n + 1199) / 1200);
-    }
+    /** The blocks the level of an interrupted noise is read in, and the blocks its start, its end and its floor are
+        found in. */
+    constexpr double levelBlockSeconds = 0.01, shortBlockSeconds = 0.005;
 
     double meanOf (const std::vector<double>& p, std::int64_t first, std::int64_t last)
     {
         const auto n = static_cast<std::int64_t> (p.size());
+        if (n == 0)
+            return 0.0;
         first = std::clamp<std::int64_t> (first, 0, n - 1);
         last = std::clamp<std::int64_t> (last, first, n - 1);
         double sum = 0.0;
         for (auto i = first; i <= last; ++i)
             sum += p[static_cast<size_t> (i)];
         return sum / static_cast<double> (last - first + 1);
+    }
+
+    /** The blocks that sound: all up to the last one above digital silence (120 dB under the loudest block). What
+        follows it (silence after the sound, a render tail of silence) is no part of the decay. */
+    std::int64_t soundingBlocks (const std::vector<double>& p)
+    {
+        if (p.empty())
+            return 0;
+        const double silence = *std::max_element (p.begin(), p.end()) * 1.0e-12;
+        auto n = static_cast<std::int64_t> (p.size());
+        while (n > 0 && ! (p[static_cast<size_t> (n - 1)] > silence))
+            --n;
+        return n;
     }
 
     /** The blocks from the first to the last whose mean over five blocks (two on each side, fewer at the ends) lies
@@ -76,23 +88,90 @@ namespace
         return s;
     }
 
-    /** The power of a steady noise floor the signal ends on (5 ms blocks from the onset): the mean of its last tenth
-        when the two halves of that tenth lie within 1 dB of each other and 20 dB or more under the loudest 20 ms;
-        0 when it ends on no such floor (digital silence, or a level still falling). */
-    double noiseFloorPower (const std::vector<double>& p5)
+    /** A steady noise floor the decay meets: its power per sample, and the block after its last. */
+    struct NoiseFloor
+    {
+        double power = 0.0;
+        std::int64_t end = 0;
+    };
+
+    /** Whether the levels (dB) of blocks [first, end) fall along their least-squares line by more than three of its
+        standard errors. */
+    bool steadilyFalling (const std::vector<double>& p, std::int64_t first, std::int64_t end)
+    {
+        const auto count = end - first;
+        if (count < 3)
+            return false;
+        double meanK = 0.0, meanDb = 0.0;
+        for (auto k = first; k < end; ++k)
+        {
+            meanK += static_cast<double> (k);
+            meanDb += decibels (p[static_cast<size_t> (k)]);
+        }
+        meanK /= static_cast<double> (count);
+        meanDb /= static_cast<double> (count);
+        double kk = 0.0, kd = 0.0;
+        for (auto k = first; k < end; ++k)
+        {
+            const double dk = static_cast<double> (k) - meanK;
+            kk += dk * dk;
+            kd += dk * (decibels (p[static_cast<size_t> (k)]) - meanDb);
+        }
+        const double slope = kd / kk;
+        double residuals = 0.0;
+        for (auto k = first; k < end; ++k)
+        {
+            const double r = decibels (p[static_cast<size_t> (k)]) - meanDb - slope * (static_cast<double> (k) - meanK);
+            residuals += r * r;
+        }
+        const double standardError = std::sqrt (residuals / static_cast<double> (count - 2) / kk);
+        return slope < 0.0 && -slope > 3.0 * standardError;
+    }
+
+    /** The floor the sound ends on (5 ms blocks from the onset, those that sound): the mean of its last tenth
+        when that tenth is 20 dB or more under the loudest 20 ms and level (its two halves within 1 dB of each other,
+        falling at most half as fast as the level fell from the loudest 20 ms to it, and not falling steadily: the
+        decay has met it, not slowed down). None when the sound ends on no such floor (digital silence, or a level still falling). */
+    NoiseFloor noiseFloor (const std::vector<double>& p5)
     {
         const auto n = static_cast<std::int64_t> (p5.size());
         if (n < 8)
-            return 0.0;
-        const auto tenth = std::max<std::int64_t> (4, n / 10);
-        const double early = meanOf (p5, n - tenth, n - tenth / 2 - 1), late = meanOf (p5, n - tenth / 2, n - 1);
-        const double floor = meanOf (p5, n - tenth, n - 1);
-        if (! (early > 0.0 && late > 0.0) || std::abs (decibels (early / late)) >= 1.0)
-            return 0.0;
+            return {};
         double loudest = 0.0;
+        std::int64_t loudestAt = 0;
         for (std::int64_t k = 0; k + 3 < n; ++k)
-            loudest = std::max (loudest, meanOf (p5, k, k + 3));
-        return decibels (loudest / floor) >= 20.0 ? floor : 0.0;
+        {
+            const double level = meanOf (p5, k, k + 3);
+            if (level > loudest)
+            {
+                loudest = level;
+                loudestAt = k + 2;
+            }
+        }
+        // the last block is left out: the sound's end (or the file's) may cut it short
+        const auto last = n - 1;
+        const auto tenth = std::max<std::int64_t> (4, last / 10);
+        const auto middle = last - tenth / 2;
+        const double early = meanOf (p5, last - tenth, middle - 1), late = meanOf (p5, middle, last - 1);
+        const double floor = meanOf (p5, last - tenth, last - 1);
+        if (! (early > 0.0 && late > 0.0) || middle <= loudestAt || decibels (loudest / floor) < 20.0)
+            return {};
+        const double fallInStretch = std::abs (decibels (early / late));
+        const double fallBefore =
+            decibels (loudest / floor) * static_cast<double> (tenth / 2) / static_cast<double> (middle - loudestAt);
+        if (fallInStretch >= 1.0 || fallInStretch > 0.5 * fallBefore)
+            return {};
+        // a floor sounds throughout: a stretch with digital silence in it (the gaps of echoes) is none
+        const double silence = loudest * 1.0e-12;
+        for (auto k = last - tenth; k < last; ++k)
+            if (! (p5[static_cast<size_t> (k)] > silence))
+                return {};
+        // a floor scatters about one level: the least-squares line through its blocks' levels falls by no more than
+        // three of its standard errors, where a slow decay cut off (a second slope, a reverb's tail where the file
+        // ends) falls steadily however little
+        if (steadilyFalling (p5, last - tenth, last))
+            return {};
+        return { floor, n };
     }
 
     /** The power where the signal's decay ends: the mean of the two blocks before the first block from block from on
@@ -102,6 +181,8 @@ namespace
     double endPower (const std::vector<double>& p, std::int64_t from)
     {
         const auto n = static_cast<std::int64_t> (p.size());
+        if (n == 0)
+            return 0.0;
         const double silence = *std::max_element (p.begin(), p.end()) * 1.0e-12;
         std::vector<double> laterLoudest (p.size() + 1, 0.0); // the loudest block after each, silence as none
         for (auto k = n - 1; k >= 0; --k)
@@ -119,6 +200,31 @@ namespace
                      && laterLoudest[static_cast<size_t> (last + 1)] < 0.01 * p[static_cast<size_t> (last)]))
             ++last;
         return meanOf (p, last - 2, last - 1);
+    }
+
+    /** The sound from the onset in 5 ms blocks, up to its last block above digital silence, and the floor it ends
+        on. */
+    struct Extent
+    {
+        std::int64_t block = 1;
+        std::vector<double> p5;
+        std::int64_t end = 0; // the sample after the sound's last: the floor's end where it ends on one
+        NoiseFloor floor;
+    };
+    Extent extentOf (const MonoSignal& x, double sampleRate, std::int64_t onset, std::int64_t limit = -1)
+    {
+        Extent e;
+        e.block = samplesOf (shortBlockSeconds, sampleRate);
+        e.p5 = blockPower (x, onset, e.block);
+        if (limit >= 0)
+            e.p5.resize (
+                std::min (e.p5.size(),
+                          static_cast<size_t> ((std::max<std::int64_t> (limit - onset, 0) + e.block - 1) / e.block)));
+        e.p5.resize (static_cast<size_t> (soundingBlocks (e.p5)));
+        e.floor = noiseFloor (e.p5);
+        const auto blocks = e.floor.power > 0.0 ? e.floor.end : static_cast<std::int64_t> (e.p5.size());
+        e.end = std::min (x.size(), onset + blocks * e.block);
+        return e;
     }
 
     struct Fit
@@ -186,9 +292,11 @@ namespace
 
     /** ISO 3382's interrupted noise: the level curve after the stop scatters about its course, so the fit's ends are
         found on a mean over three points (each with its neighbours after the stop); the fit takes every point from the
-        first at -5 dB to the first at lowerDb. */
+        first at -5 dB to the first at lowerDb. The response reaches its steady state only where the excitation
+        sounded half the decay time or more (ISO 3382-2): a shorter one reads no decay of the system it excites. */
     Fit fitInterruptedNoise (const std::vector<CurvePoint>& curve, const std::vector<double>& p, std::int64_t stop,
-                             double floorPower, double steadyPower, float lowerDb, float dropDb)
+                             double floorPower, double steadyPower, double excitationSeconds, float lowerDb,
+                             float dropDb)
     {
         const auto n = static_cast<std::int64_t> (p.size());
         const auto smoothedDb = [&] (std::int64_t k)
@@ -207,9 +315,14 @@ namespace
             return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
         if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
             return failed (DecayFitProblem::decayEnds);
+        // An excitation too short for a steady state reads no decay of what it excites, whatever the curve does
+        // after it: that is asked first.
+        auto f = fitStretch (curve, curve[static_cast<size_t> (upper)].x, curve[static_cast<size_t> (lower)].x, dropDb);
+        if (f.problem == DecayFitProblem::none && excitationSeconds < 0.5 * f.seconds * 60.0 / dropDb)
+            return failed (DecayFitProblem::noSteadyState);
         if (curve[static_cast<size_t> (upper)].y < lowestEntryDb (lowerDb))
             return failed (DecayFitProblem::fallsAtOnce);
-        return fitStretch (curve, curve[static_cast<size_t> (upper)].x, curve[static_cast<size_t> (lower)].x, dropDb);
+        return f;
     }
 
     void store (DecayReading& r, const Fit& t20, const Fit& t30)
@@ -225,6 +338,11 @@ namespace
     }
 } // namespace
 
+double decayCurvePointStep (double baseSeconds, double secondsFromOrigin)
+{
+    return baseSeconds * std::max (1.0, std::abs (secondsFromOrigin) / decayCurveEvenSeconds);
+}
+
 double decayCurveSlope (const std::vector<CurvePoint>& curve, double fromSeconds, double toSeconds)
 {
     LineFit fit;
@@ -236,25 +354,52 @@ double decayCurveSlope (const std::vector<CurvePoint>& curve, double fromSeconds
 
 DecayMethod mono::excitationMethod (const MonoSignal& x, double sampleRate, std::int64_t onset)
 {
-    if (! (sampleRate > 0.0))
+    if (! (sampleRate > 0.0) || onset < 0 || onset >= x.size())
         return DecayMethod::integratedImpulse;
-    const auto p = blockPower (x, onset, samplesOf (0.01, sampleRate));
+    const auto extent = extentOf (x, sampleRate, onset);
     // Silence holds no level, steady or otherwise: it is read as an impulse response, whose curve and reasons say
     // there is no decay.
-    if (p.size() < 4 || *std::max_element (p.begin(), p.end()) <= 0.0)
+    if (extent.end <= onset)
         return DecayMethod::integratedImpulse;
-    const auto loud = loudStretch (p);
-    const auto blocks = loud.last - loud.first + 1;
-    if (blocks < 4)
+    const auto span = interruptedNoiseSpan (x, sampleRate, onset);
+    // An excitation held for less than two of the blocks its level is read in is a click: an impulse.
+    const auto holdEnd = std::clamp (span.holdEnd, span.start, span.stop);
+    if (static_cast<double> (holdEnd - span.start) < 2.0 * levelBlockSeconds * sampleRate)
         return DecayMethod::integratedImpulse;
-    const auto half = blocks / 2;
-    const double earlier = meanOf (p, loud.first, loud.first + half - 1);
-    const double later = meanOf (p, loud.last - half + 1, loud.last);
-    return decibels (earlier / std::max (later, 1.0e-300)) < 0.75 ? DecayMethod::interruptedNoise
-                                                                  : DecayMethod::integratedImpulse;
+    // A held excitation sounds at one level from its start: the thirds of its hold within 2 dB of each other (not
+    // the rise of a response to its peak), and not falling from one third to the next by 1.5 dB in all (the fall of
+    // a response that decays from its onset).
+    double thirds[3] {};
+    for (int third = 0; third < 3; ++third)
+    {
+        const auto from = span.start + (holdEnd - span.start) * third / 3;
+        const auto to = span.start + (holdEnd - span.start) * (third + 1) / 3;
+        thirds[third] = mono::sumOfSquares (x, from, to) / static_cast<double> (std::max<std::int64_t> (to - from, 1));
+    }
+    const double least = *std::min_element (thirds, thirds + 3), most = *std::max_element (thirds, thirds + 3);
+    if (! (least > 0.0) || decibels (most / least) > 2.0
+        || (thirds[0] > thirds[1] && thirds[1] > thirds[2] && decibels (thirds[0] / thirds[2]) > 1.5))
+        return DecayMethod::integratedImpulse;
+    // The integrated impulse response reads whatever follows its -5 dB point: where that lies after the stop, it
+    // reads the free decay alone, as the interrupted noise does; where it lies before, the hold would be read as
+    // decay, and only the interrupted noise reads the decay.
+    const auto end = std::max (extent.end, span.stop);
+    const double after = mono::sumOfSquares (x, span.stop, end);
+    const double total = mono::sumOfSquares (x, onset, end);
+    return decibels (after / std::max (total, 1.0e-300)) < fitUpperDb ? DecayMethod::interruptedNoise
+                                                                      : DecayMethod::integratedImpulse;
 }
 
-DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method)
+std::int64_t mono::floorEnd (const MonoSignal& x, double sampleRate, std::int64_t onset)
+{
+    if (! (sampleRate > 0.0) || onset < 0 || onset >= x.size())
+        return -1;
+    const auto extent = extentOf (x, sampleRate, onset);
+    return extent.floor.power > 0.0 ? extent.end : -1;
+}
+
+DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method,
+                              std::int64_t end)
 {
     if (method == DecayMethod::interruptedNoise)
         return readInterruptedNoiseDecay (x, sampleRate, onset, interruptedNoiseSpan (x, sampleRate, onset));
@@ -269,13 +414,14 @@ DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64
         return r;
     }
 
-    const auto block5 = samplesOf (0.005, sampleRate);
-    const double block5Seconds = static_cast<double> (block5) / sampleRate;
-    const auto p5 = blockPower (x, onset, block5);
-    const double floorPower = noiseFloorPower (p5);
-    r.curve = mono::energyDecayCurve (x, sampleRate, onset, floorPower);
-    store (r, fitIntegratedImpulse (r.curve, p5, floorPower, block5Seconds, -25.0f, 20.0f),
-           fitIntegratedImpulse (r.curve, p5, floorPower, block5Seconds, -35.0f, 30.0f));
+    // The integral runs back from where the sound ends (the end of the floor it ends on): digital silence after it
+    // adds nothing, and the floor's power is taken out of every sample before.
+    const auto extent = extentOf (x, sampleRate, onset, end);
+    const double blockSeconds = static_cast<double> (extent.block) / sampleRate;
+    r.curve = mono::energyDecayCurve (x, sampleRate, onset, extent.floor.power,
+                                      extent.end > onset ? extent.end : end); // silence: its curve at -100 dB
+    store (r, fitIntegratedImpulse (r.curve, extent.p5, extent.floor.power, blockSeconds, -25.0f, 20.0f),
+           fitIntegratedImpulse (r.curve, extent.p5, extent.floor.power, blockSeconds, -35.0f, 30.0f));
     return r;
 }
 
@@ -286,14 +432,14 @@ ExcitationSpan mono::interruptedNoiseSpan (const MonoSignal& x, double sampleRat
     if (length <= 0 || ! (sampleRate > 0.0) || onset < 0 || onset >= length)
         return span;
 
-    const auto block = levelBlockSamples (length - onset, sampleRate);
-    const auto p = blockPower (x, onset, block);
+    const auto block = samplesOf (levelBlockSeconds, sampleRate);
+    auto p = blockPower (x, onset, block);
+    p.resize (static_cast<size_t> (std::max<std::int64_t> (1, soundingBlocks (p))));
     const auto loud = loudStretch (p);
 
     // The last block of the loud stretch within 1 dB of its level (its last 200 ms or less) ends at or about the
     // stop: the stop lies in it or in the block after it.
-    const auto steadyBlocks =
-        std::max<std::int64_t> (1, std::llround (0.2 / (static_cast<double> (block) / sampleRate)));
+    const auto steadyBlocks = std::max<std::int64_t> (1, std::llround (0.2 / levelBlockSeconds));
     const double loudLevel = meanOf (p, std::max (loud.first, loud.last - steadyBlocks + 1), loud.last);
     auto last = loud.last;
     while (last > loud.first && p[static_cast<size_t> (last)] < loudLevel * std::pow (10.0, -0.1))
@@ -302,7 +448,7 @@ ExcitationSpan mono::interruptedNoiseSpan (const MonoSignal& x, double sampleRat
     const double threshold = steady * 0.01;
     const auto from = onset + last * block;
     const auto to = std::min (length, onset + (last + 2) * block);
-    span.stop = std::min (length, onset + (last + 1) * block);
+    span.stop = span.holdEnd = std::min (length, onset + (last + 1) * block);
     std::int64_t lastLoud = -1;
     x.forEachBlock (from, to,
                     [threshold, &lastLoud] (const float* s, std::int64_t first, std::int64_t n)
@@ -329,20 +475,28 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
         return r;
     }
 
-    // Blocks of 10 ms (longer where the signal would give more than 1200 of them), laid so that one ends at the
-    // stop; the part of a block before the first of them (from the onset) is a point of its own.
+    // Blocks of 10 ms laid so that one ends at the stop, wider only far from it (decayCurvePointStep), up to where
+    // the sound ends; the part of a block before the first of them (from the onset) is a point of its own.
+    const auto extent = extentOf (x, sampleRate, onset);
     const auto stop = std::clamp<std::int64_t> (excitation.stop, onset, length);
-    auto block = levelBlockSamples (length - onset, sampleRate);
-    const auto pointsWith = [&] (std::int64_t b) { return (stop - onset + b - 1) / b + (length - stop + b - 1) / b; };
-    while (pointsWith (block) > 1200)
-        ++block;
-    const double blockSeconds = static_cast<double> (block) / sampleRate;
-    const auto origin = stop - block * ((stop - onset) / block);
-    auto p = blockPower (x, origin, block);
-    if (origin > onset)
-        p.insert (p.begin(), mono::sumOfSquares (x, onset, origin) / static_cast<double> (origin - onset));
-    const auto lead = origin > onset ? 1 : 0;
-    const auto lastSteadyBlock = lead + (stop - origin) / block - 1;
+    const auto end = std::max (extent.end, std::min (length, stop + samplesOf (levelBlockSeconds, sampleRate)));
+    std::vector<std::int64_t> edges { stop };
+    for (double seconds = 0.0; edges.back() > onset;)
+    {
+        seconds += decayCurvePointStep (levelBlockSeconds, seconds);
+        edges.push_back (std::max<std::int64_t> (onset, stop - std::llround (seconds * sampleRate)));
+    }
+    std::reverse (edges.begin(), edges.end());
+    const auto lastSteadyBlock = static_cast<std::int64_t> (edges.size()) - 2;
+    for (double seconds = 0.0; edges.back() < end;)
+    {
+        seconds += decayCurvePointStep (levelBlockSeconds, seconds);
+        edges.push_back (std::min<std::int64_t> (end, stop + std::llround (seconds * sampleRate)));
+    }
+    std::vector<double> p;
+    p.reserve (edges.size());
+    for (size_t k = 0; k + 1 < edges.size(); ++k)
+        p.push_back (mono::sumOfSquares (x, edges[k], edges[k + 1]) / static_cast<double> (edges[k + 1] - edges[k]));
 
     // The steady state: the mean power over the 200 ms before the stop.
     const auto steadyFrom =
@@ -352,18 +506,15 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
         1.0e-300);
     r.startSeconds = static_cast<float> (static_cast<double> (stop - onset) / sampleRate);
 
-    const double originSeconds = static_cast<double> (origin - onset) / sampleRate;
     r.curve.reserve (p.size());
     for (size_t k = 0; k < p.size(); ++k)
-    {
-        const auto whole = static_cast<std::int64_t> (k) - lead;
-        r.curve.push_back (
-            { static_cast<float> (whole < 0 ? 0.0 : originSeconds + static_cast<double> (whole) * blockSeconds),
-              static_cast<float> (std::clamp (decibels (p[k] / steady), -120.0, 20.0)) });
-    }
-    const double floorPower = noiseFloorPower (blockPower (x, onset, samplesOf (0.005, sampleRate)));
-    store (r, fitInterruptedNoise (r.curve, p, lastSteadyBlock, floorPower, steady, -25.0f, 20.0f),
-           fitInterruptedNoise (r.curve, p, lastSteadyBlock, floorPower, steady, -35.0f, 30.0f));
+        r.curve.push_back ({ static_cast<float> (static_cast<double> (edges[k] - onset) / sampleRate),
+                             static_cast<float> (std::clamp (decibels (p[k] / steady), -120.0, 20.0)) });
+    const double excitationSeconds =
+        static_cast<double> (stop - std::clamp (excitation.start, onset, stop)) / sampleRate;
+    const auto stopBlock = std::max<std::int64_t> (lastSteadyBlock, 0);
+    store (r, fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, -25.0f, 20.0f),
+           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, -35.0f, 30.0f));
     return r;
 }
 

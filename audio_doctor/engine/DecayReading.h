@@ -19,7 +19,7 @@ namespace veldranix::audio_doctor
 struct DecayReading
 {
     DecayMethod method = DecayMethod::integratedImpulse;
-    std::vector<CurvePoint> curve; // (s after the onset, dB): at most 1200 points
+    std::vector<CurvePoint> curve; // (s after the onset, dB): points a time apart (decayCurvePointStep)
     float startSeconds = 0.0f;     // where the decay starts on the curve's axis: 0, or the stop
     float rt20Seconds = 0.0f, rt30Seconds = 0.0f;
     DecayFitProblem rt20Problem = DecayFitProblem::none, rt30Problem = DecayFitProblem::none;
@@ -32,17 +32,27 @@ struct DecayReading
 struct ExcitationSpan
 {
     std::int64_t start = 0, stop = 0;
+    std::int64_t holdEnd = -1; // the end of its last 10 ms block at its level (the stop lies in it or after it); -1
+                               // where not found (a span given from outside)
 };
 
 namespace mono
 {
-    /** The method a signal's own excitation calls for: interrupted noise when, from its onset, its level holds for
-        40 ms or more within 3 dB of its loudest (a 50 ms mean) without falling (the later half of that stretch no
-        more than 0.75 dB under the earlier), else the integrated impulse response. */
+    /** The method a signal's own excitation calls for: interrupted noise when it holds one level from its onset
+        (the thirds of its hold within 2 dB of each other, and not falling third by third by 1.5 dB in all) for two
+        level blocks (20 ms) or more, and the integrated impulse response's -5 dB point lies before its stop (the
+        integral would read the hold as decay); else the integrated impulse response. Where the reading switches,
+        the integral's fit starts at the stop and reads the free decay the interrupted noise reads. */
     DecayMethod excitationMethod (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
-    /** The decay of the signal from its onset by the given method. */
-    DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method);
+    /** The decay of the signal from its onset by the given method; an integrated impulse response reads the samples
+        before end alone (-1: all). */
+    DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method,
+                            std::int64_t end = -1);
+
+    /** The end of the steady noise floor the signal ends on (the sample after its last block), or -1 where it ends
+        on none: digital silence after it is no part of it. */
+    std::int64_t floorEnd (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
     /** Where the signal sounds as an interrupted noise from its onset: its stop is the sample after the last one
         within 20 dB of the steady state (its mean power over the 200 ms before), found about the end of the last
@@ -50,10 +60,11 @@ namespace mono
     ExcitationSpan interruptedNoiseSpan (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
     /** The decay of a response to an interrupted noise that sounded over the given span (in the response's
-        samples), as ISO 3382 reads it: the level of blocks from the excitation's stop against the response's mean
-        power over the 200 ms before that stop (from the excitation's start when it sounded less). The signal's own
-        interrupted-noise reading is this over its own span, so a response equal to its excitation times a gain reads
-        the excitation's decay. */
+        samples), as ISO 3382 reads it: the level of 10 ms blocks from the excitation's stop against the response's
+        mean power over the 200 ms before that stop (from the excitation's start when it sounded less). A time is
+        read only where the excitation sounded half that decay time or more (the response's steady state). The
+        signal's own interrupted-noise reading is this over its own span, so a response equal to its excitation
+        times a gain reads the excitation's decay. */
     DecayReading readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
                                             ExcitationSpan excitation);
 
@@ -67,6 +78,17 @@ namespace mono
 /** Copies the times, their problems and fit stretches, the method and the start into m, with the RT60 estimate
     and the tail's end (the first point of the curve at -60 dB or below, else the curve's last). */
 void applyDecayReading (const DecayReading& reading, ReverbSpaceMetrics& m, double secondsAfterOnsetToEnd);
+
+/** How far from where a decay curve's points are counted its points lie evenly apart. A least-squares line through
+    the points weighs every stretch of the curve by how many points it holds: where they lie evenly, it is the line
+    through the curve itself (every sample's level) that ISO 3382 fits, and that a reader of the exported curve
+    fits. */
+inline constexpr double decayCurveEvenSeconds = 20.0;
+
+/** The distance from one point of a decay curve to the next at secondsFromOrigin from where its points are counted
+    (the onset, or an interrupted noise's stop, on both sides): baseSeconds within decayCurveEvenSeconds, growing in
+    proportion to the distance beyond. Every point lies where it lies in a file of any length. */
+double decayCurvePointStep (double baseSeconds, double secondsFromOrigin);
 
 /** Least-squares slope (dB per second) of the curve's points whose x lies in [fromSeconds, toSeconds]; 0 with fewer
     than two points. The decay time of a fall of d dB is -d over this slope. */

@@ -323,8 +323,19 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
     // The DRY's own analysis read the method its excitation calls for. A response to an interrupted noise is read
     // from the instant the DRY stops against the 200 ms before it, as the DRY's own reading is: both refer to one
     // instant, whatever the WET's level does about it. A response to an impulse is read by its own integral.
+    // A DRY that ends on a steady floor excites a response to that floor up to its own end; what follows in the
+    // WET (a render tail) is the response to the floor's end, no part of the decay: the WET is read up to there.
     const auto method = dry.reverbSpace.decayMethod;
-    if (r.decayMethod == method && method == DecayMethod::integratedImpulse)
+    const double scale = dry.sampleRate > 0.0 ? wet.sampleRate / dry.sampleRate : 1.0; // a WET at another rate
+    std::int64_t end = -1;
+    if (method == DecayMethod::integratedImpulse && dry.sampleRate > 0.0)
+    {
+        const MonoSignal d (dry.buffer);
+        const auto floorEnd = mono::floorEnd (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
+        if (floorEnd >= 0)
+            end = std::llround (static_cast<double> (floorEnd) * scale);
+    }
+    if (r.decayMethod == method && method == DecayMethod::integratedImpulse && end < 0)
         return;
     const MonoSignal x (wet.buffer);
     const auto onset = mono::onsetSample (x, 36.0f);
@@ -335,12 +346,11 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
     {
         const MonoSignal d (dry.buffer);
         const auto drySpan = mono::interruptedNoiseSpan (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
-        const double scale = wet.sampleRate / dry.sampleRate; // a WET read at another rate than its DRY's
         span = { std::llround (static_cast<double> (drySpan.start) * scale),
                  std::llround (static_cast<double> (drySpan.stop) * scale) };
     }
     auto decay = span.stop > onset ? mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset, span)
-                                   : mono::readDecay (x, wet.sampleRate, onset, method);
+                                   : mono::readDecay (x, wet.sampleRate, onset, method, end);
     applyDecayReading (decay, r, static_cast<double> (x.size() - onset) / wet.sampleRate);
     wet.energyDecay = std::move (decay.curve);
 }

@@ -167,30 +167,40 @@ namespace mono
     }
 
     std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset,
-                                              double floorPower)
+                                              double floorPower, std::int64_t end)
     {
         std::vector<CurvePoint> curve;
         const std::int64_t length = x.size();
-        if (length <= 0 || sampleRate <= 0.0)
+        if (length <= 0 || sampleRate <= 0.0 || onset < 0)
             return curve;
+        end = end < 0 ? length : std::min (end, length);
 
-        const std::int64_t n = length - onset;
+        const std::int64_t n = end - onset;
         if (n <= 0)
             return curve;
 
-        const std::int64_t count = std::min<std::int64_t> (n, 1200);
-        const std::int64_t div = std::max<std::int64_t> (count - 1, 1);
+        // The points lie 1 ms apart (evenly over decayCurveEvenSeconds, wider only beyond: decayCurvePointStep), and
+        // the last on the last sample: a decay has the same points in a file of any length.
+        std::vector<std::int64_t> positions { 0 };
+        for (double seconds = 0.0;;)
+        {
+            seconds += decayCurvePointStep (0.001, seconds);
+            const auto position = std::llround (seconds * sampleRate);
+            if (position >= n - 1)
+                break;
+            if (position > positions.back())
+                positions.push_back (position);
+        }
+        if (n - 1 > positions.back())
+            positions.push_back (n - 1);
+        const auto count = static_cast<std::int64_t> (positions.size());
+        std::vector<double> energies (static_cast<size_t> (count), 0.0);
 
         // Only the energies at the curve's sample positions are kept: the backward sum runs once
         // from the end, a block at a time, and is read off as it passes each position.
-        std::vector<std::int64_t> positions (static_cast<size_t> (count));
-        std::vector<double> energies (static_cast<size_t> (count), 0.0);
-        for (std::int64_t i = 0; i < count; ++i)
-            positions[static_cast<size_t> (i)] = i * (n - 1) / div;
-
         std::vector<float> scratch (static_cast<size_t> (MonoSignal::blockSize));
         double sum = 0.0;
-        std::int64_t k = length - 1;
+        std::int64_t k = end - 1;
         for (std::int64_t i = count - 1; i >= 0; --i)
         {
             const std::int64_t target = onset + positions[static_cast<size_t> (i)];

@@ -43,7 +43,7 @@ std::vector<CurvePoint> computePeakEnvelope (const juce::AudioBuffer<float>& buf
 int findOnsetSample (const juce::AudioBuffer<float>& buffer, float dbBelowPeak);
 
 /** The decay curve of the buffer (DecayReading): for an impulse-like signal the Schroeder backward-integrated energy
-    from the onset, for an interrupted noise its level against the steady state; at most 1200 points (s after onset,
+    from the onset, for an interrupted noise its level against the steady state; points a time apart (s after onset,
     dB). */
 std::vector<CurvePoint> computeEnergyDecayCurve (const juce::AudioBuffer<float>& buffer, double sampleRate);
 

@@ -39,9 +39,10 @@ std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak);
 std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate);
 
 /** The Schroeder backward integral from the onset against its value there, of the samples' energy less floorPower
-    per sample (the energy of a steady noise floor, taken out). */
+    per sample (the energy of a steady noise floor, taken out), over the samples before end (-1: all). Its points lie
+    decayCurvePointStep (1 ms, ...) apart, the last on the last sample. */
 std::vector<CurvePoint> energyDecayCurve (const MonoSignal& x, double sampleRate, std::int64_t onset,
-                                          double floorPower = 0.0);
+                                          double floorPower = 0.0, std::int64_t end = -1);
 
 std::vector<CurvePoint> rmsEnvelope (const MonoSignal& x, double sampleRate, double windowMs);
 

@@ -22,6 +22,7 @@ enum class DecayFitProblem
     decayEnds,    // the decay ends (falls to digital silence, or the file ends) less than 10 dB below the fit range
     tooFewPoints, // the decay curve has fewer than four points in the fit range: no decay there (an impulse, silence)
     fallsAtOnce, // the decay curve falls past all but 15 dB of the fit range at once (a direct sound far above its decay)
+    noSteadyState, // an interrupted noise that sounded less than half the decay time: its response had no steady state
 };
 
 /** How a decay was read, as ISO 3382 reads the two excitations:
@@ -64,6 +65,8 @@ inline const char* decayFitProblemText (DecayFitProblem p) noexcept
             return "no decay to fit";
         case DecayFitProblem::fallsAtOnce:
             return "the decay falls past the fit range at once: less than 15 dB of it is decay";
+        case DecayFitProblem::noSteadyState:
+            return "the excitation sounded less than half the decay time: no steady state";
         case DecayFitProblem::none:
             break;
     }

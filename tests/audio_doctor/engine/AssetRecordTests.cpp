@@ -215,12 +215,15 @@ TEST (AssetAnalysisPass, OneHourOfAudio)
     EXPECT_NEAR (asset.peakEnvelope.back().x, 3600.0 * 1199.0 / 1200.0, 0.01);
     EXPECT_EQ (asset.peakEnvelope.back().y, 0.0f);
     EXPECT_NEAR (asset.rmsEnvelope.back().x, 3600.0 * 1199.0 / 1200.0, 0.01);
-    // A steady noise is read as an interrupted noise: its decay curve is the level of blocks from the onset, as many
-    // as fit in 1200, so its last point starts within one block of the end.
-    ASSERT_EQ (asset.energyDecay.size(), 1200u);
+    // A steady noise is read as an interrupted noise: its decay curve is the level of blocks from the onset, 10 ms
+    // long within 20 s of the end (where the noise stops) and longer in proportion to the distance beyond (2,000
+    // blocks, and 2,000 more each time the distance grows e-fold: about 12,400 over the hour), so its last point
+    // starts 10 ms before the end.
+    ASSERT_GT (asset.energyDecay.size(), 12000u);
+    ASSERT_LT (asset.energyDecay.size(), 13000u);
     const auto afterOnset = length - findOnsetSample (asset.buffer, 36.0f);
-    const double blockSeconds = static_cast<double> ((afterOnset + 1199) / 1200) / 8000.0;
-    EXPECT_NEAR (asset.energyDecay.back().x, afterOnset / 8000.0 - blockSeconds, 0.01);
+    EXPECT_NEAR (asset.energyDecay.back().x, afterOnset / 8000.0 - 0.01, 0.002);
+    EXPECT_EQ (asset.energyDecay.front().x, 0.0f);
     EXPECT_EQ (asset.spectrum.size(), 2200u);
     EXPECT_EQ (asset.spectrograms[0].getWidth(), 2048);
     ASSERT_TRUE (asset.spatialHeatmap.valid);

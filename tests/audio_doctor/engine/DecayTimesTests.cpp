@@ -33,7 +33,8 @@ const char* validity (float seconds, DecayFitProblem problem)
 
 // ISO 3382's interrupted-noise method: white and pink noise bursts of 0.2, 0.5 and 2 s, then silence, convolved
 // (numpy) with noise under an exponential envelope of T60 0.3, 1 and 3 s. The decay after the burst stops is that
-// exponential, so T20 and T30 read the known T60: within 4 % for white noise, 8 % for pink (20 Hz up; its energy lies
+// exponential, so T20 and T30 read the known T60 where the burst lasts half of it or more (the response's steady
+// state, ISO 3382-2; a shorter burst reads n/a with that reason): within 4 % for white noise, 8 % for pink (20 Hz up; its energy lies
 // low, in fewer independent bands, so that one decay of it scatters more about its mean course). Where the source
 // sounds to the end of the WET (steady noise, a sweep through the whole file) there is no free decay: n/a with the
 // reason.
@@ -97,7 +98,18 @@ for name, dry in (('steady white noise', 0.1 * rng.standard_normal(3 * fs)), ('s
             continue;
         }
         const auto t60 = name.fromLastOccurrenceOf ("T60 ", false, false).getDoubleValue();
+        const auto burst = name.fromFirstOccurrenceOf (" ", false, false).getDoubleValue();
         EXPECT_EQ (r.decayMethod, DecayMethod::interruptedNoise);
+        // ISO 3382-2: a burst shorter than half the decay time gives the response no steady state
+        if (burst < 0.45 * t60)
+        {
+            EXPECT_EQ (r.rt20Problem, DecayFitProblem::noSteadyState);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::noSteadyState);
+            EXPECT_EQ (r.rt60Seconds, 0.0f);
+            continue;
+        }
+        if (burst < 0.55 * t60 && r.rt20Problem == DecayFitProblem::noSteadyState)
+            continue; // the burst lasts half the decay time: either side of it
         EXPECT_EQ (r.rt20Problem, DecayFitProblem::none);
         EXPECT_EQ (r.rt30Problem, DecayFitProblem::none);
         const double tolerance = (name.startsWith ("white") ? 0.04 : 0.08) * t60;

@@ -113,14 +113,20 @@ TEST (LevelAnalysis, CurvesOfVeryShortAudio)
         const auto expected = static_cast<size_t> (std::min (length, 1200));
         EXPECT_EQ (computePeakEnvelope (buffer, 48000.0).size(), expected);
         EXPECT_EQ (computeRmsEnvelope (buffer, 48000.0, 50.0).size(), expected);
-        // steady noise of 40 ms or more is an interrupted noise's excitation, whose curve is a level of 10 ms blocks
-        EXPECT_EQ (computeEnergyDecayCurve (buffer, 48000.0).size(),
-                   length >= 1920 ? static_cast<size_t> ((length + 479) / 480) : expected);
-        // a decay from its onset is an impulse response's: its backward integral has a point per sample up to 1200
+        // steady noise held for two 10 ms blocks or more is an interrupted noise's excitation, whose curve is a level
+        // of 10 ms blocks
+        EXPECT_EQ (computeEnergyDecayCurve (buffer, 48000.0).size(), static_cast<size_t> ((length + 479) / 480));
+        // a decay from its onset is an impulse response's: its backward integral has a point every millisecond, the
+        // last on the last sample that sounds (120 dB under the loudest 5 ms and more is silence)
         auto decaying = buffer;
         for (int i = 0; i < length; ++i)
             decaying.applyGain (i, 1, std::pow (10.0f, -3.0f * (float) i / 480.0f));
-        EXPECT_EQ (computeEnergyDecayCurve (decaying, 48000.0).size(), expected);
+        const auto curve = computeEnergyDecayCurve (decaying, 48000.0);
+        ASSERT_GE (curve.size(), 2u);
+        for (size_t i = 1; i + 1 < curve.size(); ++i)
+            ASSERT_NEAR (curve[i].x - curve[i - 1].x, 0.001f, 1.0e-5f);
+        EXPECT_LE (curve.back().x - curve[curve.size() - 2].x, 0.001f + 1.0e-5f);
+        EXPECT_LE (curve.back().x, (float) (length - 1) / 48000.0f);
     }
 }
 
@@ -144,24 +150,33 @@ TEST (LevelAnalysis, LongAudioKeepsCurvePositionsInRange)
     EXPECT_EQ (peak.back().y, 0.0f);
     EXPECT_EQ (peak[1198].y, -120.0f);
 
-    // an impulse response (a 1 s exponential decay, then silence): the backward integral's points reach the end
+    // an impulse response (a 1 s exponential decay, then silence): the backward integral's points lie 1 ms apart to
+    // the decay's last sample, as in a file of one second: the silence after it is no part of it
     juce::AudioBuffer<float> decaying (1, length);
     for (int i = 0; i < length; ++i)
         decaying.setSample (0, i, i < 48000 ? std::pow (10.0f, -3.0f * (float) i / 48000.0f) : 0.0f);
     const auto decay = computeEnergyDecayCurve (decaying, 48000.0);
-    ASSERT_EQ (decay.size(), 1200u);
-    EXPECT_NEAR (decay.back().x, (length - 1) / 48000.0, 1.0e-3);
+    juce::AudioBuffer<float> second (1, 48000);
+    second.copyFrom (0, 0, decaying, 0, 0, 48000);
+    const auto alone = computeEnergyDecayCurve (second, 48000.0);
+    ASSERT_EQ (decay.size(), alone.size());
+    for (size_t i = 0; i < decay.size(); ++i)
+    {
+        ASSERT_EQ (decay[i].x, alone[i].x);
+        ASSERT_NEAR (decay[i].y, alone[i].y, 1.0e-4f);
+    }
+    EXPECT_NEAR (decay.back().x, 47999.0 / 48000.0, 1.0e-3);
     for (size_t i = 1; i < decay.size(); ++i)
         ASSERT_GT (decay[i].x, decay[i - 1].x);
 
-    // a steady sound that stops (1 s, then silence): an interrupted noise, whose level blocks lengthen to keep 1200
-    // points at most, the last block reaching the end
+    // a steady sound that stops (1 s, then silence): an interrupted noise, whose level blocks of 10 ms end at the
+    // stop and reach one block past it, whatever silence follows
     juce::AudioBuffer<float> stopping (1, length);
     for (int i = 0; i < length; ++i)
         stopping.setSample (0, i, i < 48000 ? 1.0f : 0.0f);
     const auto level = computeEnergyDecayCurve (stopping, 48000.0);
-    ASSERT_EQ (level.size(), 1200u);
-    EXPECT_NEAR (level.back().x, 120.0 * 1199.0 / 1200.0, 1.0e-3);
+    ASSERT_EQ (level.size(), 101u);
+    EXPECT_NEAR (level.back().x, 1.0, 1.0e-3);
     for (size_t i = 1; i < level.size(); ++i)
         ASSERT_GT (level[i].x, level[i - 1].x);
 }

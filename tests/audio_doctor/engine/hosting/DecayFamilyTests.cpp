@@ -82,6 +82,7 @@ for name, (kind, x) in dry.items():
     - noise: the level of 10 ms blocks after the DRY stops (its last sample that is not 0), against the mean of the
       200 ms before; the fit runs from the first block at -5 dB to the first at the range's end (each found on a
       mean over three blocks).
+    An interrupted noise's time needs an excitation of half of it or more (ISO 3382-2: the steady state; steady).
     Margins: the fit's end 10 dB above the floor, or above where the decay ends (from the fit's end on, the first
     block past which the level never comes back within 20 dB, at the latest the last block above 120 dB under the
     loudest: the two blocks before it; blocks of 5 ms for an impulse, 10 ms for noise); four
@@ -122,7 +123,7 @@ def impulse(x):
         out.append((-60 / np.polyfit(t[first:last + 1], d[first:last + 1], 1)[0], ''))
     return out
 def noise(x, d):
-    stop = np.nonzero(d != 0)[0][-1] + 1
+    stop = np.nonzero(d != 0)[0][-1] + 1; start = np.nonzero(d != 0)[0][0]
     ss = np.mean(x[stop - int(0.2 * fs):stop] ** 2)
     p = blocks(x[stop:], 480); lv = 10 * np.log10(np.maximum(p / ss, 1e-30)); t = np.arange(len(p)) * 0.01
     sm = lambda k: 10 * np.log10(max(np.mean(p[max(0, k - 1):k + 2]) / ss, 1e-30))
@@ -136,7 +137,9 @@ def noise(x, d):
         if low is not None and low - up + 1 < 4: out.append((0, 'few')); continue
         if fl == 0 and (low is None or 10 * np.log10(end_of(p, up) / ss) > lo - 10): out.append((0, 'ends')); continue
         if lv[up] < lo + 15: out.append((0, 'falls')); continue
-        out.append((-60 / np.polyfit(t[up:low + 1], lv[up:low + 1], 1)[0], ''))
+        seconds = -60 / np.polyfit(t[up:low + 1], lv[up:low + 1], 1)[0]
+        if (stop - start) / fs < seconds / 2: out.append((0, 'steady')); continue
+        out.append((seconds, ''))
     return out
 for line in sys.stdin.read().splitlines():
     f, kind, dry = line.split('|')
@@ -161,6 +164,8 @@ const char* reasonName (DecayFitProblem p)
             return "few";
         case DecayFitProblem::fallsAtOnce:
             return "falls";
+        case DecayFitProblem::noSteadyState:
+            return "steady";
     }
     return "?";
 }
@@ -546,6 +551,9 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
              { std::tuple { isoT20Seconds (a), isoT20Seconds (b), a.rt20Problem, b.rt20Problem },
                std::tuple { isoT30Seconds (a), isoT30Seconds (b), a.rt30Problem, b.rt30Problem } })
         {
+            // a burst shorter than half the decay time gives the response no steady state: no time, and says so
+            if (py == DecayFitProblem::noSteadyState)
+                continue;
             EXPECT_EQ (juce::String (reasonName (px)), juce::String (reasonName (py)));
             if (px == DecayFitProblem::none && py == DecayFitProblem::none)
             {

@@ -216,6 +216,14 @@ TEST (JobZamNumbers, DecayTimesByTheMethodOfTheExcitation)
             EXPECT_FALSE ((bool) reverb["rt60Estimated"]);
             continue;
         }
+        if (juce::String (c.name).startsWith ("white 0.") || juce::String (c.name) == "noise burst")
+        {
+            // a burst shorter than half the reverb's decay time (1.2-1.4 s) gives it no steady state (ISO 3382-2)
+            EXPECT_EQ (r.rt20Problem, DecayFitProblem::noSteadyState);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::noSteadyState);
+            EXPECT_FALSE ((bool) reverb["rt30Fit"]["valid"]) << juce::JSON::toString (reverb);
+            continue;
+        }
         EXPECT_EQ (r.rt20Problem, DecayFitProblem::none);
         EXPECT_EQ (r.rt30Problem, DecayFitProblem::none);
         const double tolerance20 = c.truth == Truth::ownDecay ? 0.05 : 0.05 * t20;
