@@ -2676,7 +2676,9 @@ namespace mpeg_decoding
                 granule.maxBand[2] = (uint32) (max[2] + 1);
                 granule.maxBandl = (uint32) (max[3] + 1);
 
-                const int rmax = jmax (max[0], max[1], max[3]) + 1;
+                // The subbands transformed reach the highest band that any of the three windows holds a value in
+                // (the last window's values sound mostly in the overlap the next granule adds).
+                const int rmax = jmax (max[0], max[1], max[2]) + 1;
                 granule.maxb = rmax ? (uint32) constants.shortLimit[sampleRate][rmax]
                                     : (uint32) constants.longLimit[sampleRate][max[3] + 1];
             }
