@@ -679,3 +679,55 @@ TEST (Mp3Families, LayerOneAndTwoFramesCarryingCrcsAreReadAsFfmpegReadsThemAndRe
     EXPECT_EQ (damaged.readWrong + damaged.readRight, 0);
     endIfAReaderHangs();
 }
+
+TEST (Mp3Families, AGranuleWhoseSideInformationDeclaresMoreValuesThanItsBitsHoldIsRefusedNamingItsTime)
+{
+    // A small frame inside whose data begins in its own bytes declares 288 pairs of values coded with the table of
+    // the longest codes in its first granule, in a few bits: the decoding reads on past the frame's data (what it
+    // reads there is zeros) before the damage is found.
+    ScopedTempFolder temp ("readers_mp3_side_information_");
+    const auto wav = temp.folder.getChildFile ("source.wav");
+    ASSERT_NE (makeWithTool ({ "sox", "-D", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", wav.getFullPathName(),
+                               "synth", "3", "whitenoise", "vol", "0.5" },
+                             wav),
+               juce::File());
+    const auto mp3 =
+        makeLameMp3 (wav, temp.folder.getChildFile ("source.mp3"), { "-b", "32", "-m", "s", "--resample", "48" });
+    ASSERT_NE (mp3, juce::File());
+    auto bytes = bytesOf (mp3);
+    const auto frames = framesOf (bytes);
+    ASSERT_GT (frames.size(), 40u);
+    const auto frame = frames[frames.size() / 2];
+    auto* d = static_cast<std::uint8_t*> (bytes.getData()) + frame.first + 4;
+    const auto put = [d] (int at, int count, std::uint32_t value)
+    {
+        for (int i = 0; i < count; ++i, ++at)
+        {
+            const auto bit = (std::uint8_t) (0x80 >> (at % 8));
+            d[at / 8] = (std::uint8_t) (((value >> (count - 1 - i)) & 1) != 0 ? d[at / 8] | bit : d[at / 8] & ~bit);
+        }
+    };
+    // MPEG-1 stereo side information: main data begin (9), private bits (3), scale factor selection (8), then each
+    // granule and channel: part2_3 length (12), big values (9), global gain (8), scale factor compression (4),
+    // window switching (1), three table selections (5 each), region counts (4, 3), three flags (1 each).
+    put (0, 9, 0);
+    for (int granule = 0; granule < 4; ++granule)
+    {
+        const int at = 20 + 59 * granule;
+        put (at, 12, 64);
+        put (at + 12, 9, 288);
+        put (at + 29, 4, 0);
+        put (at + 33, 1, 0);
+        for (int t = 0; t < 3; ++t)
+            put (at + 34 + 5 * t, 5, 24);
+    }
+    const auto file = writeBytes (temp.folder.getChildFile ("damaged.mp3"), bytes);
+    const auto v = readEverywhere ("lying side information", file);
+    EXPECT_FALSE (v.job.read);
+    EXPECT_FALSE (v.lab.read);
+    EXPECT_FALSE (v.mascot.read);
+    EXPECT_TRUE (v.job.message.startsWith ("The audio file is damaged: its audio cannot be decoded after "))
+        << v.job.message;
+    EXPECT_EQ (v.lab.message, v.job.message);
+    endIfAReaderHangs();
+}
