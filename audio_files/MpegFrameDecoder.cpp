@@ -1940,9 +1940,9 @@ namespace mpeg_decoding
 
                     if (n > 0)
                     {
-                        const uint32 w = ((uint32) - (1 << n) + getBitsUint16 (n + 1) + 1);
-                        fraction[0][i] = ((float) w * constants.muls[n + 1][si.scaleFactor[i][0]]);
-                        fraction[1][i] = ((float) w * constants.muls[n + 1][si.scaleFactor[i][1]]);
+                        const auto w = (float) (-(1 << n) + (int) getBitsUint16 (n + 1) + 1);
+                        fraction[0][i] = (w * constants.muls[n + 1][si.scaleFactor[i][0]]);
+                        fraction[1][i] = (w * constants.muls[n + 1][si.scaleFactor[i][1]]);
                     }
                     else
                         fraction[0][i] = fraction[1][i] = 0;
@@ -1961,6 +1961,29 @@ namespace mpeg_decoding
                         fraction[0][i] = 0;
                 }
             }
+        }
+
+        /** Where the last Layer II side information read ended its scale factor selection (the end of what the
+            frame's CRC covers). */
+        const uint8* selectionEnd = nullptr;
+        int selectionEndBit = 0;
+
+        /** The bits after the CRC that a Layer I or II frame's CRC covers, with its header's last two bytes: the bit
+            allocation, and in Layer II the scale factor selection. Reads them from the bit reader's position. */
+        int layer1Or2ProtectedBits() noexcept
+        {
+            if (frame.layer == 1)
+            {
+                const int bound = frame.numChannels == 2 && frame.mode == 1 ? (frame.modeExt << 2) + 4 : 32;
+                return 4 * (bound * frame.numChannels + 32 - bound);
+            }
+
+            const auto* start = bufferPointer;
+            const auto startBit = bitIndex;
+            frame.selectLayer2Table();
+            SideInfoLayer2 si;
+            layer2Step1 (si);
+            return (int) (selectionEnd - start) * 8 + selectionEndBit - startBit;
         }
 
         void layer2Step1 (SideInfoLayer2& si) noexcept
@@ -2008,6 +2031,9 @@ namespace mpeg_decoding
                 for (int i = 0; i < sblimit; ++i)
                     scfsi[i][0] = si.allocation[i][0] ? getBitsUint8 (2) : 0;
             }
+
+            selectionEnd = bufferPointer;
+            selectionEndBit = bitIndex;
 
             for (int i = 0; i < sblimit; ++i)
             {
@@ -2676,7 +2702,9 @@ namespace mpeg_decoding
                 granule.maxBand[2] = (uint32) (max[2] + 1);
                 granule.maxBandl = (uint32) (max[3] + 1);
 
-                const int rmax = jmax (max[0], max[1], max[3]) + 1;
+                // The subbands transformed reach the highest band that any of the three windows holds a value in
+                // (the last window's values sound mostly in the overlap the next granule adds).
+                const int rmax = jmax (max[0], max[1], max[2]) + 1;
                 granule.maxb = rmax ? (uint32) constants.shortLimit[sampleRate][rmax]
                                     : (uint32) constants.longLimit[sampleRate][max[3] + 1];
             }
@@ -2986,8 +3014,24 @@ namespace
     /** Most bytes of main data the frames before leave for the next (the reference decoder's reservoir). */
     constexpr int reservoirLimit = 512;
 
-    /** Zero bytes after the main data: the bit reader looks a few bytes ahead. */
-    constexpr int guardBytes = 8;
+    /** Zero bytes after a frame's bytes and after the main data: the bit reader looks a few bytes ahead, and reads
+        on past the data of a damaged frame before the damage is found (a granule whose side information declares
+        more values than its bits hold: at most 576 values of 33 bits; a Layer I or II frame whose bit allocation
+        asks for more than it holds: at most 4,800 bytes), so that it reads zeros, never memory that is not the
+        frame's. */
+    constexpr int guardBytes = 8192;
+
+    /** The CRC-16 of MPEG audio continued over the first count bits of bytes, most significant first. */
+    std::uint16_t mpegCrcOfBits (std::uint16_t crc, const std::uint8_t* bytes, int count) noexcept
+    {
+        crc = mpegCrc (crc, bytes, count / 8);
+        for (int bit = 0; bit < count % 8; ++bit)
+        {
+            const bool in = ((bytes[count / 8] >> (7 - bit)) & 1) != 0;
+            crc = (std::uint16_t) (((crc & 0x8000) != 0) != in ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        return crc;
+    }
 } // namespace
 
 struct MpegFrameDecoder::State
@@ -3033,6 +3077,26 @@ bool MpegFrameDecoder::decode (const std::uint8_t* bytes, int size, float* left,
 
     if (d.frame.layer != 3)
     {
+        if (crcBytes > 0)
+        {
+            d.bufferPointer = body.data() + crcBytes;
+            d.bitIndex = 0;
+            const auto bits = d.layer1Or2ProtectedBits();
+            const auto headerCrc = mpegCrc (0xffff, bytes + 2, 2);
+            const auto written = (std::uint16_t) ((body[0] << 8) | body[1]);
+            const auto holds = [&] (int count) {
+                return count <= 8 * (size - 4 - crcBytes)
+                       && mpegCrcOfBits (headerCrc, body.data() + crcBytes, count) == written;
+            };
+            // A joint stereo Layer I frame's allocation is shorter than a stereo one's; ffmpeg's check covers the
+            // stereo length there, and a frame whose CRC holds either way is taken as written.
+            const bool jointLayer1 = d.frame.layer == 1 && d.frame.numChannels == 2 && d.frame.mode == 1;
+            if (! holds (bits) && ! (jointLayer1 && holds (256)))
+            {
+                damage = "its CRC does not match";
+                return false;
+            }
+        }
         d.bufferPointer = body.data() + crcBytes;
         d.bitIndex = 0;
         if (synthesise)

@@ -16,7 +16,9 @@ namespace veldranix::audio_files
       begin before the reservoir (the first frames of a stream cut without decoding, whose data lies in frames left
       out) is silence, as there, never decoded from bytes it was not given: the filter banks then give out what the
       frames before left in them;
-    - a frame that carries a CRC is checked against it (its header and side information, as the encoder wrote it);
+    - a frame that carries a CRC is checked against it (what it covers as the encoder wrote it: the header's last
+      two bytes, then Layer III's side information, or Layer I and II's bit allocation and Layer II's scale
+      factor selection);
     - side information no encoder writes (more than 288 big values, a reserved block type), or main data that runs
       past its granule or past the frame, is damage.
 

@@ -23,6 +23,9 @@ namespace
     /** No real file begins more streams at once. */
     constexpr size_t maxStreamsAtOnce = 64;
 
+    /** No real stream's position reaches 2^61 frames (millions of years at any rate). */
+    constexpr std::int64_t farthestPosition = std::int64_t (1) << 61;
+
     /** The codec whose identification packet begins a stream's first page, or empty when it is none of those
         named here. */
     juce::String codecOf (const ogg_page& page)
@@ -119,6 +122,10 @@ namespace
             taken as it stands. No trim reaches beyond the packet's own audio. */
         void decodePacket (long block, std::int64_t granule, bool endOfStream)
         {
+            // A position farther than any stream counts (see takePosition) is taken as that far, so that what is
+            // counted with it stays within range.
+            if (granule != -1)
+                granule = std::clamp<std::int64_t> (granule, -farthestPosition, farthestPosition);
             auto given = previousBlock > 0 ? (std::int64_t) (previousBlock / 4 + block / 4) : 0;
             decoderSamples = decoderSamples < 0 ? 0 : decoderSamples + given;
             const auto trim = [&given] (std::int64_t extra) { given -= std::clamp<std::int64_t> (extra, 0, given); };
@@ -352,7 +359,7 @@ namespace
         {
             // No real stream counts 2^61 frames (millions of years at any rate): a first position beyond that is false,
             // and a later one is counted as that far, so that what is counted with it stays within range.
-            constexpr std::int64_t farthest = std::int64_t (1) << 61;
+            constexpr auto farthest = farthestPosition;
             if (! stream.positioned && (granule < -farthest || granule > farthest))
             {
                 problem = positionMismatch();

@@ -275,12 +275,21 @@ const std::vector<Source>& sources()
           false },
         { "tone, CBR 32, mono, 8 kHz (MPEG-2.5)", "sine 300", 8000, 1, { "-b", "32" }, true },
         { "noise, CBR 320, joint, 48 kHz", "whitenoise", 48000, 2, { "-b", "320", "-m", "j" }, true },
-        { "music, VBR -V 9, mono, 22.05 kHz (MPEG-2)",
-          "pluck 110 synth 5 sine mix 440",
-          22050,
+        // Short blocks whose last window reaches higher bands than the first two, then a stop block at the end.
+        { "music, VBR -V 9, mono, 16 kHz (MPEG-2)", "pluck 110 synth 5 sine mix 440", 16000, 1, { "-V", "9" }, false },
+        { "music, VBR -V 9, mono, 11.025 kHz (MPEG-2.5)",
+          "pluck 220 synth 5 sine mix 330",
+          11025,
           1,
           { "-V", "9" },
           false },
+        { "music, VBR -V 9, joint, 12 kHz (MPEG-2.5)",
+          "pluck 220 synth 5 sine mix 330 synth 5 square mix 110",
+          12000,
+          2,
+          { "-V", "9", "-m", "j" },
+          false },
+        { "sweep, VBR -V 9, mono, 8 kHz (MPEG-2.5)", "sine 50-3900", 8000, 1, { "-V", "9" }, false },
         { "sweep, CBR 160 with CRCs (lame -p), stereo, 44.1 kHz",
           "sine 100-15000",
           44100,
@@ -460,5 +469,265 @@ TEST (Mp3Families, EveryDamagedFrameIsRefusedNamingItsTimeOrReadAsTheReferenceDe
         }
     }
     EXPECT_EQ (table.readWrong, 0);
+    endIfAReaderHangs();
+}
+
+namespace
+{
+/** Whether ffmpeg, told to check CRCs, decodes the whole file without finding one that fails (it reports each
+    frame whose CRC fails, and goes on). */
+bool ffmpegChecksEveryCrc (const juce::File& file)
+{
+    juce::ChildProcess tool;
+    if (! tool.start (juce::StringArray { "ffmpeg", "-v", "error", "-err_detect", "crccheck", "-i",
+                                          file.getFullPathName(), "-f", "null", "-" },
+                      juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return false;
+    const auto said = tool.readAllProcessOutput();
+    return tool.waitForProcessToFinish (60000) && tool.getExitCode() == 0 && ! said.containsIgnoreCase ("CRC");
+}
+
+/** Bits written most significant first. */
+struct BitWriter
+{
+    std::vector<std::uint8_t> bytes;
+    int bits = 0;
+    void put (std::uint32_t value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i, ++bits)
+        {
+            if (bits % 8 == 0)
+                bytes.push_back (0);
+            bytes.back() = (std::uint8_t) (bytes.back() | (((value >> i) & 1) << (7 - bits % 8)));
+        }
+    }
+};
+
+/** The MPEG audio CRC-16 (polynomial 0x8005, from 0xffff) of bits, most significant first. */
+std::uint16_t crcOfBits (const std::vector<std::uint8_t>& bytes, int from, int count, std::uint16_t crc = 0xffff)
+{
+    for (int i = from; i < from + count; ++i)
+    {
+        const bool in = ((bytes[(size_t) i / 8] >> (7 - i % 8)) & 1) != 0;
+        crc = (std::uint16_t) (((crc & 0x8000) != 0) != in ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+/** Layer I frames that carry CRCs (no encoder at hand writes Layer I): 48 kHz, 384 kbit/s, the mode and joint stereo
+    bound given, bit allocations, scale factors and samples drawn at random within what an encoder writes, each
+    frame's CRC over its header's last two bytes and its bit allocation. */
+juce::MemoryBlock layerOneFrames (std::mt19937& random, int mode, int modeExtension, int frames)
+{
+    const int channels = mode == 3 ? 1 : 2;
+    const int bound = mode == 1 ? (modeExtension << 2) + 4 : 32;
+    const int frameBytes = 12 * 384000 / 48000 * 4;
+    juce::MemoryBlock file;
+    for (int f = 0; f < frames; ++f)
+    {
+        BitWriter w;
+        w.put (0xfffe, 16); // sync, MPEG-1, Layer I, protected
+        w.put (12, 4);      // 384 kbit/s
+        w.put (1, 2);       // 48 kHz
+        w.put (0, 2);
+        w.put ((std::uint32_t) mode, 2);
+        w.put ((std::uint32_t) modeExtension, 2);
+        w.put (0, 4);
+        w.put (0, 16); // the CRC, written below
+        int allocation[32][2] {};
+        for (int sb = 0; sb < 32; ++sb)
+            for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch)
+            {
+                allocation[sb][ch] = (int) (random() % 3) == 0 ? 0 : 1 + (int) (random() % 2);
+                w.put ((std::uint32_t) allocation[sb][ch], 4);
+                if (sb >= bound)
+                    allocation[sb][1] = allocation[sb][0];
+            }
+        const int allocationBits = w.bits - 48;
+        for (int sb = 0; sb < 32; ++sb)
+            for (int ch = 0; ch < channels; ++ch)
+                if (allocation[sb][ch] != 0)
+                    w.put (20 + random() % 40, 6);
+        for (int s = 0; s < 12; ++s)
+            for (int sb = 0; sb < 32; ++sb)
+                for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch)
+                    if (const auto n = allocation[sb][ch]; n != 0)
+                        w.put (random() % ((1u << (n + 1)) - 1), n + 1);
+        w.bytes.resize ((size_t) frameBytes, 0);
+        const auto crc = crcOfBits (w.bytes, 48, allocationBits, crcOfBits (w.bytes, 16, 16));
+        w.bytes[4] = (std::uint8_t) (crc >> 8);
+        w.bytes[5] = (std::uint8_t) crc;
+        file.append (w.bytes.data(), w.bytes.size());
+    }
+    return file;
+}
+} // namespace
+
+TEST (Mp3Families, LayerOneAndTwoFramesCarryingCrcsAreReadAsFfmpegReadsThemAndRefusedWhereTheirCrcFails)
+{
+    const auto seed = familySeed();
+    std::printf ("[ seed     ] Layer I and II CRCs: VELDRANIX_MP3_SEED=%u\n", seed);
+    std::mt19937 random (seed);
+    ScopedTempFolder temp ("readers_mp3_layer12_");
+    Table whole { "Layer I and II with CRCs (twolame -p; Layer I made here)" },
+        damaged { "Layer I and II with a byte inverted where the CRC covers it" };
+
+    struct Made
+    {
+        juce::String name;
+        juce::File file;
+        int channels;
+    };
+    std::vector<Made> made;
+    const struct
+    {
+        const char* name;
+        int rate, channels;
+        juce::StringArray twolame;
+    } layerTwo[] = {
+        { "Layer II, stereo, 44.1 kHz, 192 kbit/s", 44100, 2, { "-m", "s", "-b", "192" } },
+        { "Layer II, joint stereo, 48 kHz, 128 kbit/s", 48000, 2, { "-m", "j", "-b", "128" } },
+        { "Layer II, dual channel, 32 kHz, 256 kbit/s", 32000, 2, { "-m", "d", "-b", "256" } },
+        { "Layer II, mono, 48 kHz, 64 kbit/s", 48000, 1, { "-m", "m", "-b", "64" } },
+        { "Layer II, joint stereo, 24 kHz (MPEG-2), 96 kbit/s", 24000, 2, { "-m", "j", "-b", "96" } },
+        { "Layer II, mono, 16 kHz (MPEG-2), 32 kbit/s", 16000, 1, { "-m", "m", "-b", "32" } },
+    };
+    for (const auto& s : layerTwo)
+    {
+        const auto wav = temp.folder.getChildFile ("source.wav");
+        const auto mp2 = temp.folder.getChildFile ("layer2_" + juce::String ((int) made.size()) + ".mp2");
+        juce::StringArray sox { "sox",
+                                "-D",
+                                "-R",
+                                "-n",
+                                "-r",
+                                juce::String (s.rate),
+                                "-c",
+                                juce::String (s.channels),
+                                "-b",
+                                "16",
+                                wav.getFullPathName(),
+                                "synth",
+                                "2",
+                                "pluck",
+                                "220",
+                                "synth",
+                                "2",
+                                "pinknoise",
+                                "mix",
+                                "vol",
+                                "0.5" };
+        ASSERT_NE (makeWithTool (sox, wav), juce::File()) << s.name;
+        juce::StringArray command { "twolame", "--quiet", "-p" };
+        command.addArray (s.twolame);
+        command.addArray ({ wav.getFullPathName(), mp2.getFullPathName() });
+        ASSERT_NE (makeWithTool (command, mp2), juce::File()) << "twolame could not make " << s.name;
+        made.push_back ({ s.name, mp2, s.channels });
+    }
+    const struct
+    {
+        const char* name;
+        int mode, extension;
+    } layerOne[] = { { "Layer I, stereo", 0, 0 },
+                     { "Layer I, dual channel", 2, 0 },
+                     { "Layer I, mono", 3, 0 },
+                     { "Layer I, joint stereo from subband 4", 1, 0 },
+                     { "Layer I, joint stereo from subband 16", 1, 3 } };
+    for (const auto& s : layerOne)
+    {
+        const auto file = writeBytes (temp.folder.getChildFile ("layer1_" + juce::String ((int) made.size()) + ".mp1"),
+                                      layerOneFrames (random, s.mode, s.extension, 150));
+        made.push_back ({ s.name, file, s.mode == 3 ? 1 : 2 });
+    }
+
+    for (const auto& m : made)
+    {
+        SCOPED_TRACE (m.name);
+        // ffmpeg's check covers the stereo length of a joint stereo Layer I frame's allocation (a frame whose CRC
+        // holds either way is read): it is the independent check of the others.
+        if (! m.name.startsWith ("Layer I, joint"))
+        {
+            EXPECT_TRUE (ffmpegChecksEveryCrc (m.file)) << "ffmpeg finds a CRC that fails in " << m.name;
+        }
+        count (whole, readAndHold (m.name, m.file, m.channels));
+
+        // A byte inverted among the first four after the CRC of a frame inside: within what the CRC covers, which
+        // finds every error of 16 bits or fewer.
+        const auto original = bytesOf (m.file);
+        const auto frames = framesOf (original);
+        ASSERT_GT (frames.size(), 20u);
+        for (int d = 0; d < 2; ++d)
+        {
+            juce::MemoryBlock bytes (original);
+            const auto frame = frames[2 + random() % (frames.size() - 4)];
+            const auto at = frame.first + 6 + random() % 4;
+            auto* b = static_cast<std::uint8_t*> (bytes.getData());
+            b[at] = (std::uint8_t) ~b[at];
+            const auto name = m.name + ", byte " + juce::String ((int) (at - frame.first)) + " of a frame inverted";
+            const auto file = writeBytes (temp.folder.getChildFile ("damaged" + m.file.getFileExtension()), bytes);
+            EXPECT_FALSE (ffmpegChecksEveryCrc (file)) << name;
+            juce::String message;
+            const auto outcome = readAndHold (name, file, m.channels, &message);
+            count (damaged, outcome);
+            EXPECT_EQ (outcome, Outcome::refused) << name;
+            EXPECT_TRUE (message.startsWith ("The audio file is damaged: its audio cannot be decoded after "))
+                << message;
+            EXPECT_TRUE (message.contains ("its CRC does not match")) << message;
+        }
+    }
+    EXPECT_EQ (whole.readWrong + whole.refused, 0);
+    EXPECT_EQ (damaged.readWrong + damaged.readRight, 0);
+    endIfAReaderHangs();
+}
+
+TEST (Mp3Families, AGranuleWhoseSideInformationDeclaresMoreValuesThanItsBitsHoldIsRefusedNamingItsTime)
+{
+    // A small frame inside whose data begins in its own bytes declares 288 pairs of values coded with the table of
+    // the longest codes in its first granule, in a few bits: the decoding reads on past the frame's data (what it
+    // reads there is zeros) before the damage is found.
+    ScopedTempFolder temp ("readers_mp3_side_information_");
+    const auto wav = temp.folder.getChildFile ("source.wav");
+    ASSERT_NE (makeWithTool ({ "sox", "-D", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", wav.getFullPathName(),
+                               "synth", "3", "whitenoise", "vol", "0.5" },
+                             wav),
+               juce::File());
+    const auto mp3 =
+        makeLameMp3 (wav, temp.folder.getChildFile ("source.mp3"), { "-b", "32", "-m", "s", "--resample", "48" });
+    ASSERT_NE (mp3, juce::File());
+    auto bytes = bytesOf (mp3);
+    const auto frames = framesOf (bytes);
+    ASSERT_GT (frames.size(), 40u);
+    const auto frame = frames[frames.size() / 2];
+    auto* d = static_cast<std::uint8_t*> (bytes.getData()) + frame.first + 4;
+    const auto put = [d] (int at, int count, std::uint32_t value)
+    {
+        for (int i = 0; i < count; ++i, ++at)
+        {
+            const auto bit = (std::uint8_t) (0x80 >> (at % 8));
+            d[at / 8] = (std::uint8_t) (((value >> (count - 1 - i)) & 1) != 0 ? d[at / 8] | bit : d[at / 8] & ~bit);
+        }
+    };
+    // MPEG-1 stereo side information: main data begin (9), private bits (3), scale factor selection (8), then each
+    // granule and channel: part2_3 length (12), big values (9), global gain (8), scale factor compression (4),
+    // window switching (1), three table selections (5 each), region counts (4, 3), three flags (1 each).
+    put (0, 9, 0);
+    for (int granule = 0; granule < 4; ++granule)
+    {
+        const int at = 20 + 59 * granule;
+        put (at, 12, 64);
+        put (at + 12, 9, 288);
+        put (at + 29, 4, 0);
+        put (at + 33, 1, 0);
+        for (int t = 0; t < 3; ++t)
+            put (at + 34 + 5 * t, 5, 24);
+    }
+    const auto file = writeBytes (temp.folder.getChildFile ("damaged.mp3"), bytes);
+    const auto v = readEverywhere ("lying side information", file);
+    EXPECT_FALSE (v.job.read);
+    EXPECT_FALSE (v.lab.read);
+    EXPECT_FALSE (v.mascot.read);
+    EXPECT_TRUE (v.job.message.startsWith ("The audio file is damaged: its audio cannot be decoded after "))
+        << v.job.message;
+    EXPECT_EQ (v.lab.message, v.job.message);
     endIfAReaderHangs();
 }
