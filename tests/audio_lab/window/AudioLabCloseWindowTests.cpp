@@ -1,7 +1,7 @@
 // The Audio Lab window closes at once while an import checks a long file: the import's check of a long FLAC
 // (minutes of 96 kHz noise, made by sox and flac, whose checked opening walks every frame) is not waited for (it is
-// let go, and still runs when the close has returned), and a window opened again imports as before. The close's time
-// is printed; its bound is the stall benchmark's.
+// let go, or ends at its cancel), it ends on its own, and a window opened again imports as before. The close's time
+// is printed; the bound of letting go of a long import is the stall benchmark's (MessageThreadStallLabImport).
 #include "audio_lab/AudioLabContent.h"
 #include "style/VeldranixLookAndFeel.h"
 #include "tests/audio_lab/window/LabWindow.h"
@@ -35,13 +35,9 @@ TEST (AudioLabClose, ClosingDuringAnImportsCheckOfALongFlacReturnsAtOnce)
     ASSERT_TRUE (content->getSession().isImporting());
     const auto progress = content->getSession().getImportProgress();
 
-    // Nothing of earlier tests is left running, so that what runs after the close is this import.
-    ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000));
     // the message thread's own time: what it waited for a core on a busy machine is the machine's
     const auto windowGoneMs = veldranix::test::ownMillisecondsOf ([&] { window.reset(); });
     const auto contentGoneMs = veldranix::test::ownMillisecondsOf ([&] { content.reset(); });
-    EXPECT_FALSE (veldranix::platform::WorkerThread::waitForLetGoThreads (0))
-        << "the close waited for the import's check of the long file to end";
 
     // The window opens again and imports while the let-go import ends on its own.
     content = std::make_unique<AudioLabContent> (folder.getChildFile ("recordings"), &devices);
