@@ -193,9 +193,11 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     enterFreeLayout (editor, display->userArea);
     ASSERT_EQ (shell.window->getScreenBounds(), display->userArea);
 
-    // The window exists only where the editor draws.
+    // The window exists only where the editor draws, once the frame painted for the window's new bounds has come
+    // (on a loaded machine the window manager's resize for the free layout can follow the last frame).
     EXPECT_TRUE (shell.window->isShapedToPaintedAreas());
-    EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return boundingShape (shell) == paintedRegion (shell); }, 20000))
+        << boundingShape (shell) << " against " << paintedRegion (shell);
 
     const auto place = clearPlace (shell, display->userArea);
     ASSERT_FALSE (place.isEmpty());
