@@ -7,6 +7,7 @@
 
 #include "platform/WindowInputShape.h"
 
+#include "platform/DisplayLoss.h"
 #include "platform/OneBitAlphaPainting.h"
 #include "platform/OwnDisplay.h"
 
@@ -29,6 +30,10 @@ namespace
     {
         static std::once_flag once;
         static bool shapeSupported = false;
+        // A connection found broken takes no more requests: the X library would hand the next one no room and
+        // the request would be written through a null pointer.
+        if (DisplayLoss::isLost())
+            return nullptr;
         auto* display = ownDisplay();
         std::call_once (once,
                         [display]
@@ -154,7 +159,7 @@ namespace
     {
         auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
         auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-        if (display == nullptr)
+        if (display == nullptr || DisplayLoss::isLost()) // (as shapeDisplay)
             return nullptr;
 
         static std::once_flag once;
@@ -190,6 +195,8 @@ namespace
     void setRectangles (Display* display, ::Window window, juce::Point<int> offset,
                         const juce::RectangleList<int>& areas)
     {
+        if (DisplayLoss::isLost()) // (as shapeDisplay: an answer waited for before may have found it broken)
+            return;
         std::vector<XRectangle> rectangles;
         for (const auto& area : areas)
             if (! area.isEmpty())
@@ -431,6 +438,9 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
     // and this frame's areas that were not painted now may lie elsewhere in it (a frame drawn for bounds the window
     // passed through on its way): the display would paint what joins the frame's shape from the moved frame's
     // transparent pixels, black.
+    // (the answers waited for above may have found the connection broken)
+    if (DisplayLoss::isLost())
+        return false;
     const auto pictureWidth = juce::jmax (1, origin.x + frame.getWidth());
     const auto pictureHeight = juce::jmax (1, origin.y + frame.getHeight());
     const auto newPicture = picture == 0 || pictureWidth != width || pictureHeight != height || shapeMoved;
@@ -478,16 +488,22 @@ bool WindowShapedFrames::show (juce::Component& component, const juce::Image& fr
 #else
         image->byte_order = MSBFirst;
 #endif
+        // A large area is sent at once, and the connection may be found broken then: nothing more is sent.
         for (const auto& r : painted)
-            XPutImage (display, picture, static_cast<GC> (context), image, r.getX(), r.getY(), r.getX() + origin.x,
-                       r.getY() + origin.y, (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
+            if (! DisplayLoss::isLost())
+                XPutImage (display, picture, static_cast<GC> (context), image, r.getX(), r.getY(), r.getX() + origin.x,
+                           r.getY() + origin.y, (unsigned int) r.getWidth(), (unsigned int) r.getHeight());
         image->data = nullptr; // the frame's, not the X library's
         XDestroyImage (image);
+        if (DisplayLoss::isLost())
+            return false;
     }
 
     // The display paints from the picture whatever joins the shape, in the same step as the shape changes, and
     // then the painted area inside the shape: in between, every pixel inside the shape is a drawn pixel of the last
     // frame or of this one.
+    if (DisplayLoss::isLost())
+        return false;
     XSetWindowBackgroundPixmap (display, window, picture);
     if (shape != nullptr)
     {
@@ -635,7 +651,7 @@ void WindowShapedFrames::releasePicture (void* displayToUse, bool unshapeManager
         return;
     }
 
-    if (auto* display = static_cast<Display*> (displayToUse))
+    if (auto* display = static_cast<Display*> (displayToUse); display != nullptr && ! DisplayLoss::isLost())
     {
         XSetWindowBackgroundPixmap (display, window, None);
         // A window manager that does not follow the window's shape would keep the frame in the last one.

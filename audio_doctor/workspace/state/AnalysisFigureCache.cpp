@@ -3,6 +3,7 @@
 #include "audio_doctor/figures/FigureRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 
@@ -11,6 +12,8 @@ namespace veldranix::audio_doctor
 
 namespace
 {
+    std::atomic<AnalysisFigureCache::DrawingWatch> drawingWatch { nullptr };
+
     /** 64-bit FNV-1a over the values fed to it. */
     struct Hasher
     {
@@ -250,11 +253,18 @@ std::function<juce::Image (ProgressSpan)> AnalysisFigureCache::drawingOf (Figure
     return [snapshot = std::move (snapshot), analyses = layerFits, keepAlive = std::move (keepAlive), style, width,
             height] (ProgressSpan progress)
     {
+        auto* watch = drawingWatch.load();
+        if (watch != nullptr)
+            watch (false, false);
         juce::Image image;
         renderFigureImage (image, snapshot, style, width, height, progress);
+        if (watch != nullptr)
+            watch (true, ! progress.isCancelled());
         return image;
         };
 }
+
+void AnalysisFigureCache::setDrawingWatch (DrawingWatch watch) noexcept { drawingWatch.store (watch); }
 
 void AnalysisFigureCache::store (juce::uint64 key, const juce::Image& image)
 {

@@ -59,6 +59,12 @@ public:
                                                          int width, int height, WorkspaceTheme theme,
                                                          std::shared_ptr<const void> keepAlive);
 
+    /** Called, when set, on the thread that runs a drawing handed out by drawingOf: as it starts (ended false), and
+        as it ends (ended true; finished false when it stopped at a stop request before its end). For a test or a
+        benchmark that asks where the figures are drawn. */
+    using DrawingWatch = void (*) (bool ended, bool finished);
+    static void setDrawingWatch (DrawingWatch watch) noexcept;
+
     /** Keeps a figure drawn for the key and counts it as drawn. It takes the place of the one kept of the same
         figure at another playhead time (as described); the figures used longest ago go while the kept ones hold
         more than maxBytes (the newest is always kept). */

@@ -1,9 +1,9 @@
 // The figures of the workspace drawn without holding the window, in a real window under Xvfb: a workspace holding
-// a 2 s DRY A, a long DRY B (pink noise made with sox) and a WET A shows its Layer Fit / Fusion view while a 5 ms
-// timer on the message thread keeps ticking and the message thread answers a message posted every 5 ms (the longest
-// wait for the answer, less the time the thread waited for a core, is how long the window did not answer); the figure
-// arrives, and a change of view or a close while a figure is drawn returns at once. Screenshots of the drawing and
-// of the figure in test-output/workspace.
+// a 2 s DRY A, a long DRY B (pink noise made with sox) and a WET A shows its Layer Fit / Fusion view; a watch of the
+// drawings says on which thread each figure was drawn, and the message thread answers messages posted to it while
+// the figure is drawn; the figure arrives, and a change of view or a close while a figure is drawn stops that
+// drawing rather than waiting it out. The times are printed here; their bounds are the stall benchmark's
+// (MessageThreadStallFigureViews). Screenshots of the drawing and of the figure in test-output/workspace.
 
 #include "ScreenGrab.h"
 #include "WorkspaceWindowRig.h"
@@ -11,8 +11,11 @@
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/common/MessageThreadGaps.h"
 #include "tests/common/UniqueTempFolder.h"
+#include "tests/common/WhereWorkRuns.h"
 
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/workspace/state/AnalysisFigureCache.h"
+#include "platform/WorkerThread.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,35 @@ struct LongLayerFitRig
             timeoutMs);
     }
 };
+/** Where the window's figures were drawn since the last reset, and how their drawings ended: run to their end, or
+    stopped at a stop request. */
+struct DrawingWatch
+{
+    static inline veldranix::test::CallsByThread started;
+    static inline std::atomic<int> finished { 0 }, stopped { 0 };
+
+    DrawingWatch()
+    {
+        reset();
+        AnalysisFigureCache::setDrawingWatch (
+            [] (bool ended, bool ranToItsEnd)
+            {
+            if (! ended)
+                started.note();
+            else
+                (ranToItsEnd ? finished : stopped).fetch_add (1);
+        });
+    }
+    ~DrawingWatch() { AnalysisFigureCache::setDrawingWatch (nullptr); }
+
+    static void reset()
+    {
+        started.reset();
+        finished = 0;
+        stopped = 0;
+    }
+};
+
 /** Opens the box's menu as a click does and takes the item it shows with the Return key, as a hand does; true
     once the menu has gone. */
 bool chooseShownItemFromMenu (juce::Component& window, juce::ComboBox& box)
@@ -121,69 +153,72 @@ TEST (FigureDrawingWindow, ChoosingLayerFitWithALongSourceNeverHoldsTheWindowAnd
     ASSERT_TRUE (w.ready);
     auto& content = w.content();
     const auto drawnBefore = content.getNumFigureRenders();
+    DrawingWatch watch;
 
-    // Layer Fit / Fusion as a user chooses it: the window keeps answering while the analysis and the figure take
-    // their seconds on the worker, and shows how far they have come.
+    // Layer Fit / Fusion as a user chooses it: the analysis and the figure take their seconds on a worker while the
+    // window answers and shows how far they have come.
     // What the status row said before: the drawing says what it draws there meanwhile, and gives it back after.
     const juce::String saved ("Saved Audio Doctor project P1 to /tmp/projects/P1.clz");
     content.setStatusText (saved);
-    double figureMs = 0.0, timerGap = 0.0, longestGap = 0.0, ownGap = 0.0, machineStall = 0.0;
-    {
-        veldranix::test::MessageThreadGaps heartbeat;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
-        ASSERT_TRUE (w.waitForDrawing());
-        settle (150);
-        EXPECT_TRUE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
-        EXPECT_TRUE (w.rig->find<juce::TextButton> ("cancelWorkButton").isVisible());
-        EXPECT_EQ (content.getStatusText(), "Drawing the figure Layer Fit / Fusion ...");
-        heartbeat.leaveOut (
-            [&] { save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_long_drawing.png"); });
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
+    ASSERT_TRUE (w.waitForDrawing());
+    EXPECT_TRUE (pumpWorkUntil ([&] { return w.rig->find<juce::ProgressBar> ("workProgress").isVisible(); }));
+    EXPECT_TRUE (w.rig->find<juce::TextButton> ("cancelWorkButton").isVisible());
+    EXPECT_EQ (content.getStatusText(), "Drawing the figure Layer Fit / Fusion ...");
+    save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_long_drawing.png");
 
-        ASSERT_TRUE (w.waitForFigure (drawnBefore));
-        figureMs = juce::Time::getMillisecondCounterHiRes() - start;
-        settle (300);
-        heartbeat.stop();
-        timerGap = heartbeat.longestTimerGap();
-        longestGap = heartbeat.longest();
-        ownGap = heartbeat.longestOwn();
-        machineStall = heartbeat.longestMachineStall();
-    }
-    // the window's own: the time the message thread waited for a core on a busy machine is the machine's
-    EXPECT_LT (ownGap, 250.0) << "the longest answer " << longestGap << " ms, of which up to " << machineStall
-                              << " ms waiting for a core";
-    EXPECT_FALSE (w.rig->find<juce::ProgressBar> ("workProgress").isVisible());
+    const auto answered = veldranix::test::pumpCountingAnswers (
+        [&] { return content.isDrawingFigure(); },
+        [&] { return content.getNumFigureRenders() > drawnBefore && ! content.isDrawingFigure(); }, 300000);
+    ASSERT_GT (content.getNumFigureRenders(), drawnBefore) << "the figure was not drawn";
+    const auto figureMs = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_EQ (DrawingWatch::started.onMessageThread.load(), 0) << "a figure was drawn on the message thread";
+    EXPECT_GE (DrawingWatch::started.elsewhere.load(), 1);
+    EXPECT_GE (DrawingWatch::finished.load(), 1);
+    EXPECT_GT (answered, 0) << "the window answered nothing while the figure was drawn";
+    // (the progress row goes with the message that follows the drawing's end)
+    EXPECT_TRUE (pumpWorkUntil ([&] { return ! w.rig->find<juce::ProgressBar> ("workProgress").isVisible(); }));
     EXPECT_EQ (content.getStatusText(), saved);
     save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_long_drawn.png");
 
-    // Another camera is drawn again; a change to a chart view meanwhile returns at once and ends that drawing.
+    // Another camera is drawn again; a change to a chart view meanwhile stops that drawing (it is not waited out:
+    // it ends at its stop request, on its worker, and draws nothing more).
     w.choose ("angleBox", 1);
     content.repaint();
     ASSERT_TRUE (w.waitForDrawing());
+    const auto drawnBeforeChange = content.getNumFigureRenders();
+    DrawingWatch::reset();
     const auto changeMs = veldranix::test::ownMillisecondsOf (
         [&]
         {
         w.choose ("viewBox", (int) AnalysisView::spectrum);
         (void) content.createComponentSnapshot (content.getLocalBounds());
     });
-    EXPECT_LT (changeMs, 250.0);
-    EXPECT_TRUE (pumpWorkUntil ([&] { return ! content.isDrawingFigure(); }, 5000));
+    EXPECT_TRUE (pumpWorkUntil ([&] { return ! content.isDrawingFigure(); }, 60000));
+    EXPECT_TRUE (pumpWorkUntil ([&] { return DrawingWatch::stopped.load() + DrawingWatch::finished.load() > 0; }));
+    EXPECT_EQ (DrawingWatch::stopped.load(), 1) << "the drawing left was not stopped";
+    EXPECT_EQ (DrawingWatch::finished.load(), 0) << "the drawing left was waited out";
+    EXPECT_EQ (DrawingWatch::started.onMessageThread.load(), 0);
+    EXPECT_EQ (content.getNumFigureRenders(), drawnBeforeChange);
     save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_left_while_drawing.png");
 
-    // Back in the view another theme is drawn; closing the window meanwhile returns at once.
+    // Back in the view another theme is drawn; closing the window meanwhile stops that drawing too.
     w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
     w.choose ("themeBox", 2);
     content.repaint();
     ASSERT_TRUE (w.waitForDrawing());
+    DrawingWatch::reset();
     // (the window alone: the rig's own tidying after it pumps the loop a while)
     const auto closeMs = veldranix::test::ownMillisecondsOf ([&] { w.rig->window.reset(); });
-    EXPECT_LT (closeMs, 250.0);
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000)) << "the drawing let go ended";
+    EXPECT_EQ (DrawingWatch::stopped.load(), 1) << "the drawing of the closed window was not stopped";
+    EXPECT_EQ (DrawingWatch::finished.load(), 0) << "the close waited the drawing out";
+    EXPECT_EQ (DrawingWatch::started.onMessageThread.load(), 0);
 
-    std::cout << "Layer Fit of a 10 min DRY B: the figure after " << figureMs
-              << " ms, the message thread's longest answer " << longestGap << " ms (its own " << ownGap
-              << " ms, waiting for a core up to " << machineStall << " ms; a 5 ms timer's longest gap " << timerGap
-              << " ms); a change of view while drawing " << changeMs << " ms, a close " << closeMs << " ms"
-              << std::endl;
+    std::cout << "Layer Fit of a 10 min DRY B: the figure after " << figureMs << " ms, " << answered
+              << " messages answered while it was drawn; a change of view while drawing " << changeMs << " ms, a close "
+              << closeMs << " ms (the message thread's own time)" << std::endl;
 }
 
 TEST (FigureDrawingWindow, EveryLayerFitFigureOfAnHourLongSourceIsDrawnWithoutHoldingTheWindow)
@@ -191,34 +226,44 @@ TEST (FigureDrawingWindow, EveryLayerFitFigureOfAnHourLongSourceIsDrawnWithoutHo
     LongLayerFitRig w (60 * 60);
     ASSERT_TRUE (w.ready);
     auto& content = w.content();
+    DrawingWatch watch;
 
-    // Each figure of the view in turn, as a user chooses them (the first choice also runs the hour's analysis): from
-    // the choice until the figure shows, the window answers.
+    // Each figure of the view in turn, as a user chooses them (the first choice also runs the hour's analysis): each
+    // is drawn on a worker, and while it is the window answers.
     w.choose ("viewBox", (int) AnalysisView::spectrum);
     settle (200);
     for (int figure = 1; figure <= 5; ++figure)
     {
         SCOPED_TRACE ("figure " + std::to_string (figure));
         const auto drawnBefore = content.getNumFigureRenders();
-        double longestGap = 0.0, ownGap = 0.0, machineStall = 0.0;
+        DrawingWatch::reset();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (figure == 1)
+            w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
+        w.choose ("figureBox", figure);
+        content.repaint();
+        bool seenDrawing = false;
+        const auto answered = veldranix::test::pumpCountingAnswers ([&] { return content.isDrawingFigure(); },
+                                                                    [&]
+                                                                    {
+            seenDrawing = seenDrawing || content.isDrawingFigure();
+            return content.getNumFigureRenders() > drawnBefore && ! content.isDrawingFigure();
+        },
+                                                                    300000);
+        ASSERT_GT (content.getNumFigureRenders(), drawnBefore) << "the figure was not drawn";
+        const auto figureMs = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_EQ (DrawingWatch::started.onMessageThread.load(), 0) << "the figure was drawn on the message thread";
+        EXPECT_GE (DrawingWatch::started.elsewhere.load(), 1);
+        EXPECT_GE (DrawingWatch::finished.load(), 1);
+        // A figure drawn within the paint's short wait for it shows at once; one that takes longer is drawn while the
+        // window answers.
+        if (seenDrawing)
         {
-            veldranix::test::MessageThreadGaps heartbeat;
-            if (figure == 1)
-                w.choose ("viewBox", (int) AnalysisView::layerFitFusion);
-            w.choose ("figureBox", figure);
-            content.repaint();
-            ASSERT_TRUE (w.waitForFigure (drawnBefore));
-            settle (300);
-            heartbeat.stop();
-            longestGap = heartbeat.longest();
-            ownGap = heartbeat.longestOwn();
-            machineStall = heartbeat.longestMachineStall();
+            EXPECT_GT (answered, 0) << "the window answered nothing while the figure was drawn";
         }
-        EXPECT_LT (ownGap, 250.0) << "the longest answer " << longestGap << " ms, of which up to " << machineStall
-                                  << " ms waiting for a core";
         EXPECT_EQ (content.getState().figureId, figure);
-        std::cout << "Layer Fit figure " << figure << " of a 60 min DRY B: the message thread's longest answer "
-                  << longestGap << " ms (its own " << ownGap << " ms)" << std::endl;
+        std::cout << "Layer Fit figure " << figure << " of a 60 min DRY B: drawn after " << figureMs << " ms, "
+                  << answered << " messages answered meanwhile" << std::endl;
     }
     save (veldranix::test::grabScreenOf (*w.rig->window), "workspace_layer_fit_hour_drawn.png");
 }

@@ -10,6 +10,7 @@
 #include "tests/audio_doctor/workspace/WorkspaceWork.h"
 #include "tests/common/MessageThreadGaps.h"
 #include "tests/common/UniqueTempFolder.h"
+#include "tests/common/WhereWorkRuns.h"
 
 #include "audio_doctor/engine/WetComparison.h"
 #include "audio_doctor/export/ProjectPaths.h"
@@ -55,47 +56,24 @@ juce::File pinkNoiseMinutes (int minutes, int seed)
 /** Where the comparisons ran since the last reset. */
 struct ComparisonWatch
 {
-    static inline std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+    static inline veldranix::test::CallsByThread calls;
 
     ComparisonWatch()
     {
-        reset();
-        setWetComparisonWatch (
-            [] (const Asset&)
-            {
-            auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-            (manager != nullptr && manager->isThisTheMessageThread() ? onMessageThread : elsewhere).fetch_add (1);
-        });
+        calls.reset();
+        setWetComparisonWatch ([] (const Asset&) { calls.note(); });
     }
     ~ComparisonWatch() { setWetComparisonWatch (nullptr); }
-
-    static void reset()
-    {
-        onMessageThread = 0;
-        elsewhere = 0;
-    }
 };
 
-/** Pumps the message loop until done() holds, posting a message to it every few ms meanwhile and counting those
-    answered while the workspace's work still ran. */
+/** Pumps the message loop until done() holds; how many messages posted to it meanwhile were answered while the
+    workspace's work still ran. */
 template <typename Done>
-int pumpCountingAnswers (AudioDoctorContent& content, Done done, int timeoutMs = 600000)
+int pumpCountingAnswers (AudioDoctorContent& content, Done done)
 {
-    auto answered = std::make_shared<int> (0);
-    pumpWorkUntil (
-        [&]
-        {
-        juce::MessageManager::callAsync (
-            [answered, safe = juce::Component::SafePointer<AudioDoctorContent> (&content)]
-            {
-            if (safe != nullptr && safe->isWorking())
-                ++*answered;
-        });
-        return done();
-        },
-        timeoutMs);
-    settle (20);
-    return *answered;
+    return veldranix::test::pumpCountingAnswers ([safe = juce::Component::SafePointer<AudioDoctorContent> (&content)]
+                                                 { return safe != nullptr && safe->isWorking(); },
+                                                 done);
 }
 
 /** A workspace in a window holding a long DRY A and a long WET A (other noise, as a rendered WET holds it) with
@@ -155,8 +133,8 @@ TEST (LongStepsWindow, ARouteChangeOfAnotherPlugInComparesNothingAgain)
     heartbeat.stop();
 
     EXPECT_EQ (content.getStatusText(), "Render B route -> DRY B");
-    EXPECT_EQ (ComparisonWatch::onMessageThread.load(), 0);
-    EXPECT_EQ (ComparisonWatch::elsewhere.load(), 0);
+    EXPECT_EQ (ComparisonWatch::calls.onMessageThread.load(), 0);
+    EXPECT_EQ (ComparisonWatch::calls.elsewhere.load(), 0);
     EXPECT_FALSE (content.isWorking());
     ASSERT_EQ (w.state().getSource (wetA), wet);
     EXPECT_EQ (wet->groupDelay.data(), delays) << "WET A's group delay was measured again";
@@ -201,8 +179,8 @@ TEST (LongStepsWindow, ReopeningAProjectWithALongWetComparesItOnTheWorker)
         EXPECT_EQ (state.getWetComparisonReference (pluginA), state.getSource (dryA));
         EXPECT_TRUE (state.isWetComparisonCurrent (pluginA));
         EXPECT_FALSE (state.getSource (wetA)->groupDelay.empty());
-        EXPECT_GE (ComparisonWatch::elsewhere.load(), 1) << "WET A was compared on the worker";
-        EXPECT_EQ (ComparisonWatch::onMessageThread.load(), 0) << "a comparison ran on the message thread";
+        EXPECT_GE (ComparisonWatch::calls.elsewhere.load(), 1) << "WET A was compared on the worker";
+        EXPECT_EQ (ComparisonWatch::calls.onMessageThread.load(), 0) << "a comparison ran on the message thread";
         EXPECT_GT (answered, 0) << "the window answered while the project opened";
         std::cout << "Reopening a project with a " << longMinutes
                   << " min DRY A and WET A: the message thread's longest answer " << heartbeat.longest()
@@ -217,12 +195,12 @@ TEST (LongStepsWindow, ReopeningAProjectWithALongWetComparesItOnTheWorker)
         bool finished = false;
         ASSERT_TRUE (rig->content->openProjectInBackground (project, [&finished] (bool, const juce::String&)
                                                             { finished = true; }));
-        ASSERT_TRUE (pumpWorkUntil ([] { return ComparisonWatch::elsewhere.load() > 0; }, 600000));
+        ASSERT_TRUE (pumpWorkUntil ([] { return ComparisonWatch::calls.elsewhere.load() > 0; }, 600000));
         const auto quitMs = veldranix::test::ownMillisecondsOf ([&] { rig->window.reset(); });
         settle (100);
         EXPECT_FALSE (finished) << "the open landed in a workspace that was going";
         rig.reset();
-        EXPECT_EQ (ComparisonWatch::onMessageThread.load(), 0);
+        EXPECT_EQ (ComparisonWatch::calls.onMessageThread.load(), 0);
         EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (600000)) << "the work left behind ended";
         std::cout << "A quit while WET A was compared: " << quitMs << " ms" << std::endl;
     }
