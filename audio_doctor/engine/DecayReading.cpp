@@ -293,10 +293,12 @@ namespace
     /** ISO 3382's interrupted noise: the level curve after the stop scatters about its course, so the fit's ends are
         found on a mean over three points (each with its neighbours after the stop); the fit takes every point from the
         first at -5 dB to the first at lowerDb. The response reaches its steady state only where the excitation
-        sounded half the decay time or more (ISO 3382-2): a shorter one reads no decay of the system it excites. */
+        sounded half the decay time or more (ISO 3382-2): a shorter one reads no decay of the system it excites.
+        soundEnds: digital silence follows the sound, so a level that falls to it within the block after the stop
+        ends there; else the file ends while it sounds. */
     Fit fitInterruptedNoise (const std::vector<CurvePoint>& curve, const std::vector<double>& p, std::int64_t stop,
-                             double floorPower, double steadyPower, double excitationSeconds, float lowerDb,
-                             float dropDb)
+                             double floorPower, double steadyPower, double excitationSeconds, bool soundEnds,
+                             float lowerDb, float dropDb)
     {
         const auto n = static_cast<std::int64_t> (p.size());
         const auto smoothedDb = [&] (std::int64_t k)
@@ -304,8 +306,11 @@ namespace
         auto upper = stop + 1;
         while (upper < n && smoothedDb (upper) > fitUpperDb)
             ++upper;
+        // No point after the stop lies 5 dB down: where the sound falls to digital silence within the block after
+        // the stop, its decay ends there (the same sound at another rate may hold one more block, of its silence);
+        // where the file ends first, the source still sounds.
         if (upper >= n)
-            return failed (DecayFitProblem::sourceSounds);
+            return failed (soundEnds ? DecayFitProblem::decayEnds : DecayFitProblem::sourceSounds);
         if (floorPower > 0.0 && decibels (floorPower / steadyPower) > lowerDb - 10.0)
             return failed (DecayFitProblem::noiseFloor);
         auto lower = upper;
@@ -513,8 +518,12 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
     const double excitationSeconds =
         static_cast<double> (stop - std::clamp (excitation.start, onset, stop)) / sampleRate;
     const auto stopBlock = std::max<std::int64_t> (lastSteadyBlock, 0);
-    store (r, fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, -25.0f, 20.0f),
-           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, -35.0f, 30.0f));
+    const bool soundEnds = ! (extent.floor.power > 0.0) && extent.end < length;
+    store (r,
+           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, soundEnds, -25.0f,
+                                20.0f),
+           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, soundEnds, -35.0f,
+                                30.0f));
     return r;
 }
 
