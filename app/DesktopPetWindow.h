@@ -53,15 +53,14 @@ public:
     /** How many times the window has painted (any part of) itself; for checks. */
     int getFramesPainted() const noexcept { return framesPainted; }
 
-    /** True while the window's bounding shape is the editor's drawn pixels: with one-bit alpha when no compositing
-        manager runs, every pixel that is not fully transparent while one does. */
+    /** True while the window's bounding shape is the editor's drawn pixels (no compositing manager runs). */
     bool isShapedToPaintedAreas() const noexcept { return shapedToPaintedAreas; }
 
     /** True while the window knows a compositing manager to run (it heard of the latest start or end). */
     bool followsACompositor() const noexcept { return compositorRunning; }
 
-    /** The window's drawn pixels as last painted (window coordinates): with one-bit alpha when no compositing
-        manager runs, every pixel that is not fully transparent while one does. */
+    /** The window's drawn pixels as last painted with one-bit alpha (window coordinates; empty while a
+        compositing manager runs). */
     juce::RectangleList<int> getDrawnPixels() const;
 
     /** Calls afterPaint once, on the message thread, as soon as the window has painted its first frame (at once,

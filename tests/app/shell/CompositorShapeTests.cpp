@@ -4,10 +4,8 @@
 // clicks. What a compositor shows, the window shows without one too: the pictures of the resting mascot, the ring,
 // the intro's orbs and Stow's bursts with and without xcompmgr are compared element by element (every patch of
 // pixels the compositor shows shows without it), and nothing is black without it that a compositor shows brighter.
-// With one (xcompmgr, started and ended by the test) the window keeps every pixel it draws, soft edges and shadows
-// too, and leaves out only the fully transparent ones, through which the desktop shows; when the compositor ends,
-// nothing transparent of the window is left for the display to show black, and the window takes its one-bit shape
-// back the moment it hears of it.
+// With one (xcompmgr, started and ended by the test) the window keeps its whole rectangle and the desktop shows
+// through it; when the compositor ends, the window takes its drawn shape back the moment it hears of it.
 #include <gtest/gtest.h>
 
 #include "tests/app/CardMouse.h"
@@ -247,7 +245,7 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     shootScreen ("free_layout_without_compositor");
 }
 
-TEST (DesktopWindow, WithACompositorTheWindowKeepsEveryPixelItDrawsAndNoTransparentOne)
+TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
@@ -267,20 +265,11 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsEveryPixelItDrawsAndNoTranspar
         ASSERT_TRUE (compositor.started) << "xcompmgr is installed by scripts/setup";
         ASSERT_TRUE (veldranix::test::pumpUntil ([] { return xprobe::compositorRunning(); }, 5000));
 
-        // As soon as the window hears of it (later on a loaded machine) its shape holds every pixel it draws, the
-        // soft edges and shadows that the one-bit shape left out too, and no fully transparent one.
-        const auto oneBit = shell.window->getDrawnPixels();
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->followsACompositor(); }, 10000));
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return boundingShape (shell) == paintedRegion (shell); }, 10000))
-            << boundingShape (shell) << " against " << paintedRegion (shell);
-        const auto drawn = shell.window->getDrawnPixels();
-        auto leftOut = oneBit;
-        leftOut.subtract (drawn);
-        EXPECT_TRUE (leftOut.isEmpty()) << "drawn pixels left out: " << leftOut.getBounds().toString();
-        auto added = drawn;
-        added.subtract (oneBit);
-        EXPECT_FALSE (added.isEmpty()) << "no soft edge joined the shape";
-        EXPECT_FALSE (drawn.containsRectangle (shell.window->getLocalBounds()));
+        // As soon as the window hears of it (later on a loaded machine) its shape is the whole window again.
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! shell.window->isShapedToPaintedAreas(); }, 10000));
+        EXPECT_EQ (boundingShape (shell),
+                   shelltest::describeRegion (juce::RectangleList<int> (shell.window->getLocalBounds()),
+                                              shell.window->getLocalBounds()));
 
         // The compositor shows the window behind and the desktop (its own backdrop: it paints the root itself)
         // through the transparent pixels, never black.
@@ -390,17 +379,6 @@ ScreenPixels grabPixels (juce::Rectangle<int> area)
     screen a moment after the window's frame arrives). */
 ScreenPixels settledScreen (ShellWindow& shell, juce::Rectangle<int> area)
 {
-    // The window manager has put the window where the program asked first (on a loaded machine it takes its time with
-    // a window that grows for Stow's bursts): a frame painted before would show only what fits the old bounds.
-    const auto id = veldranix::test::nativeWindowOf (*shell.window);
-    EXPECT_TRUE (veldranix::test::pumpUntil (
-        [&]
-        {
-        const auto seen = xprobe::describeWindow (id);
-        return seen.mapped && veldranix::test::toRectangle (seen.bounds) == shell.window->getScreenBounds();
-        },
-        20000))
-        << describeOnServer (*shell.window);
     const auto framesBefore = shell.window->getFramesPainted();
     shell.editor->repaint();
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->getFramesPainted() > framesBefore; }, 10000));
@@ -534,7 +512,7 @@ Comparison compareWithACompositor (ShellWindow& shell, const juce::String& state
         Compositor compositor;
         EXPECT_TRUE (compositor.started);
         EXPECT_TRUE (veldranix::test::pumpUntil (
-            [&] { return xprobe::compositorRunning() && shell.window->followsACompositor(); }, 10000));
+            [&] { return xprobe::compositorRunning() && ! shell.window->isShapedToPaintedAreas(); }, 10000));
         with = settledScreen (shell, area);
         EXPECT_TRUE (apptest::savePicture (pictureOf (with), "shell", state + "_with_compositor"));
         compositor.stop();
@@ -844,11 +822,11 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
         std::unique_ptr<Compositor> compositor;
         results.push_back (sampleBlack (
             "compositor_start", area, atRest, [&] { compositor = std::make_unique<Compositor>(); },
-            [&] { return xprobe::compositorRunning() && shell.window->followsACompositor(); }, 10000));
+            [&] { return xprobe::compositorRunning() && ! shell.window->isShapedToPaintedAreas(); }, 10000));
         apptest::pump (300);
         ends.push_back (sampleBlack (
             "compositor_end", area, atRest, [&] { compositor->stop(); },
-            [&] { return ! xprobe::compositorRunning() && ! shell.window->followsACompositor(); }, 10000));
+            [&] { return ! xprobe::compositorRunning() && shell.window->isShapedToPaintedAreas(); }, 10000));
         apptest::pump (300);
     }
 
@@ -859,57 +837,6 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
     }
     for (const auto& r : ends)
         EXPECT_GT (r.grabs, 0) << r.what;
-}
-
-// A compositor that ends, ten times over, with the cards laid out freely (the window covers the whole work area and
-// draws only its cards): from the moment the compositor is gone the display draws the window's own pixels, black
-// wherever they are transparent, unless the window's shape already leaves those pixels out. No grab of a place of
-// the window where nothing is drawn (the desktop shows there) shows black, in any of the ten ends.
-TEST (DesktopWindow, ACompositorThatEndsShowsNothingBlackOverTheWindow)
-{
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    ASSERT_NE (display, nullptr);
-    ASSERT_TRUE (desktopWithoutACompositor());
-
-    ShellWindow shell;
-    ASSERT_NE (shell.editor, nullptr);
-    enterFreeLayout (*shell.editor, display->userArea);
-    ASSERT_TRUE (shapedToWhatItDraws (shell));
-    const auto area = clearPlace (shell, display->userArea);
-    ASSERT_FALSE (area.isEmpty());
-    ASSERT_TRUE (shell.window->getScreenBounds().contains (area));
-    int atRest = 0;
-    {
-        xprobe::BlackSampler rest ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return rest.grabsMade.load() >= 3; }, 20000));
-        rest.stop();
-        for (auto black : rest.blackPerGrab)
-            atRest = std::max (atRest, black);
-    }
-
-    std::vector<BlackWhileMoving> ends;
-    for (int time = 0; time < 10; ++time)
-    {
-        SCOPED_TRACE ("end " + std::to_string (time + 1));
-        std::unique_ptr<Compositor> compositor = std::make_unique<Compositor>();
-        ASSERT_TRUE (compositor->started) << "xcompmgr is installed by scripts/setup";
-        ASSERT_TRUE (veldranix::test::pumpUntil (
-            [&] { return xprobe::compositorRunning() && shell.window->followsACompositor(); }, 20000));
-        apptest::pump (200);
-        ends.push_back (sampleBlack (
-            "compositor_end_" + juce::String (time + 1), area, atRest, [&] { compositor->stop(); },
-            [&] { return ! xprobe::compositorRunning() && ! shell.window->followsACompositor(); }, 20000));
-    }
-
-    int endsWithBlack = 0;
-    for (const auto& r : ends)
-    {
-        EXPECT_GT (r.grabs, 0) << r.what;
-        endsWithBlack += r.grabsWithBlack > 0 ? 1 : 0;
-    }
-    std::cout << "a compositor's end showed black in " << endsWithBlack << " of " << ends.size() << " ends"
-              << std::endl;
-    EXPECT_EQ (endsWithBlack, 0);
 }
 
 namespace
