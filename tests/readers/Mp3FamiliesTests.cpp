@@ -1,9 +1,9 @@
 // MP3 files as ffmpeg cuts them without decoding and as damaged storage leaves them, given to the three readers of
 // outside audio (the job's loader, the Audio Lab's import, the mascot's analysis) and held against the decoders
 // users check them with: ffmpeg, libmad (through sox) and lame's own decoder. Sources of every channel mode, bit-rate
-// mode and MPEG version are cut at points drawn at random (the seed is printed; VELDRANIX_MP3_SEED replays one), each
-// cut read sample for sample as ffmpeg decodes it; every damaged frame is refused naming its time, or read as the
-// reference decoders read it. Each family prints its table: cases, refused, read right, read wrong.
+// mode and MPEG version are cut at points drawn at random (the seed, 77 unless VELDRANIX_MP3_SEED gives another, is
+// printed), each cut read sample for sample as ffmpeg decodes it; every damaged frame is refused naming its time, or
+// read as the reference decoders read it. Each family prints its table: cases, refused, read right, read wrong.
 #include "audio_files/Mp3Frames.h"
 #include "tests/common/DamagedAudioFiles.h"
 #include "tests/common/MadeAudioFiles.h"
@@ -337,7 +337,8 @@ unsigned familySeed()
 {
     if (const auto* given = std::getenv ("VELDRANIX_MP3_SEED"))
         return (unsigned) std::strtoul (given, nullptr, 10);
-    return std::random_device {}();
+    // One seed unless another is asked for, so that every run of the suite reads the same files.
+    return 77u;
 }
 
 /** The starts and lengths of the frames of an MP3 (after its ID3v2 tags). */
