@@ -1,5 +1,7 @@
 #include "platform/WindowOpeningPlace.h"
 
+#include "platform/OwnDisplay.h"
+
 namespace veldranix::platform
 {
 
@@ -91,6 +93,24 @@ namespace
             return offset.x >= 0 && offset.y >= 0 && offset.x <= largestFrameGuess && offset.y <= largestFrameGuess;
         }
 
+        /** True when the window's bounds are those the server gives a native window that is not yet shown: the
+            framework has read back the window before the window manager handled its requests (where the window
+            manager has applied them, or none runs, the server holds the bounds the program asked for). */
+        bool readBackBeforePlacing() const
+        {
+            auto* peer = window->getPeer();
+            auto* display = ownDisplay();
+            if (peer == nullptr || display == nullptr || window->getParentComponent() != nullptr)
+                return false;
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, nativeWindowOf (*peer), &attributes) == 0
+                || attributes.map_state != IsUnmapped)
+                return false;
+            const auto onServer =
+                juce::Rectangle<int> (attributes.x, attributes.y, attributes.width, attributes.height);
+            return juce::Desktop::getInstance().getDisplays().logicalToPhysical (window->getBounds()) == onServer;
+        }
+
         void componentMovedOrResized (juce::Component&, bool, bool) override
         {
             if (finishing || window == nullptr)
@@ -98,6 +118,15 @@ namespace
 
             if (window->getWidth() != opening.getWidth() || window->getHeight() != opening.getHeight())
             {
+                // The size of the native window as it was made, read back before the window manager has handled
+                // the window's requests, is undone at once: the framework would send it as the window's size at
+                // its first paint.
+                if (corrections < maxCorrections && readBackBeforePlacing())
+                {
+                    ++corrections;
+                    window->setBounds (opening);
+                    return;
+                }
                 finish();
                 return;
             }

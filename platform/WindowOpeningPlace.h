@@ -17,13 +17,15 @@ enum class OpeningPlaceKeeping
     its first paint; under a busy window manager the framework can read back a place the window manager has not
     settled yet (0,0, or the frame's corner) and send the window there, or the window manager can apply that
     second request against where it has just put the frame, and the window lands far from its place. Such a move
-    is undone. A window with a title bar counts as at its place when the window itself or its frame is there; a
-    window without one only when the window itself is.
+    is undone. So is the size of the native window as it was made (one pixel), which the framework reads back
+    when it hears of a configure before the window manager has handled the window's first requests. A window
+    with a title bar counts as at its place when the window itself or its frame is there; a window without one
+    only when the window itself is.
 
-    The keeping ends at the first press in the window, when its size changes (the user or the program has laid
-    it out anew), when it is hidden, after a bounded number of corrections (a window manager that insists on a
-    place of its own is not fought for ever), with the window, and, for untilSettled, once the window has stayed
-    at its place for a moment.
+    The keeping ends at the first press in the window, when its size changes otherwise (the user or the program
+    has laid it out anew), when it is hidden, after a bounded number of corrections (a window manager that
+    insists on a place of its own is not fought for ever), with the window, and, for untilSettled, once the
+    window has stayed at its place for a moment.
 
     Call it as early as possible: right after the window has its size and place, before the message loop runs
     again. The opening place is the window's bounds now; where the framework may already have read back an

@@ -576,6 +576,21 @@ void resizeFromOutside (unsigned long window, int width, int height)
     XResizeWindow (d, (Window) window, (unsigned int) width, (unsigned int) height);
     XFlush (d);
 }
+
+void sendConfigureNotice (unsigned long window)
+{
+    auto* d = display();
+    if (d == nullptr)
+        return;
+    XEvent event {};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.event = (Window) window;
+    event.xconfigure.window = (Window) window;
+    event.xconfigure.width = 1;
+    event.xconfigure.height = 1;
+    XSendEvent (d, (Window) window, False, StructureNotifyMask, &event);
+    XSync (d, False);
+}
 } // namespace xprobe
 
 namespace xprobe

@@ -93,6 +93,10 @@ bool compositorRunning();
     passes on or turns into its own, and that the window learns of from the server. */
 void resizeFromOutside (unsigned long window, int width, int height);
 
+/** Sends a window the notice of a configure event (as a window manager does for a move it made), without
+    changing the window: its program reads the window's place and size from the server when it gets it. */
+void sendConfigureNotice (unsigned long window);
+
 /** 24-bit RGB pixels of a root-window area, row by row (empty when it cannot be read). */
 std::vector<unsigned char> grabScreen (XRect area);
 

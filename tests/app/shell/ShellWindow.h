@@ -67,8 +67,10 @@ struct ShellWindow
     {
     }
 
-    /** The window on a holder the test makes (once the test's user folders are in place). */
-    explicit ShellWindow (const std::function<std::unique_ptr<juce::StandalonePluginHolder>()>& makeHolder)
+    /** The window on a holder the test makes (once the test's user folders are in place); madeWindow runs as soon
+        as the window is made, before any event reaches it. */
+    explicit ShellWindow (const std::function<std::unique_ptr<juce::StandalonePluginHolder>()>& makeHolder,
+                          const std::function<void (DesktopPetWindow&)>& madeWindow = nullptr)
     {
         xprobe::internWindowStateAtoms();
         StandalonePiboEditor::installAsProcessorEditor();
@@ -77,6 +79,8 @@ struct ShellWindow
         window = std::make_unique<DesktopPetWindow> (std::move (holder));
         editor = dynamic_cast<StandalonePiboEditor*> (window->getEditor());
         watch.emplace(); // as the program runs it, once the window has opened the display connection
+        if (madeWindow != nullptr)
+            madeWindow (*window);
         apptest::pump (100);
         // The window manager gives the new window the focus a moment after it maps it (later on a busy machine,
         // and later still after the previous test's window went). A menu shown before that is closed at once, as

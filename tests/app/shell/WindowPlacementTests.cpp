@@ -2,6 +2,9 @@
 // Audio Doctor window and the Audio Lab open at their sizes and places as the window manager reports them.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include "app/AudioDoctorWindow.h"
 #include "app/AudioDoctorWindowBounds.h"
 #include "app/MoreSettingsContent.h"
@@ -38,6 +41,47 @@ TEST (WindowPlacement, TheTestsRunUnderAWindowManager)
 {
     // Every window test executable runs under openbox (tests/common/run-under-openbox).
     EXPECT_EQ (xprobe::windowManagerName(), "Openbox");
+}
+
+TEST (WindowPlacement, TheDesktopWindowKeepsItsSizeWhenItIsReadBeforeTheWindowManagerPlacedIt)
+{
+    // A busy window manager places a new window late. Until it has, the native window is still the one pixel at the
+    // screen's corner it was made as, and the program reads that size from any configure notice it gets meanwhile;
+    // the framework would send it back as the window's size at the first paint. Here the window manager is held
+    // while the window opens, the window hears of a configure and paints, and then the window manager goes on.
+    const char* pidText = std::getenv ("VELDRANIX_WINDOW_MANAGER_PID");
+    ASSERT_TRUE (pidText != nullptr && std::atol (pidText) > 0)
+        << "tests/common/run-under-openbox names the window manager's process";
+    struct HeldWindowManager
+    {
+        explicit HeldWindowManager (pid_t p) : pid (p) { ::kill (pid, SIGSTOP); }
+        ~HeldWindowManager() { goOn(); }
+        void goOn()
+        {
+            if (pid > 0)
+                ::kill (pid, SIGCONT);
+            pid = 0;
+        }
+        pid_t pid;
+    } held ((pid_t) std::atol (pidText));
+
+    const auto area = veldranix::test::toRectangle (xprobe::workArea());
+    bool paintedWhileHeld = false;
+    ShellWindow shell (
+        []
+        {
+        return std::make_unique<juce::StandalonePluginHolder> (
+            nullptr, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+        },
+        [&] (veldranix::DesktopPetWindow& window)
+        {
+        xprobe::sendConfigureNotice (veldranix::test::nativeWindowOf (window));
+        paintedWhileHeld = veldranix::test::pumpUntil ([&] { return window.getFramesPainted() > 0; }, 10000);
+        held.goOn();
+    });
+    EXPECT_TRUE (paintedWhileHeld);
+    veldranix::test::expectShownAsAsked (*shell.window, { area.getRight() - 310, area.getBottom() - 390, 280, 360 },
+                                         false, "desktop window");
 }
 
 TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
