@@ -93,22 +93,19 @@ namespace
             return offset.x >= 0 && offset.y >= 0 && offset.x <= largestFrameGuess && offset.y <= largestFrameGuess;
         }
 
-        /** True when the window's bounds are those the server gives a native window that is not yet shown: the
-            framework has read back the window before the window manager handled its requests (where the window
-            manager has applied them, or none runs, the server holds the bounds the program asked for). */
-        bool readBackBeforePlacing() const
+        /** True while the server has not shown the window yet: a size the framework reports then is not one the user
+            or the window manager gave (the window manager passes a hidden window's requests on as they are), but
+            the native window's, read back before the window manager handled the program's requests (the size it
+            was made with, or that size within the window's size limits). */
+        bool notShownYet() const
         {
             auto* peer = window->getPeer();
             auto* display = ownDisplay();
             if (peer == nullptr || display == nullptr || window->getParentComponent() != nullptr)
                 return false;
             XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, nativeWindowOf (*peer), &attributes) == 0
-                || attributes.map_state != IsUnmapped)
-                return false;
-            const auto onServer =
-                juce::Rectangle<int> (attributes.x, attributes.y, attributes.width, attributes.height);
-            return juce::Desktop::getInstance().getDisplays().logicalToPhysical (window->getBounds()) == onServer;
+            return XGetWindowAttributes (display, nativeWindowOf (*peer), &attributes) != 0
+                   && attributes.map_state == IsUnmapped;
         }
 
         void componentMovedOrResized (juce::Component&, bool, bool) override
@@ -118,10 +115,9 @@ namespace
 
             if (window->getWidth() != opening.getWidth() || window->getHeight() != opening.getHeight())
             {
-                // The size of the native window as it was made, read back before the window manager has handled
-                // the window's requests, is undone at once: the framework would send it as the window's size at
-                // its first paint.
-                if (corrections < maxCorrections && readBackBeforePlacing())
+                // A size read back from the native window before the window manager has handled the window's
+                // requests is undone at once: the framework would send it as the window's size at its first paint.
+                if (corrections < maxCorrections && notShownYet())
                 {
                     ++corrections;
                     window->setBounds (opening);

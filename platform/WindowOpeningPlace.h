@@ -17,8 +17,8 @@ enum class OpeningPlaceKeeping
     its first paint; under a busy window manager the framework can read back a place the window manager has not
     settled yet (0,0, or the frame's corner) and send the window there, or the window manager can apply that
     second request against where it has just put the frame, and the window lands far from its place. Such a move
-    is undone. So is the size of the native window as it was made (one pixel), which the framework reads back
-    when it hears of a configure before the window manager has handled the window's first requests. A window
+    is undone. So is a size the framework reads back from the native window before the window manager has handled
+    the window's first requests (the one pixel it was made as, or that within the window's size limits). A window
     with a title bar counts as at its place when the window itself or its frame is there; a window without one
     only when the window itself is.
 

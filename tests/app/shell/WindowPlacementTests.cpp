@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 #include "app/AudioDoctorWindow.h"
 #include "app/AudioDoctorWindowBounds.h"
@@ -11,6 +12,7 @@
 #include "app/StandalonePiboEditor.h"
 #include "tests/app/FakeAudioDevices.h"
 #include "tests/app/shell/ShellWindow.h"
+#include "tests/common/FrameworkDisplay.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/WindowPlacement.h"
 #include "tests/common/XProbe.h"
@@ -43,12 +45,13 @@ TEST (WindowPlacement, TheTestsRunUnderAWindowManager)
     EXPECT_EQ (xprobe::windowManagerName(), "Openbox");
 }
 
-TEST (WindowPlacement, TheDesktopWindowKeepsItsSizeWhenItIsReadBeforeTheWindowManagerPlacedIt)
+TEST (WindowPlacement, AWindowKeepsItsSizeWhenItIsReadBackBeforeTheWindowManagerPlacedIt)
 {
-    // A busy window manager places a new window late. Until it has, the native window is still the one pixel at the
-    // screen's corner it was made as, and the program reads that size from any configure notice it gets meanwhile;
-    // the framework would send it back as the window's size at the first paint. Here the window manager is held
-    // while the window opens, the window hears of a configure and paints, and then the window manager goes on.
+    // A busy window manager handles a new window late. Until it has, the native window is still the one pixel at the
+    // screen's corner it was made as, and the program reads that size (within the window's size limits) from any
+    // configure notice it hears meanwhile; the framework sends it on as the window's size at the first paint. Here
+    // the window manager is held while each window opens, the window hears of a configure and paints, and then
+    // the window manager goes on.
     const char* pidText = std::getenv ("VELDRANIX_WINDOW_MANAGER_PID");
     ASSERT_TRUE (pidText != nullptr && std::atol (pidText) > 0)
         << "tests/common/run-under-openbox names the window manager's process";
@@ -63,10 +66,17 @@ TEST (WindowPlacement, TheDesktopWindowKeepsItsSizeWhenItIsReadBeforeTheWindowMa
             pid = 0;
         }
         pid_t pid;
-    } held ((pid_t) std::atol (pidText));
-
+    };
+    const auto readBackAndPaint = [] (juce::Component& window)
+    {
+        xprobe::sendConfigureNotice (veldranix::test::nativeWindowOf (window));
+        veldranix::test::handleTheDisplaysEventsNow();
+        if (auto* peer = window.getPeer())
+            peer->performAnyPendingRepaintsNow();
+    };
     const auto area = veldranix::test::toRectangle (xprobe::workArea());
-    bool paintedWhileHeld = false;
+
+    std::optional<HeldWindowManager> held ((pid_t) std::atol (pidText));
     ShellWindow shell (
         []
         {
@@ -75,13 +85,22 @@ TEST (WindowPlacement, TheDesktopWindowKeepsItsSizeWhenItIsReadBeforeTheWindowMa
         },
         [&] (veldranix::DesktopPetWindow& window)
         {
-        xprobe::sendConfigureNotice (veldranix::test::nativeWindowOf (window));
-        paintedWhileHeld = veldranix::test::pumpUntil ([&] { return window.getFramesPainted() > 0; }, 10000);
-        held.goOn();
+        readBackAndPaint (window);
+        held.reset();
     });
-    EXPECT_TRUE (paintedWhileHeld);
+    ASSERT_GT (shell.window->getFramesPainted(), 0);
     veldranix::test::expectShownAsAsked (*shell.window, { area.getRight() - 310, area.getBottom() - 390, 280, 360 },
                                          false, "desktop window");
+
+    held.emplace ((pid_t) std::atol (pidText));
+    shell.editor->openAudioDoctorWindow();
+    auto* doctor = shell.editor->getAudioDoctorWindow();
+    ASSERT_NE (doctor, nullptr);
+    readBackAndPaint (*doctor);
+    held.reset();
+    veldranix::test::expectShownAsAsked (*doctor, audioDoctorWindowBoundsInArea (area), true, "Audio Doctor");
+    inside (*shell.editor).audioDoctorWindow.reset();
+    apptest::pump (100);
 }
 
 TEST (WindowPlacement, EveryWindowOfTheDesktopProgramOpensAtItsSizeAndPlace)
