@@ -140,6 +140,35 @@ inline juce::String runPython (const juce::String& script, const juce::StringArr
     return run (command, ok);
 }
 
+/** Where a cache entry (a file or a folder) is made before it is moved into place: beside it, under a name of its
+    own, so that runs in parallel never write into one another's. */
+inline juce::File cacheEntryBeingMade (const juce::File& cache)
+{
+    return cache.getSiblingFile (cache.getFileName() + ".making"
+                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
+
+/** Moves a cache entry made beside its place into it; when another run has put one there first, that one stays and
+    this one goes. */
+inline void moveCacheEntryIntoPlace (const juce::File& made, const juce::File& cache)
+{
+    if (! made.moveFileTo (cache))
+        made.deleteRecursively();
+}
+
+/** Keeps text (a slow truth, read again by later runs) in a cache file whole or not at all: written beside it, then
+    moved into place. */
+inline bool keepInCache (const juce::File& cache, const juce::String& text)
+{
+    if (! cache.getParentDirectory().createDirectory())
+        return false;
+    const auto made = cacheEntryBeingMade (cache);
+    if (! made.replaceWithText (text))
+        return false;
+    moveCacheEntryIntoPlace (made, cache);
+    return true;
+}
+
 /** Writes the first channel of a buffer as raw little-endian float32 samples (numpy.fromfile). */
 inline bool writeRawFloats (const juce::File& file, const juce::AudioBuffer<float>& buffer, int channel = 0)
 {

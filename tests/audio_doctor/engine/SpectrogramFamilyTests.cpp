@@ -23,7 +23,7 @@
 //   48 kHz (512 rows reach the Nyquist frequency), so its largest bin lies about 1 dB higher: that is not compared.
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
-#include "tests/audio_doctor/engine/TimeNoise.h"
+#include "tests/audio_doctor/engine/SoundFamily.h"
 
 #include <gtest/gtest.h>
 
@@ -38,89 +38,22 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-constexpr double pi = juce::MathConstants<double>::pi;
 
-enum class Kind
+using Kind = engine_test::SoundKind;
+using engine_test::Worst;
+
+struct Draw : engine_test::SoundDraw
 {
-    tone,
-    white,
-    pink,
-    toneInNoise
+    juce::String name() const { return SoundDraw::name (false); }
+    /** The right channel is the left times this gain. */
+    double rightGain() const { return std::pow (10.0, gainDb / 20.0); }
 };
-const char* kindName (Kind k)
-{
-    return k == Kind::tone ? "tone" : k == Kind::white ? "white" : k == Kind::pink ? "pink" : "tone+noise";
-}
-
-struct Draw
-{
-    int index = 0;
-    Kind kind = Kind::tone;
-    double rate = 48000.0, otherRate = 48000.0;
-    double hz = 1000.0, amplitude = 0.25, phase = 0.0, noiseRms = 0.1;
-    double seconds = 0.1, fadeIn = 0.0, fadeOut = 0.0;
-    double lead = 0.0, tail = 0.0, otherLead = 0.0, otherTail = 0.0;
-    double rightGain = 1.0;
-    std::uint64_t noiseSeed = 1;
-
-    juce::String name() const
-    {
-        juce::String s;
-        s << "#" << index << " " << kindName (kind);
-        if (kind == Kind::tone || kind == Kind::toneInNoise)
-            s << " " << juce::String (hz, 2) << " Hz " << juce::String (20.0 * std::log10 (amplitude), 1) << " dBFS";
-        if (kind != Kind::tone)
-            s << " noise " << juce::String (20.0 * std::log10 (noiseRms), 1) << " dBFS";
-        s << ", " << juce::String (seconds * 1000.0, 2) << " ms";
-        if (fadeIn > 0.0 || fadeOut > 0.0)
-            s << " (fades " << juce::String (fadeIn * 1000.0, 1) << "/" << juce::String (fadeOut * 1000.0, 1) << " ms)";
-        s << " at " << rate << " Hz after " << juce::String (lead, 3) << " s, before " << juce::String (tail, 3)
-          << " s";
-        return s;
-    }
-};
-
-double logUniform (std::mt19937_64& g, double lo, double hi)
-{
-    return std::exp (std::uniform_real_distribution<double> (std::log (lo), std::log (hi)) (g));
-}
 
 std::vector<Draw> drawFamily (std::uint64_t seed, int count)
 {
-    std::mt19937_64 g (seed);
-    const double rates[] = { 44100.0, 48000.0, 96000.0 };
-    const auto uniform = [&g] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (g); };
-    const auto silence = [&] { return uniform (0.0, 1.0) < 0.3 ? 0.0 : logUniform (g, 0.001, 0.25); };
     std::vector<Draw> draws;
-    for (int i = 0; i < count; ++i)
-    {
-        Draw d;
-        d.index = i;
-        const double k = uniform (0.0, 1.0);
-        d.kind = k < 0.45 ? Kind::tone : k < 0.7 ? Kind::white : k < 0.85 ? Kind::pink : Kind::toneInNoise;
-        d.rate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
-        d.otherRate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
-        d.hz = logUniform (g, 20.0, 20000.0);
-        d.amplitude = std::pow (10.0, uniform (-50.0, -3.0) / 20.0);
-        d.phase = uniform (0.0, 2.0 * pi);
-        d.noiseRms = std::pow (10.0, uniform (-50.0, -12.0) / 20.0);
-        if (d.kind == Kind::toneInNoise)
-            d.noiseRms = d.amplitude * std::pow (10.0, -uniform (0.0, 40.0) / 20.0);
-        d.seconds = logUniform (g, 0.03, 1.0);
-        if (d.kind == Kind::white || d.kind == Kind::pink)
-            if (uniform (0.0, 1.0) < 0.5)
-            {
-                d.fadeIn = uniform (0.0, 0.3) * d.seconds;
-                d.fadeOut = uniform (0.0, 0.3) * d.seconds;
-            }
-        d.lead = silence();
-        d.tail = silence();
-        d.otherLead = silence();
-        d.otherTail = silence();
-        d.rightGain = std::pow (10.0, uniform (-12.0, 0.0) / 20.0);
-        d.noiseSeed = g();
-        draws.push_back (d);
-    }
+    for (const auto& d : engine_test::drawSoundFamily (seed, count, engine_test::SoundFamilyRanges {}))
+        draws.push_back ({ d });
     return draws;
 }
 
@@ -132,23 +65,13 @@ juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double
     const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
     juce::AudioBuffer<float> buffer (2, total);
     buffer.clear();
-    std::unique_ptr<engine_test::TimeNoise> noise;
-    if (d.kind != Kind::tone)
-        noise = std::make_unique<engine_test::TimeNoise> (d.noiseSeed, d.seconds, d.kind == Kind::pink, d.noiseRms);
+    const auto noise = d.noiseOf (d.seconds);
+    const double rightGain = d.rightGain();
     for (int i = 0; i < length; ++i)
     {
-        const double t = i / rate;
-        double v = 0.0;
-        if (d.kind == Kind::tone || d.kind == Kind::toneInNoise)
-            v += d.amplitude * std::sin (2.0 * pi * d.hz * t + d.phase);
-        if (noise != nullptr)
-            v += noise->at (t);
-        if (d.fadeIn > 0.0 && t < d.fadeIn)
-            v *= 0.5 - 0.5 * std::cos (pi * t / d.fadeIn);
-        if (d.fadeOut > 0.0 && d.seconds - t < d.fadeOut)
-            v *= 0.5 - 0.5 * std::cos (pi * (d.seconds - t) / d.fadeOut);
+        const double v = d.valueAt (i / rate, d.seconds, noise.get());
         buffer.setSample (0, leadSamples + i, static_cast<float> (v));
-        buffer.setSample (1, leadSamples + i, static_cast<float> (v * d.rightGain));
+        buffer.setSample (1, leadSamples + i, static_cast<float> (v * rightGain));
     }
     return buffer;
 }
@@ -172,35 +95,6 @@ Reading readingOf (const Draw& d, double rate, double lead, double tail)
     r.map = computeSpatialHeatmap (r.buffer, rate, 1536, 10);
     return r;
 }
-
-/** The worst case of a relation over the draws. */
-struct Worst
-{
-    Worst (const char* what, double allowed) : relation (what), limit (allowed) {}
-    const char* relation;
-    double limit;
-    int cases = 0, failures = 0;
-    double error = 0.0;
-    juce::String where;
-
-    void add (double e, const juce::String& name)
-    {
-        ++cases;
-        failures += std::abs (e) > limit ? 1 : 0;
-        if (std::abs (e) > limit && std::getenv ("SPECTROGRAM_FAMILY_VERBOSE") != nullptr)
-            std::printf ("  %s: %+.3f dB at %s\n", relation, e, name.toRawUTF8());
-        if (std::abs (e) > std::abs (error) || where.isEmpty())
-        {
-            error = e;
-            where = name;
-        }
-    }
-    void print() const
-    {
-        std::printf ("%-50s %7d readings, %4d beyond %.2f dB, worst %+8.3f dB at %s\n", relation, cases, failures,
-                     limit, error, where.toRawUTF8());
-    }
-};
 
 /** numpy's readings of each file: the spectrogram's cells (row by row, float32) and, per heatmap frame, its start
     sample and the energies of bins 1 to 511 (float32), as the images and the heatmap are stated to read them. */
@@ -255,12 +149,6 @@ for line in open(sys.argv[1]).read().split('\n'):
     np.array(out, dtype=np.float32).tofile(base + '.hm')
 )PY";
 
-std::uint64_t numberFromEnvironment (const char* name, std::uint64_t fallback)
-{
-    const char* text = std::getenv (name);
-    return text != nullptr && *text != 0 ? std::strtoull (text, nullptr, 10) : fallback;
-}
-
 std::vector<float> readFloats (const juce::File& file)
 {
     juce::MemoryBlock data;
@@ -311,8 +199,8 @@ double powerOf (double dB) { return std::pow (10.0, dB / 10.0); }
 
 TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
 {
-    const auto seed = numberFromEnvironment ("SPECTROGRAM_FAMILY_SEED", 20261218);
-    const auto count = static_cast<int> (numberFromEnvironment ("SPECTROGRAM_FAMILY_DRAWS", 120));
+    const auto seed = engine_test::numberFromEnvironment ("SPECTROGRAM_FAMILY_SEED", 20261218);
+    const auto count = static_cast<int> (engine_test::numberFromEnvironment ("SPECTROGRAM_FAMILY_DRAWS", 120));
     std::printf ("SpectrogramFamily: seed %llu, %d draws (SPECTROGRAM_FAMILY_SEED and SPECTROGRAM_FAMILY_DRAWS choose "
                  "others)\n",
                  static_cast<unsigned long long> (seed), count);
@@ -371,8 +259,7 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
     { return cache.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass) + what); };
     if (! cache.getChildFile ("complete").existsAsFile())
     {
-        const auto making = cache.getSiblingFile (
-            key + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        const auto making = engine_test::cacheEntryBeingMade (cache);
         ASSERT_TRUE (making.createDirectory());
         juce::String list;
         for (size_t i = 0; i < draws.size(); ++i)
@@ -392,18 +279,18 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
         for (const auto& f : making.findChildFiles (juce::File::findFiles, false, "*.l;*.r"))
             f.deleteFile();
         ASSERT_TRUE (making.getChildFile ("complete").replaceWithText ("numpy"));
-        if (! making.moveFileTo (cache))
-            making.deleteRecursively(); // another run made it first
+        engine_test::moveCacheEntryIntoPlace (making, cache);
     }
 
-    Worst numpyCells { "spectrogram: cell - numpy (within 60 dB of the top)", 0.1 },
-        numpyHeatmap { "heatmap: stored cell - numpy", 0.1 },
-        toneLevel { "spectrogram: steady tone's row - its level", 0.3 },
-        storageTone { "storage: tone's row, other rate and silence", 0.3 },
-        storageCells { "storage: cells, 48 <-> 96 kHz and other silence", 0.3 },
-        storageOctaves { "storage: noise power 0.5-12 kHz, 44.1 <-> 48 kHz", 0.3 },
-        storageHeatmap { "storage: heatmap cells, same bins", 0.3 },
-        silenceCells { "storage: every cell, same rate, other silence", 0.01 };
+    const char* const verbose = "SPECTROGRAM_FAMILY_VERBOSE";
+    Worst numpyCells { "spectrogram: cell - numpy (within 60 dB of the top)", 0.1, verbose },
+        numpyHeatmap { "heatmap: stored cell - numpy", 0.1, verbose },
+        toneLevel { "spectrogram: steady tone's row - its level", 0.3, verbose },
+        storageTone { "storage: tone's row, other rate and silence", 0.3, verbose },
+        storageCells { "storage: cells, 48 <-> 96 kHz and other silence", 0.3, verbose },
+        storageOctaves { "storage: noise power 0.5-12 kHz, 44.1 <-> 48 kHz", 0.3, verbose },
+        storageHeatmap { "storage: heatmap cells, same bins", 0.3, verbose },
+        silenceCells { "storage: every cell, same rate, other silence", 0.01, verbose };
 
     for (size_t i = 0; i < draws.size(); ++i)
     {
@@ -448,7 +335,7 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
         }
 
         // a steady tone's level, where its lobe stands clear of any noise (20 dB) and of the image's edges
-        const double levelDb = 20.0 * std::log10 (0.5 * d.amplitude * (1.0 + d.rightGain) / 2.0);
+        const double levelDb = 20.0 * std::log10 (0.5 * d.amplitude * (1.0 + d.rightGain()) / 2.0);
         if (d.kind == Kind::tone && d.hz < 0.45 * d.rate && d.hz > 60.0)
             for (int k = 0; k < r.primary.cells.columns; ++k)
                 if (windowInside (r.primary, k, d.seconds))
