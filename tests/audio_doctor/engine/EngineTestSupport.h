@@ -5,6 +5,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "tests/common/IndependentTruth.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,6 +16,13 @@
 
 namespace engine_test
 {
+
+using veldranix::test::cacheEntryBeingMade;
+using veldranix::test::keepInCache;
+using veldranix::test::moveCacheEntryIntoPlace;
+using veldranix::test::run;
+using veldranix::test::runPython;
+using veldranix::test::writeRawFloats;
 
 inline juce::AudioBuffer<float> sine (int channels, int samples, double rate, double hz, float amplitude)
 {
@@ -51,19 +59,6 @@ struct ScratchFolder
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
     juce::File folder;
 };
-
-/** Runs a program with the given arguments; returns its standard output and error, and sets ok
-    to whether it ran and exited with 0. */
-inline juce::String run (const juce::StringArray& arguments, bool& ok)
-{
-    juce::ChildProcess process;
-    ok = false;
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    const auto output = process.readAllProcessOutput();
-    ok = process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
-    return output;
-}
 
 /** Makes an audio file with sox from nothing ("-n"): the output options, the file, then the effects. The same
     file at every run: sox draws its noise and dither from a fixed seed ("-R"). */
@@ -127,55 +122,6 @@ inline double soxStatsValue (const juce::String& statsOutput, const juce::String
         if (line.startsWith (key))
             return line.substring (key.length()).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
     return std::nan ("");
-}
-
-/** Runs a python3 script (numpy and scipy available) with the arguments; returns its standard
-    output and error, and sets ok as run() does. The system interpreter is preferred. */
-inline juce::String runPython (const juce::String& script, const juce::StringArray& arguments, bool& ok)
-{
-    const juce::File systemPython ("/usr/bin/python3");
-    juce::StringArray command { systemPython.existsAsFile() ? systemPython.getFullPathName() : juce::String ("python3"),
-                                "-c", script };
-    command.addArray (arguments);
-    return run (command, ok);
-}
-
-/** Where a cache entry (a file or a folder) is made before it is moved into place: beside it, under a name of its
-    own, so that runs in parallel never write into one another's. */
-inline juce::File cacheEntryBeingMade (const juce::File& cache)
-{
-    return cache.getSiblingFile (cache.getFileName() + ".making"
-                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-}
-
-/** Moves a cache entry made beside its place into it; when another run has put one there first, that one stays and
-    this one goes. */
-inline void moveCacheEntryIntoPlace (const juce::File& made, const juce::File& cache)
-{
-    if (! made.moveFileTo (cache))
-        made.deleteRecursively();
-}
-
-/** Keeps text (a slow truth, read again by later runs) in a cache file whole or not at all: written beside it, then
-    moved into place. */
-inline bool keepInCache (const juce::File& cache, const juce::String& text)
-{
-    if (! cache.getParentDirectory().createDirectory())
-        return false;
-    const auto made = cacheEntryBeingMade (cache);
-    if (! made.replaceWithText (text))
-        return false;
-    moveCacheEntryIntoPlace (made, cache);
-    return true;
-}
-
-/** Writes the first channel of a buffer as raw little-endian float32 samples (numpy.fromfile). */
-inline bool writeRawFloats (const juce::File& file, const juce::AudioBuffer<float>& buffer, int channel = 0)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk()
-           && out.write (buffer.getReadPointer (channel), sizeof (float) * (size_t) buffer.getNumSamples());
 }
 
 /** Reads raw little-endian float32 samples into one channel. */

@@ -2,9 +2,10 @@
 
 // A family of sounds drawn at random for the spectrum's and the spectrogram's tests: tones, band-limited white and
 // pink noise with or without fades, and tones in noise, each a function of time (so that the same sound can be
-// sampled at another rate), between stretches of digital silence; with the family's printed worst cases.
+// sampled at another rate), between stretches of digital silence.
 
 #include "tests/audio_doctor/engine/TimeNoise.h"
+#include "tests/common/IndependentTruth.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,6 +19,10 @@
 
 namespace engine_test
 {
+
+using veldranix::test::logUniform;
+using veldranix::test::numberFromEnvironment;
+using veldranix::test::Worst;
 
 enum class SoundKind
 {
@@ -103,11 +108,6 @@ struct SoundFamilyRanges
     double gainLowDb = -12.0, gainHighDb = 0.0;
 };
 
-inline double logUniform (std::mt19937_64& g, double lo, double hi)
-{
-    return std::exp (std::uniform_real_distribution<double> (std::log (lo), std::log (hi)) (g));
-}
-
 /** count sounds drawn from seed: tones (45 %), white (25 %) and pink noise (15 %), tones in noise (15 %) at 44.1, 48
     or 96 kHz, tones of 20 Hz to 20 kHz and -50 to -3 dBFS, noise of -50 to -12 dBFS. */
 inline std::vector<SoundDraw> drawSoundFamily (std::uint64_t seed, int count, const SoundFamilyRanges& ranges)
@@ -155,46 +155,5 @@ inline std::vector<SoundDraw> drawSoundFamily (std::uint64_t seed, int count, co
     }
     return draws;
 }
-
-/** A whole number from the environment (a family's seed or size), or fallback. */
-inline std::uint64_t numberFromEnvironment (const char* name, std::uint64_t fallback)
-{
-    const char* text = std::getenv (name);
-    return text != nullptr && *text != 0 ? std::strtoull (text, nullptr, 10) : fallback;
-}
-
-/** The worst case of a relation over a family's draws, in dB; each case beyond the limit is printed when the
-    environment holds verboseVariable. */
-struct Worst
-{
-    Worst (const char* what, double allowed, const char* verboseVariable)
-        : relation (what), limit (allowed), verbose (std::getenv (verboseVariable) != nullptr)
-    {
-    }
-    const char* relation;
-    double limit;
-    bool verbose;
-    int cases = 0, failures = 0;
-    double error = 0.0;
-    juce::String where;
-
-    void add (double e, const juce::String& name)
-    {
-        ++cases;
-        failures += std::abs (e) > limit ? 1 : 0;
-        if (std::abs (e) > limit && verbose)
-            std::printf ("  %s: %+.3f dB at %s\n", relation, e, name.toRawUTF8());
-        if (std::abs (e) > std::abs (error) || where.isEmpty())
-        {
-            error = e;
-            where = name;
-        }
-    }
-    void print() const
-    {
-        std::printf ("%-50s %7d readings, %4d beyond %.2f dB, worst %+8.3f dB at %s\n", relation, cases, failures,
-                     limit, error, where.toRawUTF8());
-    }
-};
 
 } // namespace engine_test

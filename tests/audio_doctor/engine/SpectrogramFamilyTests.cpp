@@ -149,15 +149,6 @@ for line in open(sys.argv[1]).read().split('\n'):
     np.array(out, dtype=np.float32).tofile(base + '.hm')
 )PY";
 
-std::vector<float> readFloats (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    std::vector<float> values (data.getSize() / sizeof (float));
-    std::memcpy (values.data(), data.getData(), values.size() * sizeof (float));
-    return values;
-}
-
 /** The columns of two readings that stand at the same time of the sound (within a tenth of a millisecond). */
 std::vector<std::pair<int, int>> commonColumns (const Reading& a, const Reading& b)
 {
@@ -304,7 +295,7 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
         {
             const auto& reading = pass == 0 ? r.primary : r.other;
             const auto where = name + (pass == 0 ? "" : " (at " + juce::String (reading.rate) + " Hz)");
-            const auto sg = readFloats (truthFile (i, pass, ".sg"));
+            const auto sg = veldranix::test::readFloat32s (truthFile (i, pass, ".sg"));
             ASSERT_EQ (sg.size(), reading.cells.dB.size()) << where;
             const float top = *std::max_element (reading.cells.dB.begin(), reading.cells.dB.end());
             for (size_t c = 0; c < sg.size(); ++c)
@@ -313,7 +304,7 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
                                     where + " row " + juce::String ((int) (c / (size_t) reading.cells.columns))
                                         + " column " + juce::String ((int) (c % (size_t) reading.cells.columns)));
 
-            const auto hm = readFloats (truthFile (i, pass, ".hm"));
+            const auto hm = veldranix::test::readFloat32s (truthFile (i, pass, ".hm"));
             ASSERT_EQ (hm.size() % 512, 0u);
             std::map<std::int64_t, size_t> frameAt;
             for (size_t f = 0; f < hm.size() / 512; ++f)
