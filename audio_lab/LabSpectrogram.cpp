@@ -42,28 +42,30 @@ juce::int64 LabSpectrogram::onsetOf (const juce::AudioBuffer<float>& recording, 
     };
 
     float peak = 0.0f;
-    if (! forEachBlock ([&] (int, int n)
-                        {
-                            for (int i = 0; i < n; ++i)
-                                peak = std::max (peak, std::abs (mono[(size_t) i]));
-                            return true;
-                        }))
+    const auto findPeak = [&] (int, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (mono[(size_t) i]));
+        return true;
+    };
+    if (! forEachBlock (findPeak))
         return -1;
     const float threshold = peak * std::pow (10.0f, -onsetDbBelowPeak / 20.0f);
     if (! (threshold > 0.0f))
         return 0;
 
     juce::int64 onset = 0;
-    if (! forEachBlock ([&] (int start, int n)
-                        {
-                            for (int i = 0; i < n; ++i)
-                                if (std::abs (mono[(size_t) i]) >= threshold)
-                                {
-                                    onset = start + i;
-                                    return false;
-                                }
-                            return true;
-                        }))
+    const auto findOnset = [&] (int start, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            if (std::abs (mono[(size_t) i]) >= threshold)
+            {
+                onset = start + i;
+                return false;
+            }
+        return true;
+    };
+    if (! forEachBlock (findOnset))
         return -1;
     return onset;
 }

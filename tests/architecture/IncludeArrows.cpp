@@ -255,8 +255,8 @@ std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, con
 const std::set<std::string>& windowlessLibraries()
 {
     static const std::set<std::string> folders {
-        "metering",          "audio_doctor/engine",          "audio_doctor/export",
-        "audio_doctor/jobs", "audio_doctor/workspace/state", "app/state", "signal_frames"
+        "metering",  "audio_doctor/engine", "audio_doctor/export", "audio_doctor/jobs", "audio_doctor/workspace/state",
+        "app/state", "signal_frames"
     };
     return folders;
 }

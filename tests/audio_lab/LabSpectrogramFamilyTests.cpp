@@ -24,10 +24,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <complex>
 #include <cstring>
-#include <future>
 
 using namespace veldranix::audio_lab;
 using veldranix::test::Worst;
@@ -134,7 +132,8 @@ juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double
         const double each = d.noiseRms * std::sqrt (2.0 / sines);
         for (int s = 0; s < sines; ++s)
         {
-            const double hz = 100.0 * std::pow (90.0, (s + std::uniform_real_distribution<double> (0.0, 1.0) (g)) / sines);
+            const double hz =
+                100.0 * std::pow (90.0, (s + std::uniform_real_distribution<double> (0.0, 1.0) (g)) / sines);
             phasors.push_back (std::polar (each, std::uniform_real_distribution<double> (0.0, 2.0 * pi) (g)));
             steps.push_back (std::polar (1.0, 2.0 * pi * hz / rate));
         }
@@ -207,14 +206,14 @@ Reading readingOf (const Draw& d, double rate, double lead, double tail)
 /** numpy's reading of each file: its columns' frame starts (int64) and cells (float32 dB, column by column), as the
     spectrogram is stated to read them. */
 const char* const truthScript = R"PY(
-import sys, numpy as np
+import os, sys, numpy as np
 hop = 256 / 48000
 rnd = lambda v: int(np.sign(v) * np.floor(abs(v) + 0.5))
 for line in open(sys.argv[1]).read().split('\n'):
     if not line:
         continue
-    base, rate, channels = line.split('|'); rate = float(rate); channels = int(channels)
-    if channels == 1:
+    base, rate = line.split('|'); rate = float(rate)
+    if not os.path.exists(base + '.r'):
         m = np.fromfile(base + '.l', dtype=np.float32)
     else:
         m = (np.fromfile(base + '.l', dtype=np.float32) * np.float32(0.5)
@@ -254,94 +253,22 @@ for line in open(sys.argv[1]).read().split('\n'):
 
 TEST (LabSpectrogramFamily, OneSoundOneSpectrogramAtEveryRateAndSilence)
 {
-    const auto seed = veldranix::test::numberFromEnvironment ("LAB_SPECTROGRAM_FAMILY_SEED", 20261219);
-    const auto count = static_cast<int> (veldranix::test::numberFromEnvironment ("LAB_SPECTROGRAM_FAMILY_DRAWS", 100));
-    std::printf ("LabSpectrogramFamily: seed %llu, %d draws (LAB_SPECTROGRAM_FAMILY_SEED and LAB_SPECTROGRAM_FAMILY_DRAWS "
-                 "choose others)\n",
-                 static_cast<unsigned long long> (seed), count);
-    const auto draws = drawFamily (seed, count);
+    const auto family = veldranix::test::familyChoice ("LabSpectrogramFamily", "LAB_SPECTROGRAM_FAMILY", 20261219, 100);
+    const auto seed = family.seed;
+    const auto draws = drawFamily (seed, family.count);
 
-    struct Result
-    {
-        Reading primary, other, otherSilence;
-    };
-    std::vector<Result> results (draws.size());
-    {
-        std::vector<std::future<void>> work;
-        std::atomic<size_t> next { 0 };
-        for (int t = 0; t < 3; ++t)
-            work.push_back (std::async (std::launch::async,
-                                        [&]
-                                        {
-                for (size_t i = next++; i < draws.size(); i = next++)
-                {
-                    const auto& d = draws[i];
-                    results[i].primary = readingOf (d, d.rate, d.lead, d.tail);
-                    results[i].other = readingOf (d, d.otherRate, d.otherLead, d.otherTail);
-                    results[i].otherSilence = readingOf (d, d.rate, d.otherLead, d.otherTail);
-                }
-            }));
-        for (auto& w : work)
-            w.get();
-    }
+    const auto results = veldranix::test::readThreeWays (draws, readingOf);
 
     // numpy's readings of the primary and other-rate files, kept in the build folder under the key of all they
     // depend on
-    std::uint64_t soundsHash = 1469598103934665603ull; // FNV-1a over every sample's bits, the rates and channels
-    const auto mix = [&soundsHash] (std::uint64_t v)
-    {
-        soundsHash ^= v;
-        soundsHash *= 1099511628211ull;
-    };
-    for (const auto& r : results)
-        for (const auto* reading : { &r.primary, &r.other })
-        {
-            mix (static_cast<std::uint64_t> (reading->rate));
-            mix (static_cast<std::uint64_t> (reading->buffer.getNumChannels()));
-            for (int ch = 0; ch < reading->buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < reading->buffer.getNumSamples(); ++i)
-                {
-                    std::uint32_t bits = 0;
-                    const float s = reading->buffer.getSample (ch, i);
-                    std::memcpy (&bits, &s, sizeof bits);
-                    mix (bits);
-                }
-        }
-    const auto key = juce::String::toHexString (static_cast<juce::int64> (soundsHash)) + "-"
-                     + juce::String::toHexString (juce::String (truthScript).hashCode64());
-    const auto cache = juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("lab-spectrogram-family-truth").getChildFile (key);
+    juce::String error;
+    const auto cache =
+        veldranix::test::numpyReadingsOfTwoStorages ("lab-spectrogram-family-truth", truthScript, results, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
     const auto truthFile = [&cache] (size_t i, int pass, const char* what)
-    { return cache.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass) + what); };
-    if (! cache.getChildFile ("complete").existsAsFile())
-    {
-        ASSERT_TRUE (cache.getParentDirectory().createDirectory());
-        const auto making = veldranix::test::cacheEntryBeingMade (cache);
-        ASSERT_TRUE (making.createDirectory());
-        juce::String list;
-        for (size_t i = 0; i < draws.size(); ++i)
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                const auto& reading = pass == 0 ? results[i].primary : results[i].other;
-                const auto base = making.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass));
-                ASSERT_TRUE (veldranix::test::writeRawFloats (base.withFileExtension ("l"), reading.buffer, 0));
-                if (reading.buffer.getNumChannels() > 1)
-                {
-                    ASSERT_TRUE (veldranix::test::writeRawFloats (base.withFileExtension ("r"), reading.buffer, 1));
-                }
-                list << base.getFullPathName() << "|" << reading.rate << "|" << reading.buffer.getNumChannels() << "\n";
-            }
-        ASSERT_TRUE (making.getChildFile ("list.txt").replaceWithText (list));
-        bool ok = false;
-        const auto output =
-            veldranix::test::runPython (truthScript, { making.getChildFile ("list.txt").getFullPathName() }, ok);
-        ASSERT_TRUE (ok) << output;
-        for (const auto& f : making.findChildFiles (juce::File::findFiles, false, "*.l;*.r"))
-            f.deleteFile();
-        ASSERT_TRUE (making.getChildFile ("complete").replaceWithText ("numpy"));
-        veldranix::test::moveCacheEntryIntoPlace (making, cache);
-    }
+    { return veldranix::test::numpyReadingFile (cache, i, pass, what); };
 
-    const char* const verbose = "LAB_SPECTROGRAM_FAMILY_VERBOSE";
+    const char* const verbose = family.verboseVariable.c_str();
     Worst numpyGrid { "frames: column starts - numpy's (samples)", 0.0, verbose },
         numpyCells { "cell - numpy (within 60 dB of the top)", 0.1, verbose },
         toneLevel { "steady tone's row - its level (100 Hz up)", 0.2, verbose },
@@ -388,7 +315,8 @@ TEST (LabSpectrogramFamily, OneSoundOneSpectrogramAtEveryRateAndSilence)
                     const double t = reading->secondsOf (k);
                     if (t >= 0.0 && t + reading->frameSeconds() <= d.seconds)
                         toneLevel.add (reading->dB (k, reading->rowOf (d.hz)) - levelDb,
-                                       name + " at " + juce::String (reading->rate) + " Hz, column " + juce::String (k));
+                                       name + " at " + juce::String (reading->rate) + " Hz, column "
+                                           + juce::String (k));
                 }
 
         // the same sound at another rate and after other silence: the tone's row at common times
@@ -426,9 +354,9 @@ TEST (LabSpectrogramFamily, OneSoundOneSpectrogramAtEveryRateAndSilence)
             {
                 const float va = r.primary.dB (a, row);
                 if (va > topPrimary - 60.0f)
-                    silenceCells.add (r.otherSilence.dB (b, row) - va,
-                                      name + " vs other silence, column " + juce::String (a) + " row "
-                                          + juce::String (row));
+                    silenceCells.add (r.otherSilence.dB (b, row) - va, name + " vs other silence, column "
+                                                                           + juce::String (a) + " row "
+                                                                           + juce::String (row));
             }
     }
 

@@ -19,11 +19,11 @@ TEST (LabViewData, SpectrogramColumnsAreBoundedAndSpreadOverLongFiles)
         int columns;
         juce::int64 frames;
     };
-    for (const auto& c : { Case { 48000.0, 300000, 1168, 1168 }, Case { 48000.0, 1000000, 2048, 3903 },
-                           Case { 48000.0, 1024, 1, 1 }, Case { 48000.0, 1023, 0, 0 }, Case { 48000.0, 1279, 1, 1 },
-                           Case { 48000.0, 1280, 2, 2 }, Case { 96000.0, 2048, 1, 1 }, Case { 96000.0, 2047, 0, 0 },
-                           Case { 96000.0, 600000, 1168, 1168 }, Case { 44100.0, 941, 1, 1 },
-                           Case { 44100.0, 940, 0, 0 }, Case { 0.0, 48000, 0, 0 } })
+    for (const auto& c :
+         { Case { 48000.0, 300000, 1168, 1168 }, Case { 48000.0, 1000000, 2048, 3903 }, Case { 48000.0, 1024, 1, 1 },
+           Case { 48000.0, 1023, 0, 0 }, Case { 48000.0, 1279, 1, 1 }, Case { 48000.0, 1280, 2, 2 },
+           Case { 96000.0, 2048, 1, 1 }, Case { 96000.0, 2047, 0, 0 }, Case { 96000.0, 600000, 1168, 1168 },
+           Case { 44100.0, 941, 1, 1 }, Case { 44100.0, 940, 0, 0 }, Case { 0.0, 48000, 0, 0 } })
     {
         const auto where = juce::String (c.samples) + " samples at " + juce::String (c.rate) + " Hz";
         juce::AudioBuffer<float> audio (2, c.samples);

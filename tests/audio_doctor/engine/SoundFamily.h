@@ -34,7 +34,10 @@ enum class SoundKind
 
 inline const char* soundKindName (SoundKind k)
 {
-    return k == SoundKind::tone ? "tone" : k == SoundKind::white ? "white" : k == SoundKind::pink ? "pink" : "tone+noise";
+    return k == SoundKind::tone    ? "tone"
+           : k == SoundKind::white ? "white"
+           : k == SoundKind::pink  ? "pink"
+                                   : "tone+noise";
 }
 
 /** One sound of a family, stored at rate after lead and before tail seconds of silence, and again at otherRate

@@ -30,7 +30,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <map>
 #include <random>
 
@@ -190,90 +189,22 @@ double powerOf (double dB) { return std::pow (10.0, dB / 10.0); }
 
 TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
 {
-    const auto seed = engine_test::numberFromEnvironment ("SPECTROGRAM_FAMILY_SEED", 20261218);
-    const auto count = static_cast<int> (engine_test::numberFromEnvironment ("SPECTROGRAM_FAMILY_DRAWS", 120));
-    std::printf ("SpectrogramFamily: seed %llu, %d draws (SPECTROGRAM_FAMILY_SEED and SPECTROGRAM_FAMILY_DRAWS choose "
-                 "others)\n",
-                 static_cast<unsigned long long> (seed), count);
-    const auto draws = drawFamily (seed, count);
+    const auto family = veldranix::test::familyChoice ("SpectrogramFamily", "SPECTROGRAM_FAMILY", 20261218, 120);
+    const auto seed = family.seed;
+    const auto draws = drawFamily (seed, family.count);
 
-    struct Result
-    {
-        Reading primary, other, otherSilence;
-    };
-    std::vector<Result> results (draws.size());
-    {
-        std::vector<std::future<void>> work;
-        std::atomic<size_t> next { 0 };
-        for (int t = 0; t < 3; ++t)
-            work.push_back (std::async (std::launch::async,
-                                        [&]
-                                        {
-                for (size_t i = next++; i < draws.size(); i = next++)
-                {
-                    const auto& d = draws[i];
-                    results[i].primary = readingOf (d, d.rate, d.lead, d.tail);
-                    results[i].other = readingOf (d, d.otherRate, d.otherLead, d.otherTail);
-                    results[i].otherSilence = readingOf (d, d.rate, d.otherLead, d.otherTail);
-                }
-            }));
-        for (auto& w : work)
-            w.get();
-    }
+    const auto results = veldranix::test::readThreeWays (draws, readingOf);
 
     // numpy's readings of the primary and other-rate files, kept in the build folder under the key of all they
     // depend on
-    std::uint64_t soundsHash = 1469598103934665603ull; // FNV-1a over every sample's bits and rate
-    const auto mix = [&soundsHash] (std::uint64_t v)
-    {
-        soundsHash ^= v;
-        soundsHash *= 1099511628211ull;
-    };
-    for (const auto& r : results)
-        for (const auto* reading : { &r.primary, &r.other })
-        {
-            mix (static_cast<std::uint64_t> (reading->rate));
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < reading->buffer.getNumSamples(); ++i)
-                {
-                    std::uint32_t bits = 0;
-                    const float s = reading->buffer.getSample (ch, i);
-                    std::memcpy (&bits, &s, sizeof bits);
-                    mix (bits);
-                }
-        }
-    const auto key = juce::String::toHexString (static_cast<juce::int64> (soundsHash)) + "-"
-                     + juce::String::toHexString (juce::String (truthScript).hashCode64());
+    juce::String error;
     const auto cache =
-        juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("spectrogram-family-truth").getChildFile (key);
+        veldranix::test::numpyReadingsOfTwoStorages ("spectrogram-family-truth", truthScript, results, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
     const auto truthFile = [&cache] (size_t i, int pass, const char* what)
-    { return cache.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass) + what); };
-    if (! cache.getChildFile ("complete").existsAsFile())
-    {
-        const auto making = engine_test::cacheEntryBeingMade (cache);
-        ASSERT_TRUE (making.createDirectory());
-        juce::String list;
-        for (size_t i = 0; i < draws.size(); ++i)
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                const auto& reading = pass == 0 ? results[i].primary : results[i].other;
-                const auto base = making.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass));
-                ASSERT_TRUE (engine_test::writeRawFloats (base.withFileExtension ("l"), reading.buffer, 0));
-                ASSERT_TRUE (engine_test::writeRawFloats (base.withFileExtension ("r"), reading.buffer, 1));
-                list << base.getFullPathName() << "|" << reading.rate << "\n";
-            }
-        ASSERT_TRUE (making.getChildFile ("list.txt").replaceWithText (list));
-        bool ok = false;
-        const auto output =
-            engine_test::runPython (truthScript, { making.getChildFile ("list.txt").getFullPathName() }, ok);
-        ASSERT_TRUE (ok) << output;
-        for (const auto& f : making.findChildFiles (juce::File::findFiles, false, "*.l;*.r"))
-            f.deleteFile();
-        ASSERT_TRUE (making.getChildFile ("complete").replaceWithText ("numpy"));
-        engine_test::moveCacheEntryIntoPlace (making, cache);
-    }
+    { return veldranix::test::numpyReadingFile (cache, i, pass, what); };
 
-    const char* const verbose = "SPECTROGRAM_FAMILY_VERBOSE";
+    const char* const verbose = family.verboseVariable.c_str();
     Worst numpyCells { "spectrogram: cell - numpy (within 60 dB of the top)", 0.1, verbose },
         numpyHeatmap { "heatmap: stored cell - numpy", 0.1, verbose },
         toneLevel { "spectrogram: steady tone's row - its level", 0.3, verbose },

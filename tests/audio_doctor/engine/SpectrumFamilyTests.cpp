@@ -26,7 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <map>
 #include <random>
 
@@ -167,11 +166,9 @@ for line in open(sys.argv[1]).read().split('\n'):
 
 TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
 {
-    const auto seed = engine_test::numberFromEnvironment ("SPECTRUM_FAMILY_SEED", 20261217);
-    const auto count = static_cast<int> (engine_test::numberFromEnvironment ("SPECTRUM_FAMILY_DRAWS", 240));
-    std::printf ("SpectrumFamily: seed %llu, %d draws (SPECTRUM_FAMILY_SEED and SPECTRUM_FAMILY_DRAWS choose others)\n",
-                 static_cast<unsigned long long> (seed), count);
-    const auto draws = drawFamily (seed, count);
+    const auto family = veldranix::test::familyChoice ("SpectrumFamily", "SPECTRUM_FAMILY", 20261217, 240);
+    const auto seed = family.seed;
+    const auto draws = drawFamily (seed, family.count);
 
     struct Result
     {
@@ -180,101 +177,76 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         double wetCurveWorst = 0.0, wetPeakWorst = 0.0;
     };
     std::vector<Result> results (draws.size());
-    {
-        std::vector<std::future<void>> work;
-        std::atomic<size_t> next { 0 };
-        for (int t = 0; t < 4; ++t)
-            work.push_back (std::async (std::launch::async,
-                                        [&]
-                                        {
-                for (size_t i = next++; i < draws.size(); i = next++)
-                {
-                    const auto& d = draws[i];
-                    auto& r = results[i];
-                    const auto dry =
-                        analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds, 1.0, &r.sound), d.rate);
-                    r.primary = readingOf (dry, d.hz, d.seconds);
-                    r.other = readingOf (analysedSpectrum (render (d, d.otherRate, d.otherLead, d.otherTail, d.seconds,
-                                                                   1.0, &r.otherSound),
-                                                           d.otherRate),
-                                         d.hz, d.seconds);
-                    r.sameRateOtherSilence = readingOf (
-                        analysedSpectrum (render (d, d.rate, d.otherLead, d.otherTail, d.seconds, 1.0), d.rate), d.hz,
-                        d.seconds);
-                    if (d.kind == Kind::tone)
-                        r.longer = readingOf (
-                            analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds * 1.02, 1.0), d.rate), d.hz,
-                            d.seconds * 1.02);
+    veldranix::test::forEachIndexOnThreads (draws.size(), 4,
+                                            [&] (size_t i)
+                                            {
+        const auto& d = draws[i];
+        auto& r = results[i];
+        const auto dry = analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds, 1.0, &r.sound), d.rate);
+        r.primary = readingOf (dry, d.hz, d.seconds);
+        r.other = readingOf (
+            analysedSpectrum (render (d, d.otherRate, d.otherLead, d.otherTail, d.seconds, 1.0, &r.otherSound),
+                              d.otherRate),
+            d.hz, d.seconds);
+        r.sameRateOtherSilence = readingOf (
+            analysedSpectrum (render (d, d.rate, d.otherLead, d.otherTail, d.seconds, 1.0), d.rate), d.hz, d.seconds);
+        if (d.kind == Kind::tone)
+            r.longer = readingOf (analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds * 1.02, 1.0), d.rate),
+                                  d.hz, d.seconds * 1.02);
 
-                    Asset wet;
-                    wet.sampleRate = d.rate;
-                    wet.buffer = render (d, d.rate, d.lead, d.tail, d.seconds, std::pow (10.0, d.gainDb / 20.0));
-                    readSpectrumOnDryScale (dry, wet);
-                    r.wet = readingOf (wet, d.hz, d.seconds);
-                    for (size_t p = 0; p < dry.spectrum.size() && p < wet.spectrum.size(); ++p)
-                        if (dry.spectrum[p].y + std::min (0.0, d.gainDb) > -60.0) // clear of the curve's floor (-66)
-                        {
-                            const double e = wet.spectrum[p].y - dry.spectrum[p].y - d.gainDb;
-                            r.wetCurveWorst = std::abs (e) > std::abs (r.wetCurveWorst) ? e : r.wetCurveWorst;
-                        }
-                    // every peak of the DRY that lies clear of the peaks' level floor (-96 dB) after the gain, where
-                    // the list is not cut at its 48 loudest (of a noise's many, the last place is a matter of rounding)
-                    for (const auto& p : dry.spectrumPeaks)
-                    {
-                        if (dry.spectrumPeaks.size() >= 48)
-                            break;
-                        if (p.dB + std::min (0.0, d.gainDb) < -95.0)
-                            continue;
-                        // and whose surroundings on the curve (the 8 points either side it stands out from) stay
-                        // clear of the curve's floor (-66 dB)
-                        const auto at = std::lower_bound (dry.spectrum.begin(), dry.spectrum.end(), p.frequencyHz,
-                                                          [] (const CurvePoint& c, float hz) { return c.x < hz; });
-                        const auto index = static_cast<int> (at - dry.spectrum.begin());
-                        bool clear = true;
-                        for (int j = std::max (0, index - 9); j < std::min ((int) dry.spectrum.size(), index + 9); ++j)
-                            clear = clear && dry.spectrum[(size_t) j].y + std::min (0.0, d.gainDb) > -60.0;
-                        // and that stands out by more than the peak finder's 0.9 dB by a margin (a noise's ripple
-                        // at that limit comes and goes with the rounding of its samples)
-                        const auto i = std::min (index, (int) dry.spectrum.size() - 1);
-                        const float left = i >= 8 ? dry.spectrum[(size_t) (i - 8)].y : -120.0f;
-                        const float right =
-                            i + 8 < (int) dry.spectrum.size() ? dry.spectrum[(size_t) (i + 8)].y : -120.0f;
-                        if (! clear || p.dB - std::max (left, right) < 1.0f)
-                            continue;
-                        const auto found = std::find_if (wet.spectrumPeaks.begin(), wet.spectrumPeaks.end(),
-                                                         [&p] (const SpectrumPeak& w) {
-                            return std::abs (w.frequencyHz - p.frequencyHz) <= 1.0e-4f * p.frequencyHz;
-                        });
-                        const double e = found == wet.spectrumPeaks.end() ? 99.0 : found->dB - p.dB - d.gainDb;
-                        r.wetPeakWorst = std::abs (e) > std::abs (r.wetPeakWorst) ? e : r.wetPeakWorst;
-                    }
-                }
-            }));
-        for (auto& w : work)
-            w.get();
-    }
+        Asset wet;
+        wet.sampleRate = d.rate;
+        wet.buffer = render (d, d.rate, d.lead, d.tail, d.seconds, std::pow (10.0, d.gainDb / 20.0));
+        readSpectrumOnDryScale (dry, wet);
+        r.wet = readingOf (wet, d.hz, d.seconds);
+        for (size_t p = 0; p < dry.spectrum.size() && p < wet.spectrum.size(); ++p)
+            if (dry.spectrum[p].y + std::min (0.0, d.gainDb) > -60.0) // clear of the curve's floor (-66)
+            {
+                const double e = wet.spectrum[p].y - dry.spectrum[p].y - d.gainDb;
+                r.wetCurveWorst = std::abs (e) > std::abs (r.wetCurveWorst) ? e : r.wetCurveWorst;
+            }
+        // every peak of the DRY that lies clear of the peaks' level floor (-96 dB) after the gain, where
+        // the list is not cut at its 48 loudest (of a noise's many, the last place is a matter of rounding)
+        for (const auto& p : dry.spectrumPeaks)
+        {
+            if (dry.spectrumPeaks.size() >= 48)
+                break;
+            if (p.dB + std::min (0.0, d.gainDb) < -95.0)
+                continue;
+            // and whose surroundings on the curve (the 8 points either side it stands out from) stay
+            // clear of the curve's floor (-66 dB)
+            const auto at = std::lower_bound (dry.spectrum.begin(), dry.spectrum.end(), p.frequencyHz,
+                                              [] (const CurvePoint& c, float hz) { return c.x < hz; });
+            const auto index = static_cast<int> (at - dry.spectrum.begin());
+            bool clear = true;
+            for (int j = std::max (0, index - 9); j < std::min ((int) dry.spectrum.size(), index + 9); ++j)
+                clear = clear && dry.spectrum[(size_t) j].y + std::min (0.0, d.gainDb) > -60.0;
+            // and that stands out by more than the peak finder's 0.9 dB by a margin (a noise's ripple
+            // at that limit comes and goes with the rounding of its samples)
+            const auto i = std::min (index, (int) dry.spectrum.size() - 1);
+            const float left = i >= 8 ? dry.spectrum[(size_t) (i - 8)].y : -120.0f;
+            const float right = i + 8 < (int) dry.spectrum.size() ? dry.spectrum[(size_t) (i + 8)].y : -120.0f;
+            if (! clear || p.dB - std::max (left, right) < 1.0f)
+                continue;
+            const auto found = std::find_if (wet.spectrumPeaks.begin(), wet.spectrumPeaks.end(),
+                                             [&p] (const SpectrumPeak& w) {
+                return std::abs (w.frequencyHz - p.frequencyHz) <= 1.0e-4f * p.frequencyHz;
+            });
+            const double e = found == wet.spectrumPeaks.end() ? 99.0 : found->dB - p.dB - d.gainDb;
+            r.wetPeakWorst = std::abs (e) > std::abs (r.wetPeakWorst) ? e : r.wetPeakWorst;
+        }
+    });
 
     // numpy's band energies of every sound, kept in the build folder under the key of all they depend on
-    std::uint64_t soundsHash = 1469598103934665603ull; // FNV-1a over every sample's bits and rate
+    veldranix::test::SoundsHash hash; // every sample's bits and rate
     for (size_t i = 0; i < draws.size(); ++i)
     {
-        const auto mix = [&soundsHash] (std::uint64_t v)
-        {
-            soundsHash ^= v;
-            soundsHash *= 1099511628211ull;
-        };
-        mix (static_cast<std::uint64_t> (draws[i].rate));
-        mix (static_cast<std::uint64_t> (draws[i].otherRate));
+        hash.add (static_cast<std::uint64_t> (draws[i].rate));
+        hash.add (static_cast<std::uint64_t> (draws[i].otherRate));
         for (const auto* sound : { &results[i].sound, &results[i].otherSound })
-            for (const float s : *sound)
-            {
-                std::uint32_t bits = 0;
-                std::memcpy (&bits, &s, sizeof bits);
-                mix (bits);
-            }
+            hash.addSamples (sound->data(), sound->size());
     }
-    const auto key = juce::String::toHexString (static_cast<juce::int64> (soundsHash)) + "-"
-                     + juce::String::toHexString (juce::String (truthScript).hashCode64());
+    const auto key = hash.keyWith (truthScript);
     const auto cache =
         juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("spectrum-family-truth").getChildFile (key + ".txt");
     juce::String truthText;
@@ -303,7 +275,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
     const auto truthLines = juce::StringArray::fromLines (truthText.trim());
     ASSERT_EQ (truthLines.size(), 2 * (int) draws.size()) << truthText;
 
-    const char* const verbose = "SPECTRUM_FAMILY_VERBOSE";
+    const char* const verbose = family.verboseVariable.c_str();
     Worst toneLevel { "tone: curve top - level (from the read length)", 1.0, verbose },
         tonePeak { "tone: listed peak - level (from the read length)", 1.0, verbose },
         continuity { "tone: curve top, 2 % longer - as long", 1.0, verbose },
