@@ -5,8 +5,7 @@
 namespace veldranix::signal_frames
 {
 
-FrameGrid frameGrid (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
-                     double hopSeconds)
+FrameGrid frameGrid (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds, double hopSeconds)
 {
     FrameGrid grid;
     if (! (sampleRate > 0.0))
@@ -27,9 +26,9 @@ FrameGrid frameGrid (std::int64_t length, double sampleRate, std::int64_t onset,
             --grid.firstIndex;
         while (grid.startOf (0) < 0)
             ++grid.firstIndex;
-        auto frames =
-            static_cast<std::int64_t> (std::floor (static_cast<double> (length - grid.frameSamples - grid.startOf (0)) / hop))
-            + 1;
+        auto frames = static_cast<std::int64_t> (
+                          std::floor (static_cast<double> (length - grid.frameSamples - grid.startOf (0)) / hop))
+                      + 1;
         while (frames > 0 && grid.startOf (frames - 1) + grid.frameSamples > length)
             --frames;
         while (grid.startOf (frames) + grid.frameSamples <= length)
