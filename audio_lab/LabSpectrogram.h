@@ -20,10 +20,10 @@ namespace veldranix::audio_lab
     and zero-padded to a transform of at least four times its length (its bins then lie at most an eighth of the
     window's resolution from any tone, which reads at most 0.09 dB low). Row j stands for the frequency
     j x rate / 1024 (512 rows reach the Nyquist frequency) and keeps the largest of the bins within half a row of it,
-    both ends included (at 48 kHz row j is centred on bin j of a 1024-point transform). A noise's row is a band of rate / 1024 Hz,
-    wider at a higher rate, so its largest bin lies higher there (about 1 dB per doubling of the rate); a tone reads
-    its level at every rate. Computed once per import; the view draws the coloured image, never a transform. No UI;
-    any thread.
+    both ends included (at 48 kHz row j is centred on bin j of a 1024-point transform), so a tone reads its level at
+    every rate. A noise's row is a band of rate / 1024 Hz, wider at a higher rate, so its largest bin lies higher
+    there (about 1 dB per doubling of the rate). Computed once per import; the view draws the coloured image, never a
+    transform. No UI; any thread.
 */
 class LabSpectrogram
 {

@@ -11,14 +11,15 @@
 //
 // - numpy: the columns' frames are numpy's, and every cell within 60 dB of the file's loudest reads numpy's value of
 //   the same samples within 0.1 dB.
-// - Tone: the row of a steady tone (100 Hz up, where its lobe stands clear of its mirror image at 0 Hz, within 46.9 Hz
-//   either side at every rate) reads its level within 0.2 dB in every column whose frame lies inside
-//   it, at every rate.
-// - Storage: the same sound at another rate, with other silence before and after it, reads the same tone row within
-//   0.3 dB at every common time (100 Hz up; frames that hold the sound's abrupt start or end are not compared across rates: the
-//   grid runs through the onset, which another rate's samples can place a fraction of a sample elsewhere); the same
-//   rate with other silence reads every cell alike (0.01 dB). A noise's row is a band of rate / 1024 Hz, wider at a
-//   higher rate, so its largest bin lies higher there: noise is held against numpy at each rate, not across rates.
+// - Tone: the row of a steady tone (100 Hz up, where its lobe stands clear of its mirror image at 0 Hz, whose main
+//   lobe reaches 46.9 Hz at every rate) reads its level within 0.2 dB in every column whose frame lies inside it, at
+//   every rate.
+// - Storage: the same sound at another rate, with other silence before and after it, reads the same tone row (100 Hz
+//   up) within 0.3 dB at every common time (frames that hold the sound's abrupt start or end are not compared across
+//   rates: the grid runs through the onset, which another rate's samples can place a fraction of a sample elsewhere);
+//   the same rate with other silence reads every cell alike (0.01 dB). A noise's row is a band of rate / 1024 Hz,
+//   wider at a higher rate, so its largest bin lies higher there: noise is held against numpy at each rate, not
+//   across rates.
 #include "audio_lab/LabSpectrogram.h"
 #include "tests/common/IndependentTruth.h"
 
