@@ -189,7 +189,7 @@ bool AudioLabContent::importFileInBackground (const juce::File& file)
         views->waveformPeaks = computeWaveformPeaks (audio, &cancel);
         if (cancel.load())
             return;
-        views->spectrogram = LabSpectrogram::compute (audio, &cancel);
+        views->spectrogram = LabSpectrogram::compute (audio, rate, &cancel);
         if (cancel.load())
             return;
         views->spectrogramImage = views->spectrogram.render (false, &cancel);
@@ -241,7 +241,7 @@ void AudioLabContent::computeViewData()
 {
     const auto& audio = session.getLoadedAudio();
     waveformPeaks = computeWaveformPeaks (audio);
-    spectrogram = LabSpectrogram::compute (audio);
+    spectrogram = LabSpectrogram::compute (audio, session.getSampleRate());
     spectrogramImage = spectrogram.render (false);
 }
 

@@ -12,36 +12,55 @@ namespace veldranix::audio_lab
 
 /** The data of the Audio Lab's Spectro view: at most 2048 columns of 512 magnitudes over the whole recording.
 
-    Columns are 1024-sample frames of the mono mix (Hann window normalised to an average of 1, 1024-point FFT,
-    bins 0 to 511) every 256 samples; a recording with more than 2048 hops has its 2048 columns spread evenly, so
-    the cost is bounded for any length. Computed once per import; the view draws the coloured image, never a
+    Columns are frames of the mono mix that last as long at every rate (21.3 ms: 1024 samples at 48 kHz), a hop of
+    5.33 ms apart on a grid through the recording's onset (its first sample within 36 dB of its loudest), so that the
+    same sound reads the same columns at every rate and after any silence; a recording with more than 2048 frames
+    has 2048 of them spread evenly, so the cost is bounded for any length. Each frame is weighted by a Hann window
+    scaled to the sum of a 1024-sample one at an average of 1 (so a sine of amplitude A reads 512 A at every rate)
+    and zero-padded to a transform of at least four times its length (its bins then lie at most an eighth of the
+    window's resolution from any tone, which reads at most 0.09 dB low). Row j stands for the frequency
+    j x rate / 1024 (512 rows reach the Nyquist frequency) and keeps the largest of the bins within half a row of it,
+    both ends included (at 48 kHz row j is centred on bin j of a 1024-point transform), so a tone reads its level at
+    every rate. A noise's row is a band of rate / 1024 Hz, wider at a higher rate, so its largest bin lies higher
+    there (about 1 dB per doubling of the rate). Computed once per import; the view draws the coloured image, never a
     transform. No UI; any thread.
 */
 class LabSpectrogram
 {
 public:
-    static constexpr int frameLength = 1024;
-    static constexpr int hop = 256;
+    static constexpr double frameSeconds = 1024.0 / 48000.0;
+    static constexpr double hopSeconds = 256.0 / 48000.0;
+    static constexpr float onsetDbBelowPeak = 36.0f;
     static constexpr int numBins = 512;
     static constexpr int maxColumns = 2048;
 
     using Column = std::array<float, numBins>;
 
-    /** Columns of the recording; none for fewer than 1024 samples, and none when cancel (looked at before each
-        column) is raised. */
-    static LabSpectrogram compute (const juce::AudioBuffer<float>& recording,
+    /** Columns of a recording at sampleRate; none when the rate is not positive or the recording is shorter than a
+        frame, and none when cancel (looked at before each column and every 65536 samples of the onset search) is
+        raised. */
+    static LabSpectrogram compute (const juce::AudioBuffer<float>& recording, double sampleRate,
                                    const std::atomic<bool>* cancel = nullptr);
 
-    /** The number of 256-sample hops of a recording of this length: (length - 1024) / 256 + 1 (0 when shorter). */
-    static juce::int64 hopsFor (juce::int64 length) noexcept;
-    /** The first sample of column k of count over hops hops: 256 x trunc (k x hops / count). */
-    static juce::int64 columnStart (int k, int count, juce::int64 hops) noexcept;
+    /** The onset of the recording's mono mix: its first sample within onsetDbBelowPeak of its loudest (0 for
+        silence); -1 when cancel is raised. */
+    static juce::int64 onsetOf (const juce::AudioBuffer<float>& recording, const std::atomic<bool>* cancel = nullptr);
+
+    /** The size of the transform that reads frames of frameSamples: the power of two at or above four times that,
+        at least 2048. */
+    static int transformSizeFor (int frameSamples) noexcept;
 
     bool isEmpty() const noexcept { return columns.empty(); }
     int getColumnCount() const noexcept { return (int) columns.size(); }
     const std::vector<Column>& getColumns() const noexcept { return columns; }
     /** log10 of the largest magnitude (from 1e-10). */
     float getMaxLog() const noexcept { return maxLog; }
+    /** The number of frames of the grid, of which the columns show at most 2048. */
+    juce::int64 getFrameCount() const noexcept { return frameCount; }
+    /** The samples of a frame at the recording's rate. */
+    int getFrameSamples() const noexcept { return frameSamples; }
+    /** The first sample of each column's frame. */
+    const std::vector<juce::int64>& getColumnStarts() const noexcept { return columnStarts; }
 
     /** An ARGB image of columns x 512 pixels (low bins at the bottom) showing the top four decades in the cool
         (blue to ice) or warm (amber to cream) ramp; a null image when there are no columns, and when cancel
@@ -53,6 +72,9 @@ public:
 
 private:
     std::vector<Column> columns;
+    std::vector<juce::int64> columnStarts;
+    juce::int64 frameCount = 0;
+    int frameSamples = 0;
     float maxLog = -10.0f;
 };
 

@@ -5,6 +5,7 @@
 #include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/WorkPool.h"
+#include "signal_frames/FrameGrid.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -37,60 +38,8 @@ namespace
     // silence: it draws the floor colour also in a file that holds nothing louder.
     constexpr float spectrogramSilence = 0.5f * 1.0e-8f;
 
-    /** Frames of a duration a hop apart, in samples of one rate: their starts lie a whole number of hops (each rounded
-        to the sample) from the onset, the first at or after the file's start, the last ending at or before its end, so
-        that silence before or after a sound moves no frame against it. */
-    struct FrameGrid
-    {
-        double sampleRate = 0.0;
-        double hopSeconds = 0.0;
-        int frameSamples = 0;
-        std::int64_t anchor = 0;     // the onset
-        std::int64_t firstIndex = 0; // hops from the anchor to the first frame (at most 0)
-        std::int64_t frames = 0;
-
-        std::int64_t startOf (std::int64_t frame) const noexcept
-        {
-            return anchor + std::llround (static_cast<double> (firstIndex + frame) * hopSeconds * sampleRate);
-        }
-    };
-
-    FrameGrid frameGrid (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
-                         double hopSeconds)
-    {
-        FrameGrid grid;
-        if (! (sampleRate > 0.0))
-            return grid;
-        grid.sampleRate = sampleRate;
-        grid.hopSeconds = hopSeconds;
-        grid.frameSamples = static_cast<int> (std::llround (frameSeconds * sampleRate));
-        if (grid.frameSamples < 1 || length < grid.frameSamples)
-            return grid;
-
-        const auto placeFrom = [&grid, length, sampleRate, hopSeconds] (std::int64_t anchor)
-        {
-            grid.anchor = anchor;
-            const double hop = hopSeconds * sampleRate;
-            grid.firstIndex = -static_cast<std::int64_t> (std::floor (static_cast<double> (anchor) / hop));
-            grid.frames = 0;
-            while (grid.startOf (-1) >= 0)
-                --grid.firstIndex;
-            while (grid.startOf (0) < 0)
-                ++grid.firstIndex;
-            auto frames = static_cast<std::int64_t> (
-                              std::floor (static_cast<double> (length - grid.frameSamples - grid.startOf (0)) / hop))
-                          + 1;
-            while (frames > 0 && grid.startOf (frames - 1) + grid.frameSamples > length)
-                --frames;
-            while (grid.startOf (frames) + grid.frameSamples <= length)
-                ++frames;
-            grid.frames = std::max<std::int64_t> (frames, 0);
-        };
-        placeFrom (std::clamp<std::int64_t> (onset, 0, length));
-        if (grid.frames == 0)
-            placeFrom (0);
-        return grid;
-    }
+    using signal_frames::FrameGrid;
+    using signal_frames::frameGrid;
 
     /** The order of a transform that lasts as long at this rate as one of orderAt48k does at 48 kHz (the spectrum's
         rule), raised where that would not hold a window of this many samples or 1024 bins. */

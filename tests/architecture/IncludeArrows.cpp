@@ -10,10 +10,11 @@ const ArrowTable& directArrows()
         { "platform",                  {} },
         { "audio_files",               { "platform" } },
         { "style",                     {} },
+        { "signal_frames",             {} },
         { "metering",                  { "platform" } },
         { "metering/views",            { "metering", "style" } },
         { "mascot",                    { "metering", "style", "audio_files" } },
-        { "audio_doctor/engine",       { "platform", "audio_files" } },
+        { "audio_doctor/engine",       { "platform", "audio_files", "signal_frames" } },
         { "audio_doctor/figures",      { "audio_doctor/engine", "style" } },
         { "audio_doctor/export",       { "audio_doctor/engine", "audio_doctor/figures" } },
         { "audio_doctor/jobs",         { "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export" } },
@@ -21,7 +22,7 @@ const ArrowTable& directArrows()
                                             "platform" } },
         { "audio_doctor/workspace",    { "audio_doctor/workspace/state", "audio_doctor/engine", "audio_doctor/figures",
                                          "audio_doctor/export", "style", "platform" } },
-        { "audio_lab",                 { "platform", "audio_files", "style" } },
+        { "audio_lab",                 { "platform", "audio_files", "style", "signal_frames" } },
         { "app/state",                 { "platform", "style" } },
         { "app",                       { "app/state", "platform", "audio_files", "style", "metering", "metering/views", "mascot",
                                          "audio_doctor/engine", "audio_doctor/figures", "audio_doctor/export",
@@ -254,8 +255,8 @@ std::vector<IncludeViolation> findIncludeViolations (const juce::File& root, con
 const std::set<std::string>& windowlessLibraries()
 {
     static const std::set<std::string> folders {
-        "metering",          "audio_doctor/engine",          "audio_doctor/export",
-        "audio_doctor/jobs", "audio_doctor/workspace/state", "app/state"
+        "metering",  "audio_doctor/engine", "audio_doctor/export", "audio_doctor/jobs", "audio_doctor/workspace/state",
+        "app/state", "signal_frames"
     };
     return folders;
 }

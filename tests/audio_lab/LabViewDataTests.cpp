@@ -10,32 +10,43 @@ using namespace veldranix::audio_lab;
 
 TEST (LabViewData, SpectrogramColumnsAreBoundedAndSpreadOverLongFiles)
 {
+    // Frames of 21.3 ms a hop of 5.33 ms apart: 1024 and 256 samples at 48 kHz, 2048 and 512 at 96 kHz, 941 and
+    // 235.2 at 44.1 kHz. A noise from its first sample has its onset there.
     struct Case
     {
+        double rate;
         int samples;
         int columns;
-        juce::int64 hops;
+        juce::int64 frames;
     };
-    for (const auto& c : { Case { 300000, 1168, 1168 }, Case { 1000000, 2048, 3903 }, Case { 1024, 1, 1 },
-                           Case { 1023, 0, 0 }, Case { 1279, 1, 1 }, Case { 1280, 2, 2 } })
+    for (const auto& c :
+         { Case { 48000.0, 300000, 1168, 1168 }, Case { 48000.0, 1000000, 2048, 3903 }, Case { 48000.0, 1024, 1, 1 },
+           Case { 48000.0, 1023, 0, 0 }, Case { 48000.0, 1279, 1, 1 }, Case { 48000.0, 1280, 2, 2 },
+           Case { 96000.0, 2048, 1, 1 }, Case { 96000.0, 2047, 0, 0 }, Case { 96000.0, 600000, 1168, 1168 },
+           Case { 44100.0, 941, 1, 1 }, Case { 44100.0, 940, 0, 0 }, Case { 0.0, 48000, 0, 0 } })
     {
-        EXPECT_EQ (LabSpectrogram::hopsFor (c.samples), c.hops) << c.samples;
+        const auto where = juce::String (c.samples) + " samples at " + juce::String (c.rate) + " Hz";
         juce::AudioBuffer<float> audio (2, c.samples);
         veldranix::audio_lab::test::fillNoise (audio, 0, c.samples, 0.1f, 3);
-        const auto spectrogram = LabSpectrogram::compute (audio);
-        EXPECT_EQ (spectrogram.getColumnCount(), c.columns) << c.samples;
+        const auto spectrogram = LabSpectrogram::compute (audio, c.rate);
+        EXPECT_EQ (spectrogram.getColumnCount(), c.columns) << where;
+        EXPECT_EQ (spectrogram.getFrameCount(), c.frames) << where;
         EXPECT_EQ (spectrogram.render (false).isValid(), c.columns > 0);
         if (c.columns > 0)
         {
             EXPECT_EQ (spectrogram.render (true).getWidth(), c.columns);
             EXPECT_EQ (spectrogram.render (true).getHeight(), 512);
         }
+        if (c.samples == 1000000)
+        {
+            // the last of 2048 columns starts at 256 x trunc (2047 x 3903 / 2048), inside the file
+            const auto& starts = spectrogram.getColumnStarts();
+            ASSERT_EQ (starts.size(), 2048u);
+            EXPECT_EQ (starts[2047], 256 * 3901);
+            EXPECT_EQ (starts[1], 256);
+            EXPECT_LE (starts[2047] + 1024, 1000000);
+        }
     }
-
-    // 1,000,000 samples: the last of 2048 columns starts at 256 x trunc (2047 x 3903 / 2048), inside the file.
-    EXPECT_EQ (LabSpectrogram::columnStart (2047, 2048, 3903), 256 * 3901);
-    EXPECT_EQ (LabSpectrogram::columnStart (1, 2048, 3903), 256);
-    EXPECT_LE (LabSpectrogram::columnStart (2047, 2048, 3903) + 1024, 1000000);
 }
 
 TEST (LabViewData, SpectrogramShowsATonesBinAtTheTopOfItsRange)
@@ -43,7 +54,7 @@ TEST (LabViewData, SpectrogramShowsATonesBinAtTheTopOfItsRange)
     // A 48 kHz sine at bin 64 of the 1024-point transform (3000 Hz) is the brightest row of every column.
     juce::AudioBuffer<float> audio (1, 48000);
     veldranix::audio_lab::test::fillSine (audio, 0, 48000, 0.5f, 64.0 / 1024.0);
-    const auto spectrogram = LabSpectrogram::compute (audio);
+    const auto spectrogram = LabSpectrogram::compute (audio, 48000.0);
     ASSERT_FALSE (spectrogram.isEmpty());
     const auto& column = spectrogram.getColumns()[10];
     EXPECT_EQ (std::max_element (column.begin(), column.end()) - column.begin(), 64);
@@ -63,12 +74,12 @@ TEST (LabViewData, EveryViewStepStopsAtItsCancel)
     veldranix::audio_lab::test::fillNoise (audio, 0, audio.getNumSamples(), 0.1f, 5);
     const std::atomic<bool> go { false }, stop { true };
 
-    const auto spectrogram = LabSpectrogram::compute (audio, &go);
+    const auto spectrogram = LabSpectrogram::compute (audio, 48000.0, &go);
     EXPECT_EQ (spectrogram.getColumnCount(), 2048);
     EXPECT_EQ (computeWaveformPeaks (audio, &go), computeWaveformPeaks (audio));
     EXPECT_EQ (spectrogram.render (false, &go).getWidth(), 2048);
 
-    EXPECT_TRUE (LabSpectrogram::compute (audio, &stop).isEmpty());
+    EXPECT_TRUE (LabSpectrogram::compute (audio, 48000.0, &stop).isEmpty());
     EXPECT_TRUE (computeWaveformPeaks (audio, &stop).empty());
     EXPECT_FALSE (spectrogram.render (false, &stop).isValid());
 }

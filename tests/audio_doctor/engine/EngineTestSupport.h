@@ -5,6 +5,7 @@
 
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "tests/common/IndependentTruth.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -15,6 +16,13 @@
 
 namespace engine_test
 {
+
+using veldranix::test::cacheEntryBeingMade;
+using veldranix::test::keepInCache;
+using veldranix::test::moveCacheEntryIntoPlace;
+using veldranix::test::run;
+using veldranix::test::runPython;
+using veldranix::test::writeRawFloats;
 
 inline juce::AudioBuffer<float> sine (int channels, int samples, double rate, double hz, float amplitude)
 {
@@ -51,19 +59,6 @@ struct ScratchFolder
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
     juce::File folder;
 };
-
-/** Runs a program with the given arguments; returns its standard output and error, and sets ok
-    to whether it ran and exited with 0. */
-inline juce::String run (const juce::StringArray& arguments, bool& ok)
-{
-    juce::ChildProcess process;
-    ok = false;
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    const auto output = process.readAllProcessOutput();
-    ok = process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
-    return output;
-}
 
 /** Makes an audio file with sox from nothing ("-n"): the output options, the file, then the effects. The same
     file at every run: sox draws its noise and dither from a fixed seed ("-R"). */
@@ -127,26 +122,6 @@ inline double soxStatsValue (const juce::String& statsOutput, const juce::String
         if (line.startsWith (key))
             return line.substring (key.length()).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
     return std::nan ("");
-}
-
-/** Runs a python3 script (numpy and scipy available) with the arguments; returns its standard
-    output and error, and sets ok as run() does. The system interpreter is preferred. */
-inline juce::String runPython (const juce::String& script, const juce::StringArray& arguments, bool& ok)
-{
-    const juce::File systemPython ("/usr/bin/python3");
-    juce::StringArray command { systemPython.existsAsFile() ? systemPython.getFullPathName() : juce::String ("python3"),
-                                "-c", script };
-    command.addArray (arguments);
-    return run (command, ok);
-}
-
-/** Writes the first channel of a buffer as raw little-endian float32 samples (numpy.fromfile). */
-inline bool writeRawFloats (const juce::File& file, const juce::AudioBuffer<float>& buffer, int channel = 0)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk()
-           && out.write (buffer.getReadPointer (channel), sizeof (float) * (size_t) buffer.getNumSamples());
 }
 
 /** Reads raw little-endian float32 samples into one channel. */

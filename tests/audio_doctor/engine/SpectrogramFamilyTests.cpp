@@ -23,14 +23,13 @@
 //   48 kHz (512 rows reach the Nyquist frequency), so its largest bin lies about 1 dB higher: that is not compared.
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
-#include "tests/audio_doctor/engine/TimeNoise.h"
+#include "tests/audio_doctor/engine/SoundFamily.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <map>
 #include <random>
 
@@ -38,89 +37,22 @@ using namespace veldranix::audio_doctor;
 
 namespace
 {
-constexpr double pi = juce::MathConstants<double>::pi;
 
-enum class Kind
+using Kind = engine_test::SoundKind;
+using engine_test::Worst;
+
+struct Draw : engine_test::SoundDraw
 {
-    tone,
-    white,
-    pink,
-    toneInNoise
+    juce::String name() const { return SoundDraw::name (false); }
+    /** The right channel is the left times this gain. */
+    double rightGain() const { return std::pow (10.0, gainDb / 20.0); }
 };
-const char* kindName (Kind k)
-{
-    return k == Kind::tone ? "tone" : k == Kind::white ? "white" : k == Kind::pink ? "pink" : "tone+noise";
-}
-
-struct Draw
-{
-    int index = 0;
-    Kind kind = Kind::tone;
-    double rate = 48000.0, otherRate = 48000.0;
-    double hz = 1000.0, amplitude = 0.25, phase = 0.0, noiseRms = 0.1;
-    double seconds = 0.1, fadeIn = 0.0, fadeOut = 0.0;
-    double lead = 0.0, tail = 0.0, otherLead = 0.0, otherTail = 0.0;
-    double rightGain = 1.0;
-    std::uint64_t noiseSeed = 1;
-
-    juce::String name() const
-    {
-        juce::String s;
-        s << "#" << index << " " << kindName (kind);
-        if (kind == Kind::tone || kind == Kind::toneInNoise)
-            s << " " << juce::String (hz, 2) << " Hz " << juce::String (20.0 * std::log10 (amplitude), 1) << " dBFS";
-        if (kind != Kind::tone)
-            s << " noise " << juce::String (20.0 * std::log10 (noiseRms), 1) << " dBFS";
-        s << ", " << juce::String (seconds * 1000.0, 2) << " ms";
-        if (fadeIn > 0.0 || fadeOut > 0.0)
-            s << " (fades " << juce::String (fadeIn * 1000.0, 1) << "/" << juce::String (fadeOut * 1000.0, 1) << " ms)";
-        s << " at " << rate << " Hz after " << juce::String (lead, 3) << " s, before " << juce::String (tail, 3)
-          << " s";
-        return s;
-    }
-};
-
-double logUniform (std::mt19937_64& g, double lo, double hi)
-{
-    return std::exp (std::uniform_real_distribution<double> (std::log (lo), std::log (hi)) (g));
-}
 
 std::vector<Draw> drawFamily (std::uint64_t seed, int count)
 {
-    std::mt19937_64 g (seed);
-    const double rates[] = { 44100.0, 48000.0, 96000.0 };
-    const auto uniform = [&g] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (g); };
-    const auto silence = [&] { return uniform (0.0, 1.0) < 0.3 ? 0.0 : logUniform (g, 0.001, 0.25); };
     std::vector<Draw> draws;
-    for (int i = 0; i < count; ++i)
-    {
-        Draw d;
-        d.index = i;
-        const double k = uniform (0.0, 1.0);
-        d.kind = k < 0.45 ? Kind::tone : k < 0.7 ? Kind::white : k < 0.85 ? Kind::pink : Kind::toneInNoise;
-        d.rate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
-        d.otherRate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
-        d.hz = logUniform (g, 20.0, 20000.0);
-        d.amplitude = std::pow (10.0, uniform (-50.0, -3.0) / 20.0);
-        d.phase = uniform (0.0, 2.0 * pi);
-        d.noiseRms = std::pow (10.0, uniform (-50.0, -12.0) / 20.0);
-        if (d.kind == Kind::toneInNoise)
-            d.noiseRms = d.amplitude * std::pow (10.0, -uniform (0.0, 40.0) / 20.0);
-        d.seconds = logUniform (g, 0.03, 1.0);
-        if (d.kind == Kind::white || d.kind == Kind::pink)
-            if (uniform (0.0, 1.0) < 0.5)
-            {
-                d.fadeIn = uniform (0.0, 0.3) * d.seconds;
-                d.fadeOut = uniform (0.0, 0.3) * d.seconds;
-            }
-        d.lead = silence();
-        d.tail = silence();
-        d.otherLead = silence();
-        d.otherTail = silence();
-        d.rightGain = std::pow (10.0, uniform (-12.0, 0.0) / 20.0);
-        d.noiseSeed = g();
-        draws.push_back (d);
-    }
+    for (const auto& d : engine_test::drawSoundFamily (seed, count, engine_test::SoundFamilyRanges {}))
+        draws.push_back ({ d });
     return draws;
 }
 
@@ -132,23 +64,13 @@ juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double
     const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
     juce::AudioBuffer<float> buffer (2, total);
     buffer.clear();
-    std::unique_ptr<engine_test::TimeNoise> noise;
-    if (d.kind != Kind::tone)
-        noise = std::make_unique<engine_test::TimeNoise> (d.noiseSeed, d.seconds, d.kind == Kind::pink, d.noiseRms);
+    const auto noise = d.noiseOf (d.seconds);
+    const double rightGain = d.rightGain();
     for (int i = 0; i < length; ++i)
     {
-        const double t = i / rate;
-        double v = 0.0;
-        if (d.kind == Kind::tone || d.kind == Kind::toneInNoise)
-            v += d.amplitude * std::sin (2.0 * pi * d.hz * t + d.phase);
-        if (noise != nullptr)
-            v += noise->at (t);
-        if (d.fadeIn > 0.0 && t < d.fadeIn)
-            v *= 0.5 - 0.5 * std::cos (pi * t / d.fadeIn);
-        if (d.fadeOut > 0.0 && d.seconds - t < d.fadeOut)
-            v *= 0.5 - 0.5 * std::cos (pi * (d.seconds - t) / d.fadeOut);
+        const double v = d.valueAt (i / rate, d.seconds, noise.get());
         buffer.setSample (0, leadSamples + i, static_cast<float> (v));
-        buffer.setSample (1, leadSamples + i, static_cast<float> (v * d.rightGain));
+        buffer.setSample (1, leadSamples + i, static_cast<float> (v * rightGain));
     }
     return buffer;
 }
@@ -172,35 +94,6 @@ Reading readingOf (const Draw& d, double rate, double lead, double tail)
     r.map = computeSpatialHeatmap (r.buffer, rate, 1536, 10);
     return r;
 }
-
-/** The worst case of a relation over the draws. */
-struct Worst
-{
-    Worst (const char* what, double allowed) : relation (what), limit (allowed) {}
-    const char* relation;
-    double limit;
-    int cases = 0, failures = 0;
-    double error = 0.0;
-    juce::String where;
-
-    void add (double e, const juce::String& name)
-    {
-        ++cases;
-        failures += std::abs (e) > limit ? 1 : 0;
-        if (std::abs (e) > limit && std::getenv ("SPECTROGRAM_FAMILY_VERBOSE") != nullptr)
-            std::printf ("  %s: %+.3f dB at %s\n", relation, e, name.toRawUTF8());
-        if (std::abs (e) > std::abs (error) || where.isEmpty())
-        {
-            error = e;
-            where = name;
-        }
-    }
-    void print() const
-    {
-        std::printf ("%-50s %7d readings, %4d beyond %.2f dB, worst %+8.3f dB at %s\n", relation, cases, failures,
-                     limit, error, where.toRawUTF8());
-    }
-};
 
 /** numpy's readings of each file: the spectrogram's cells (row by row, float32) and, per heatmap frame, its start
     sample and the energies of bins 1 to 511 (float32), as the images and the heatmap are stated to read them. */
@@ -255,21 +148,6 @@ for line in open(sys.argv[1]).read().split('\n'):
     np.array(out, dtype=np.float32).tofile(base + '.hm')
 )PY";
 
-std::uint64_t numberFromEnvironment (const char* name, std::uint64_t fallback)
-{
-    const char* text = std::getenv (name);
-    return text != nullptr && *text != 0 ? std::strtoull (text, nullptr, 10) : fallback;
-}
-
-std::vector<float> readFloats (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    std::vector<float> values (data.getSize() / sizeof (float));
-    std::memcpy (values.data(), data.getData(), values.size() * sizeof (float));
-    return values;
-}
-
 /** The columns of two readings that stand at the same time of the sound (within a tenth of a millisecond). */
 std::vector<std::pair<int, int>> commonColumns (const Reading& a, const Reading& b)
 {
@@ -311,99 +189,30 @@ double powerOf (double dB) { return std::pow (10.0, dB / 10.0); }
 
 TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
 {
-    const auto seed = numberFromEnvironment ("SPECTROGRAM_FAMILY_SEED", 20261218);
-    const auto count = static_cast<int> (numberFromEnvironment ("SPECTROGRAM_FAMILY_DRAWS", 120));
-    std::printf ("SpectrogramFamily: seed %llu, %d draws (SPECTROGRAM_FAMILY_SEED and SPECTROGRAM_FAMILY_DRAWS choose "
-                 "others)\n",
-                 static_cast<unsigned long long> (seed), count);
-    const auto draws = drawFamily (seed, count);
+    const auto family = veldranix::test::familyChoice ("SpectrogramFamily", "SPECTROGRAM_FAMILY", 20261218, 120);
+    const auto seed = family.seed;
+    const auto draws = drawFamily (seed, family.count);
 
-    struct Result
-    {
-        Reading primary, other, otherSilence;
-    };
-    std::vector<Result> results (draws.size());
-    {
-        std::vector<std::future<void>> work;
-        std::atomic<size_t> next { 0 };
-        for (int t = 0; t < 3; ++t)
-            work.push_back (std::async (std::launch::async,
-                                        [&]
-                                        {
-                for (size_t i = next++; i < draws.size(); i = next++)
-                {
-                    const auto& d = draws[i];
-                    results[i].primary = readingOf (d, d.rate, d.lead, d.tail);
-                    results[i].other = readingOf (d, d.otherRate, d.otherLead, d.otherTail);
-                    results[i].otherSilence = readingOf (d, d.rate, d.otherLead, d.otherTail);
-                }
-            }));
-        for (auto& w : work)
-            w.get();
-    }
+    const auto results = veldranix::test::readThreeWays (draws, readingOf);
 
     // numpy's readings of the primary and other-rate files, kept in the build folder under the key of all they
     // depend on
-    std::uint64_t soundsHash = 1469598103934665603ull; // FNV-1a over every sample's bits and rate
-    const auto mix = [&soundsHash] (std::uint64_t v)
-    {
-        soundsHash ^= v;
-        soundsHash *= 1099511628211ull;
-    };
-    for (const auto& r : results)
-        for (const auto* reading : { &r.primary, &r.other })
-        {
-            mix (static_cast<std::uint64_t> (reading->rate));
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < reading->buffer.getNumSamples(); ++i)
-                {
-                    std::uint32_t bits = 0;
-                    const float s = reading->buffer.getSample (ch, i);
-                    std::memcpy (&bits, &s, sizeof bits);
-                    mix (bits);
-                }
-        }
-    const auto key = juce::String::toHexString (static_cast<juce::int64> (soundsHash)) + "-"
-                     + juce::String::toHexString (juce::String (truthScript).hashCode64());
+    juce::String error;
     const auto cache =
-        juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("spectrogram-family-truth").getChildFile (key);
+        veldranix::test::numpyReadingsOfTwoStorages ("spectrogram-family-truth", truthScript, results, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
     const auto truthFile = [&cache] (size_t i, int pass, const char* what)
-    { return cache.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass) + what); };
-    if (! cache.getChildFile ("complete").existsAsFile())
-    {
-        const auto making = cache.getSiblingFile (
-            key + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        ASSERT_TRUE (making.createDirectory());
-        juce::String list;
-        for (size_t i = 0; i < draws.size(); ++i)
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                const auto& reading = pass == 0 ? results[i].primary : results[i].other;
-                const auto base = making.getChildFile ("sound" + juce::String ((int) i) + "_" + juce::String (pass));
-                ASSERT_TRUE (engine_test::writeRawFloats (base.withFileExtension ("l"), reading.buffer, 0));
-                ASSERT_TRUE (engine_test::writeRawFloats (base.withFileExtension ("r"), reading.buffer, 1));
-                list << base.getFullPathName() << "|" << reading.rate << "\n";
-            }
-        ASSERT_TRUE (making.getChildFile ("list.txt").replaceWithText (list));
-        bool ok = false;
-        const auto output =
-            engine_test::runPython (truthScript, { making.getChildFile ("list.txt").getFullPathName() }, ok);
-        ASSERT_TRUE (ok) << output;
-        for (const auto& f : making.findChildFiles (juce::File::findFiles, false, "*.l;*.r"))
-            f.deleteFile();
-        ASSERT_TRUE (making.getChildFile ("complete").replaceWithText ("numpy"));
-        if (! making.moveFileTo (cache))
-            making.deleteRecursively(); // another run made it first
-    }
+    { return veldranix::test::numpyReadingFile (cache, i, pass, what); };
 
-    Worst numpyCells { "spectrogram: cell - numpy (within 60 dB of the top)", 0.1 },
-        numpyHeatmap { "heatmap: stored cell - numpy", 0.1 },
-        toneLevel { "spectrogram: steady tone's row - its level", 0.3 },
-        storageTone { "storage: tone's row, other rate and silence", 0.3 },
-        storageCells { "storage: cells, 48 <-> 96 kHz and other silence", 0.3 },
-        storageOctaves { "storage: noise power 0.5-12 kHz, 44.1 <-> 48 kHz", 0.3 },
-        storageHeatmap { "storage: heatmap cells, same bins", 0.3 },
-        silenceCells { "storage: every cell, same rate, other silence", 0.01 };
+    const char* const verbose = family.verboseVariable.c_str();
+    Worst numpyCells { "spectrogram: cell - numpy (within 60 dB of the top)", 0.1, verbose },
+        numpyHeatmap { "heatmap: stored cell - numpy", 0.1, verbose },
+        toneLevel { "spectrogram: steady tone's row - its level", 0.3, verbose },
+        storageTone { "storage: tone's row, other rate and silence", 0.3, verbose },
+        storageCells { "storage: cells, 48 <-> 96 kHz and other silence", 0.3, verbose },
+        storageOctaves { "storage: noise power 0.5-12 kHz, 44.1 <-> 48 kHz", 0.3, verbose },
+        storageHeatmap { "storage: heatmap cells, same bins", 0.3, verbose },
+        silenceCells { "storage: every cell, same rate, other silence", 0.01, verbose };
 
     for (size_t i = 0; i < draws.size(); ++i)
     {
@@ -417,7 +226,7 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
         {
             const auto& reading = pass == 0 ? r.primary : r.other;
             const auto where = name + (pass == 0 ? "" : " (at " + juce::String (reading.rate) + " Hz)");
-            const auto sg = readFloats (truthFile (i, pass, ".sg"));
+            const auto sg = veldranix::test::readFloat32s (truthFile (i, pass, ".sg"));
             ASSERT_EQ (sg.size(), reading.cells.dB.size()) << where;
             const float top = *std::max_element (reading.cells.dB.begin(), reading.cells.dB.end());
             for (size_t c = 0; c < sg.size(); ++c)
@@ -426,7 +235,7 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
                                     where + " row " + juce::String ((int) (c / (size_t) reading.cells.columns))
                                         + " column " + juce::String ((int) (c % (size_t) reading.cells.columns)));
 
-            const auto hm = readFloats (truthFile (i, pass, ".hm"));
+            const auto hm = veldranix::test::readFloat32s (truthFile (i, pass, ".hm"));
             ASSERT_EQ (hm.size() % 512, 0u);
             std::map<std::int64_t, size_t> frameAt;
             for (size_t f = 0; f < hm.size() / 512; ++f)
@@ -448,7 +257,7 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
         }
 
         // a steady tone's level, where its lobe stands clear of any noise (20 dB) and of the image's edges
-        const double levelDb = 20.0 * std::log10 (0.5 * d.amplitude * (1.0 + d.rightGain) / 2.0);
+        const double levelDb = 20.0 * std::log10 (0.5 * d.amplitude * (1.0 + d.rightGain()) / 2.0);
         if (d.kind == Kind::tone && d.hz < 0.45 * d.rate && d.hz > 60.0)
             for (int k = 0; k < r.primary.cells.columns; ++k)
                 if (windowInside (r.primary, k, d.seconds))

@@ -19,14 +19,13 @@
 #include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/engine/WetSpectrumScale.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
-#include "tests/audio_doctor/engine/TimeNoise.h"
+#include "tests/audio_doctor/engine/SoundFamily.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <map>
 #include <random>
 
@@ -45,91 +44,27 @@ constexpr int octaveCount = 9;
 double octaveLow (int b) { return 31.25 * std::pow (2.0, b) / std::sqrt (2.0); }
 double octaveHigh (int b) { return octaveLow (b) * 2.0; }
 
-enum class Kind
+using Kind = engine_test::SoundKind;
+using engine_test::Worst;
+
+struct Draw : engine_test::SoundDraw
 {
-    tone,
-    white,
-    pink,
-    toneInNoise
+    juce::String name() const { return SoundDraw::name (true); }
 };
-const char* kindName (Kind k)
-{
-    return k == Kind::tone ? "tone" : k == Kind::white ? "white" : k == Kind::pink ? "pink" : "tone+noise";
-}
-
-struct Draw
-{
-    int index = 0;
-    Kind kind = Kind::tone;
-    double rate = 48000.0, otherRate = 48000.0;
-    double hz = 1000.0, amplitude = 0.25, phase = 0.0;
-    double noiseRms = 0.1;
-    double seconds = 0.1, fadeIn = 0.0, fadeOut = 0.0;
-    double lead = 0.0, tail = 0.0, otherLead = 0.0, otherTail = 0.0;
-    double gainDb = 0.0;
-    std::uint64_t noiseSeed = 1;
-
-    juce::String name() const
-    {
-        juce::String s;
-        s << "#" << index << " " << kindName (kind);
-        if (kind == Kind::tone || kind == Kind::toneInNoise)
-            s << " " << juce::String (hz, 2) << " Hz " << juce::String (20.0 * std::log10 (amplitude), 1)
-              << " dBFS phase " << juce::String (phase, 2);
-        if (kind != Kind::tone)
-            s << " noise " << juce::String (20.0 * std::log10 (noiseRms), 1) << " dBFS";
-        s << ", " << juce::String (seconds * 1000.0, 2) << " ms";
-        if (fadeIn > 0.0 || fadeOut > 0.0)
-            s << " (fades " << juce::String (fadeIn * 1000.0, 1) << "/" << juce::String (fadeOut * 1000.0, 1) << " ms)";
-        s << " at " << rate << " Hz after " << juce::String (lead, 3) << " s, before " << juce::String (tail, 3)
-          << " s";
-        return s;
-    }
-};
-
-double logUniform (std::mt19937_64& g, double lo, double hi)
-{
-    return std::exp (std::uniform_real_distribution<double> (std::log (lo), std::log (hi)) (g));
-}
 
 std::vector<Draw> drawFamily (std::uint64_t seed, int count)
 {
-    std::mt19937_64 g (seed);
-    const double rates[] = { 44100.0, 48000.0, 96000.0 };
-    const auto uniform = [&g] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (g); };
-    const auto silence = [&] { return uniform (0.0, 1.0) < 0.3 ? 0.0 : logUniform (g, 0.001, 2.0); };
+    engine_test::SoundFamilyRanges ranges;
+    ranges.shortestSeconds = 0.001;
+    ranges.longestSeconds = 3.0;
+    ranges.longestSilenceSeconds = 2.0;
+    ranges.toneOverNoiseLowDb = -10.0;
+    ranges.drawsFrequencyEnds = true;
+    ranges.gainLowDb = -20.0;
+    ranges.gainHighDb = 6.0;
     std::vector<Draw> draws;
-    for (int i = 0; i < count; ++i)
-    {
-        Draw d;
-        d.index = i;
-        const double k = uniform (0.0, 1.0);
-        d.kind = k < 0.45 ? Kind::tone : k < 0.7 ? Kind::white : k < 0.85 ? Kind::pink : Kind::toneInNoise;
-        d.rate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
-        d.otherRate = rates[std::uniform_int_distribution<int> (0, 2) (g)];
-        d.hz = logUniform (g, 20.0, 20000.0);
-        if (const double end = uniform (0.0, 1.0); end < 0.1)
-            d.hz = end < 0.05 ? 20.0 : 20000.0; // the curve's ends
-        d.amplitude = std::pow (10.0, uniform (-50.0, -3.0) / 20.0);
-        d.phase = uniform (0.0, 2.0 * pi);
-        d.noiseRms = std::pow (10.0, uniform (-50.0, -12.0) / 20.0);
-        if (d.kind == Kind::toneInNoise)
-            d.noiseRms = d.amplitude * std::pow (10.0, -uniform (-10.0, 40.0) / 20.0);
-        d.seconds = logUniform (g, 0.001, 3.0);
-        if (d.kind == Kind::white || d.kind == Kind::pink)
-            if (uniform (0.0, 1.0) < 0.5)
-            {
-                d.fadeIn = uniform (0.0, 0.3) * d.seconds;
-                d.fadeOut = uniform (0.0, 0.3) * d.seconds;
-            }
-        d.lead = silence();
-        d.tail = silence();
-        d.otherLead = silence();
-        d.otherTail = silence();
-        d.gainDb = uniform (-20.0, 6.0);
-        d.noiseSeed = g();
-        draws.push_back (d);
-    }
+    for (const auto& d : engine_test::drawSoundFamily (seed, count, ranges))
+        draws.push_back ({ d });
     return draws;
 }
 
@@ -145,24 +80,12 @@ juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double
     const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
     juce::AudioBuffer<float> buffer (1, total);
     buffer.clear();
-    std::unique_ptr<engine_test::TimeNoise> noise;
-    if (d.kind != Kind::tone)
-        noise = std::make_unique<engine_test::TimeNoise> (d.noiseSeed, seconds, d.kind == Kind::pink, d.noiseRms);
+    const auto noise = d.noiseOf (seconds);
     if (soundOnly != nullptr)
         soundOnly->resize (static_cast<size_t> (length));
     for (int i = 0; i < length; ++i)
     {
-        const double t = i / rate;
-        double v = 0.0;
-        if (d.kind == Kind::tone || d.kind == Kind::toneInNoise)
-            v += d.amplitude * std::sin (2.0 * pi * d.hz * t + d.phase);
-        if (noise != nullptr)
-            v += noise->at (t);
-        if (d.fadeIn > 0.0 && t < d.fadeIn)
-            v *= 0.5 - 0.5 * std::cos (pi * t / d.fadeIn);
-        if (d.fadeOut > 0.0 && seconds - t < d.fadeOut)
-            v *= 0.5 - 0.5 * std::cos (pi * (seconds - t) / d.fadeOut);
-        const auto sample = static_cast<float> (v * gain);
+        const auto sample = static_cast<float> (d.valueAt (i / rate, seconds, noise.get()) * gain);
         buffer.setSample (0, leadSamples + i, sample);
         if (soundOnly != nullptr)
             (*soundOnly)[static_cast<size_t> (i)] = sample;
@@ -220,35 +143,6 @@ Reading readingOf (const Asset& a, double hz, double seconds)
     return r;
 }
 
-/** The worst case of a relation over the draws. */
-struct Worst
-{
-    Worst (const char* what, double allowed) : relation (what), limit (allowed) {}
-    const char* relation;
-    double limit;
-    int cases = 0, failures = 0;
-    double error = 0.0;
-    juce::String where;
-
-    void add (double e, const juce::String& name)
-    {
-        ++cases;
-        failures += std::abs (e) > limit ? 1 : 0;
-        if (std::abs (e) > limit && std::getenv ("SPECTRUM_FAMILY_VERBOSE") != nullptr)
-            std::printf ("  %s: %+.3f dB at %s\n", relation, e, name.toRawUTF8());
-        if (std::abs (e) > std::abs (error) || where.isEmpty())
-        {
-            error = e;
-            where = name;
-        }
-    }
-    void print() const
-    {
-        std::printf ("%-46s %5d readings, %4d beyond %.2f dB, worst %+8.3f dB at %s\n", relation, cases, failures,
-                     limit, error, where.toRawUTF8());
-    }
-};
-
 /** numpy's energy of each sound (its samples zero-padded to at least 2 s) in the spectrum's three bands and in each
     octave band, then each octave's mean energy density over a logarithmic frequency axis, one line per file. */
 const char* const truthScript = R"PY(
@@ -268,20 +162,13 @@ for line in open(sys.argv[1]).read().split('\n'):
     print(' '.join('%.9e' % np.sum(P[(f >= lo) & (f < hi)]) for lo, hi in edges) + ' ' + ' '.join('%.9e' % v for v in logMeans))
 )PY";
 
-std::uint64_t seedFromEnvironment (const char* name, std::uint64_t fallback)
-{
-    const char* text = std::getenv (name);
-    return text != nullptr && *text != 0 ? std::strtoull (text, nullptr, 10) : fallback;
-}
 } // namespace
 
 TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
 {
-    const auto seed = seedFromEnvironment ("SPECTRUM_FAMILY_SEED", 20261217);
-    const auto count = static_cast<int> (seedFromEnvironment ("SPECTRUM_FAMILY_DRAWS", 240));
-    std::printf ("SpectrumFamily: seed %llu, %d draws (SPECTRUM_FAMILY_SEED and SPECTRUM_FAMILY_DRAWS choose others)\n",
-                 static_cast<unsigned long long> (seed), count);
-    const auto draws = drawFamily (seed, count);
+    const auto family = veldranix::test::familyChoice ("SpectrumFamily", "SPECTRUM_FAMILY", 20261217, 240);
+    const auto seed = family.seed;
+    const auto draws = drawFamily (seed, family.count);
 
     struct Result
     {
@@ -290,101 +177,76 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         double wetCurveWorst = 0.0, wetPeakWorst = 0.0;
     };
     std::vector<Result> results (draws.size());
-    {
-        std::vector<std::future<void>> work;
-        std::atomic<size_t> next { 0 };
-        for (int t = 0; t < 4; ++t)
-            work.push_back (std::async (std::launch::async,
-                                        [&]
-                                        {
-                for (size_t i = next++; i < draws.size(); i = next++)
-                {
-                    const auto& d = draws[i];
-                    auto& r = results[i];
-                    const auto dry =
-                        analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds, 1.0, &r.sound), d.rate);
-                    r.primary = readingOf (dry, d.hz, d.seconds);
-                    r.other = readingOf (analysedSpectrum (render (d, d.otherRate, d.otherLead, d.otherTail, d.seconds,
-                                                                   1.0, &r.otherSound),
-                                                           d.otherRate),
-                                         d.hz, d.seconds);
-                    r.sameRateOtherSilence = readingOf (
-                        analysedSpectrum (render (d, d.rate, d.otherLead, d.otherTail, d.seconds, 1.0), d.rate), d.hz,
-                        d.seconds);
-                    if (d.kind == Kind::tone)
-                        r.longer = readingOf (
-                            analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds * 1.02, 1.0), d.rate), d.hz,
-                            d.seconds * 1.02);
+    veldranix::test::forEachIndexOnThreads (draws.size(), 4,
+                                            [&] (size_t i)
+                                            {
+        const auto& d = draws[i];
+        auto& r = results[i];
+        const auto dry = analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds, 1.0, &r.sound), d.rate);
+        r.primary = readingOf (dry, d.hz, d.seconds);
+        r.other = readingOf (
+            analysedSpectrum (render (d, d.otherRate, d.otherLead, d.otherTail, d.seconds, 1.0, &r.otherSound),
+                              d.otherRate),
+            d.hz, d.seconds);
+        r.sameRateOtherSilence = readingOf (
+            analysedSpectrum (render (d, d.rate, d.otherLead, d.otherTail, d.seconds, 1.0), d.rate), d.hz, d.seconds);
+        if (d.kind == Kind::tone)
+            r.longer = readingOf (analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds * 1.02, 1.0), d.rate),
+                                  d.hz, d.seconds * 1.02);
 
-                    Asset wet;
-                    wet.sampleRate = d.rate;
-                    wet.buffer = render (d, d.rate, d.lead, d.tail, d.seconds, std::pow (10.0, d.gainDb / 20.0));
-                    readSpectrumOnDryScale (dry, wet);
-                    r.wet = readingOf (wet, d.hz, d.seconds);
-                    for (size_t p = 0; p < dry.spectrum.size() && p < wet.spectrum.size(); ++p)
-                        if (dry.spectrum[p].y + std::min (0.0, d.gainDb) > -60.0) // clear of the curve's floor (-66)
-                        {
-                            const double e = wet.spectrum[p].y - dry.spectrum[p].y - d.gainDb;
-                            r.wetCurveWorst = std::abs (e) > std::abs (r.wetCurveWorst) ? e : r.wetCurveWorst;
-                        }
-                    // every peak of the DRY that lies clear of the peaks' level floor (-96 dB) after the gain, where
-                    // the list is not cut at its 48 loudest (of a noise's many, the last place is a matter of rounding)
-                    for (const auto& p : dry.spectrumPeaks)
-                    {
-                        if (dry.spectrumPeaks.size() >= 48)
-                            break;
-                        if (p.dB + std::min (0.0, d.gainDb) < -95.0)
-                            continue;
-                        // and whose surroundings on the curve (the 8 points either side it stands out from) stay
-                        // clear of the curve's floor (-66 dB)
-                        const auto at = std::lower_bound (dry.spectrum.begin(), dry.spectrum.end(), p.frequencyHz,
-                                                          [] (const CurvePoint& c, float hz) { return c.x < hz; });
-                        const auto index = static_cast<int> (at - dry.spectrum.begin());
-                        bool clear = true;
-                        for (int j = std::max (0, index - 9); j < std::min ((int) dry.spectrum.size(), index + 9); ++j)
-                            clear = clear && dry.spectrum[(size_t) j].y + std::min (0.0, d.gainDb) > -60.0;
-                        // and that stands out by more than the peak finder's 0.9 dB by a margin (a noise's ripple
-                        // at that limit comes and goes with the rounding of its samples)
-                        const auto i = std::min (index, (int) dry.spectrum.size() - 1);
-                        const float left = i >= 8 ? dry.spectrum[(size_t) (i - 8)].y : -120.0f;
-                        const float right =
-                            i + 8 < (int) dry.spectrum.size() ? dry.spectrum[(size_t) (i + 8)].y : -120.0f;
-                        if (! clear || p.dB - std::max (left, right) < 1.0f)
-                            continue;
-                        const auto found = std::find_if (wet.spectrumPeaks.begin(), wet.spectrumPeaks.end(),
-                                                         [&p] (const SpectrumPeak& w) {
-                            return std::abs (w.frequencyHz - p.frequencyHz) <= 1.0e-4f * p.frequencyHz;
-                        });
-                        const double e = found == wet.spectrumPeaks.end() ? 99.0 : found->dB - p.dB - d.gainDb;
-                        r.wetPeakWorst = std::abs (e) > std::abs (r.wetPeakWorst) ? e : r.wetPeakWorst;
-                    }
-                }
-            }));
-        for (auto& w : work)
-            w.get();
-    }
+        Asset wet;
+        wet.sampleRate = d.rate;
+        wet.buffer = render (d, d.rate, d.lead, d.tail, d.seconds, std::pow (10.0, d.gainDb / 20.0));
+        readSpectrumOnDryScale (dry, wet);
+        r.wet = readingOf (wet, d.hz, d.seconds);
+        for (size_t p = 0; p < dry.spectrum.size() && p < wet.spectrum.size(); ++p)
+            if (dry.spectrum[p].y + std::min (0.0, d.gainDb) > -60.0) // clear of the curve's floor (-66)
+            {
+                const double e = wet.spectrum[p].y - dry.spectrum[p].y - d.gainDb;
+                r.wetCurveWorst = std::abs (e) > std::abs (r.wetCurveWorst) ? e : r.wetCurveWorst;
+            }
+        // every peak of the DRY that lies clear of the peaks' level floor (-96 dB) after the gain, where
+        // the list is not cut at its 48 loudest (of a noise's many, the last place is a matter of rounding)
+        for (const auto& p : dry.spectrumPeaks)
+        {
+            if (dry.spectrumPeaks.size() >= 48)
+                break;
+            if (p.dB + std::min (0.0, d.gainDb) < -95.0)
+                continue;
+            // and whose surroundings on the curve (the 8 points either side it stands out from) stay
+            // clear of the curve's floor (-66 dB)
+            const auto at = std::lower_bound (dry.spectrum.begin(), dry.spectrum.end(), p.frequencyHz,
+                                              [] (const CurvePoint& c, float hz) { return c.x < hz; });
+            const auto index = static_cast<int> (at - dry.spectrum.begin());
+            bool clear = true;
+            for (int j = std::max (0, index - 9); j < std::min ((int) dry.spectrum.size(), index + 9); ++j)
+                clear = clear && dry.spectrum[(size_t) j].y + std::min (0.0, d.gainDb) > -60.0;
+            // and that stands out by more than the peak finder's 0.9 dB by a margin (a noise's ripple
+            // at that limit comes and goes with the rounding of its samples)
+            const auto i = std::min (index, (int) dry.spectrum.size() - 1);
+            const float left = i >= 8 ? dry.spectrum[(size_t) (i - 8)].y : -120.0f;
+            const float right = i + 8 < (int) dry.spectrum.size() ? dry.spectrum[(size_t) (i + 8)].y : -120.0f;
+            if (! clear || p.dB - std::max (left, right) < 1.0f)
+                continue;
+            const auto found = std::find_if (wet.spectrumPeaks.begin(), wet.spectrumPeaks.end(),
+                                             [&p] (const SpectrumPeak& w) {
+                return std::abs (w.frequencyHz - p.frequencyHz) <= 1.0e-4f * p.frequencyHz;
+            });
+            const double e = found == wet.spectrumPeaks.end() ? 99.0 : found->dB - p.dB - d.gainDb;
+            r.wetPeakWorst = std::abs (e) > std::abs (r.wetPeakWorst) ? e : r.wetPeakWorst;
+        }
+    });
 
     // numpy's band energies of every sound, kept in the build folder under the key of all they depend on
-    std::uint64_t soundsHash = 1469598103934665603ull; // FNV-1a over every sample's bits and rate
+    veldranix::test::SoundsHash hash; // every sample's bits and rate
     for (size_t i = 0; i < draws.size(); ++i)
     {
-        const auto mix = [&soundsHash] (std::uint64_t v)
-        {
-            soundsHash ^= v;
-            soundsHash *= 1099511628211ull;
-        };
-        mix (static_cast<std::uint64_t> (draws[i].rate));
-        mix (static_cast<std::uint64_t> (draws[i].otherRate));
+        hash.add (static_cast<std::uint64_t> (draws[i].rate));
+        hash.add (static_cast<std::uint64_t> (draws[i].otherRate));
         for (const auto* sound : { &results[i].sound, &results[i].otherSound })
-            for (const float s : *sound)
-            {
-                std::uint32_t bits = 0;
-                std::memcpy (&bits, &s, sizeof bits);
-                mix (bits);
-            }
+            hash.addSamples (sound->data(), sound->size());
     }
-    const auto key = juce::String::toHexString (static_cast<juce::int64> (soundsHash)) + "-"
-                     + juce::String::toHexString (juce::String (truthScript).hashCode64());
+    const auto key = hash.keyWith (truthScript);
     const auto cache =
         juce::File (VELDRANIX_TEST_OUTPUT_DIR).getChildFile ("spectrum-family-truth").getChildFile (key + ".txt");
     juce::String truthText;
@@ -408,25 +270,21 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         bool ok = false;
         truthText = engine_test::runPython (truthScript, { scratch.file ("list.txt").getFullPathName() }, ok);
         ASSERT_TRUE (ok) << truthText;
-        ASSERT_TRUE (cache.getParentDirectory().createDirectory());
-        const auto made = cache.getSiblingFile (
-            cache.getFileName() + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        ASSERT_TRUE (made.replaceWithText (truthText));
-        if (! made.moveFileTo (cache))
-            made.deleteFile(); // another run made it first
+        ASSERT_TRUE (engine_test::keepInCache (cache, truthText));
     }
     const auto truthLines = juce::StringArray::fromLines (truthText.trim());
     ASSERT_EQ (truthLines.size(), 2 * (int) draws.size()) << truthText;
 
-    Worst toneLevel { "tone: curve top - level (from the read length)", 1.0 },
-        tonePeak { "tone: listed peak - level (from the read length)", 1.0 },
-        continuity { "tone: curve top, 2 % longer - as long", 1.0 },
-        noiseBands { "noise: band energy - numpy per duration", 1.0 },
-        noiseCurve { "noise: curve octave mean - numpy per duration", 1.0 },
-        duration { "noise: stated duration - length (ms)", 0.1 },
-        storage { "storage: other rate and silence - primary", 0.3 },
-        silence { "storage: other silence, same rate - primary", 0.3 },
-        gain { "gain: WET - DRY - gain (bands, curve, peaks)", 0.02 };
+    const char* const verbose = family.verboseVariable.c_str();
+    Worst toneLevel { "tone: curve top - level (from the read length)", 1.0, verbose },
+        tonePeak { "tone: listed peak - level (from the read length)", 1.0, verbose },
+        continuity { "tone: curve top, 2 % longer - as long", 1.0, verbose },
+        noiseBands { "noise: band energy - numpy per duration", 1.0, verbose },
+        noiseCurve { "noise: curve octave mean - numpy per duration", 1.0, verbose },
+        duration { "noise: stated duration - length (ms)", 0.1, verbose },
+        storage { "storage: other rate and silence - primary", 0.3, verbose },
+        silence { "storage: other silence, same rate - primary", 0.3, verbose },
+        gain { "gain: WET - DRY - gain (bands, curve, peaks)", 0.02, verbose };
 
     // the curve's scale for a broadband sound: the mean magnitude (pi / 4 of the power) in a bandwidth of 48000 /
     // 16384 Hz, the Hann window's noise bandwidth (1.5) spread over it, on the spectrum's scale

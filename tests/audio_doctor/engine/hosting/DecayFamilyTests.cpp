@@ -449,15 +449,13 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
     if (! cached)
     {
         // kept whole or not at all: made beside the cache and moved into place
-        const auto made = cache.getSiblingFile (
-            cache.getFileName() + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        const auto made = engine_test::cacheEntryBeingMade (cache);
         ASSERT_TRUE (made.createDirectory());
         for (const auto& [dryName, kind] : drys)
             ASSERT_TRUE (scratch.file (dryName + ".wav").copyFileTo (made.getChildFile (dryName + ".wav")));
         ASSERT_TRUE (made.getChildFile ("drys.txt").replaceWithText (dryList));
         ASSERT_TRUE (made.getChildFile ("truth.txt").replaceWithText (truthText));
-        if (! made.moveFileTo (cache))
-            made.deleteRecursively(); // another run made it first
+        engine_test::moveCacheEntryIntoPlace (made, cache);
     }
 
     double worstNumpy = 0.0, worstSlope = 0.0, worstMethods = 0.0;

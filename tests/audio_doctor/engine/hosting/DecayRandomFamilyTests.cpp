@@ -288,12 +288,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         truthText =
             engine_test::runPython (scriptFile().loadFileAsString(), { "truth", scratch.folder.getFullPathName() }, ok);
         ASSERT_TRUE (ok) << truthText;
-        ASSERT_TRUE (cache.getParentDirectory().createDirectory());
-        const auto made = cache.getSiblingFile (
-            cache.getFileName() + ".making" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        ASSERT_TRUE (made.replaceWithText (truthText));
-        if (! made.moveFileTo (cache))
-            made.deleteFile();
+        ASSERT_TRUE (engine_test::keepInCache (cache, truthText));
     }
 
     const auto drawLines = juce::StringArray::fromLines (drawText.trim());
