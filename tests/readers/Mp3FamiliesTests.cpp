@@ -44,14 +44,19 @@ struct Decoded
 };
 
 /** The raw output of a decoder run with the command (its output file last), as 32-bit floats or, where sixteenBit,
-    16-bit integers; nothing where it fails. */
+    16-bit integers; nothing where it fails. Where said is given, it gets what the decoder wrote to its standard
+    output and error. */
 std::optional<Decoded> decodeWith (juce::StringArray command, const juce::File& raw, int channels,
-                                   bool sixteenBit = false)
+                                   bool sixteenBit = false, juce::String* said = nullptr)
 {
     raw.deleteFile();
     command.add (raw.getFullPathName());
     juce::ChildProcess tool;
-    if (! tool.start (command, 0) || ! tool.waitForProcessToFinish (60000) || ! raw.existsAsFile())
+    if (! tool.start (command, said != nullptr ? juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr : 0))
+        return std::nullopt;
+    if (said != nullptr)
+        *said = tool.readAllProcessOutput();
+    if (! tool.waitForProcessToFinish (60000) || ! raw.existsAsFile())
         return std::nullopt;
     juce::MemoryBlock bytes;
     raw.loadFileAsData (bytes);
@@ -84,10 +89,18 @@ std::optional<Decoded> byLibmad (const juce::File& file, int channels)
     return decodeWith ({ "sox", "-D", file.getFullPathName(), "-t", "f32" }, file.getSiblingFile ("sox.raw"), channels);
 }
 
-std::optional<Decoded> byLame (const juce::File& file, int channels)
+/** lame's decoder's reading of the file and, where stream is given, the stream it takes the file for as its front
+    end names it from the first header it finds: "24 kHz, 1 channel, MPEG-2 Layer III". */
+std::optional<Decoded> byLame (const juce::File& file, int channels, juce::String* stream = nullptr)
 {
-    return decodeWith ({ "lame", "--quiet", "--decode", "-t", file.getFullPathName() },
-                       file.getSiblingFile ("lame.raw"), channels, true);
+    juce::String said;
+    auto decoded = decodeWith ({ "lame", "--decode", "-t", file.getFullPathName() }, file.getSiblingFile ("lame.raw"),
+                               channels, true, &said);
+    if (stream != nullptr)
+        *stream = said.fromFirstOccurrenceOf ("input:", false, false)
+                      .fromFirstOccurrenceOf ("(", false, false)
+                      .upToFirstOccurrenceOf (")", false, false);
+    return decoded;
 }
 
 /** What the job read of the file: two channels, a mono file's in both; nothing where it refused it. */
@@ -215,10 +228,25 @@ Outcome readAndHold (const juce::String& name, const juce::File& file, int chann
         return Outcome::right;
 
     const auto libmad = byLibmad (file, channels);
-    // lame's decoder gives nothing for a stream cut without decoding: its reading of the whole file stands in.
-    auto lame = byLame (file, channels);
-    if ((! lame || lame->frames() < 1152) && source != juce::File())
-        lame = byLame (source, channels);
+    // lame's decoder gives nothing for a stream cut without decoding, and its front end takes the stream for the one
+    // the first header it meets declares: in a cut at any byte that can be a false one in the partial frame ahead of
+    // the first whole frame (a Layer II stream at another rate), whose frames it then decodes. Its reading of the
+    // whole file the cut was taken from stands in there, the reason printed.
+    juce::String stream, sourceStream;
+    auto lame = byLame (file, channels, &stream);
+    if (source != juce::File())
+    {
+        auto whole = byLame (source, channels, &sourceStream);
+        if (! lame || lame->frames() < 1152 || stream != sourceStream)
+        {
+            if (lame && lame->frames() >= 1152)
+                std::printf (
+                    "[ note     ] %s: lame's decoder takes it for %s where the file it was cut from is %s: its "
+                    "reading of that file stands in\n",
+                    name.toRawUTF8(), stream.toRawUTF8(), sourceStream.toRawUTF8());
+            lame = std::move (whole);
+        }
+    }
     // Where ffmpeg differs, the second and third readings are held against the reading there.
     const auto stretch = stretchOfDifference (*read, *ffmpeg);
     const auto fromLibmad =
@@ -265,6 +293,8 @@ const std::vector<Source>& sources()
           2,
           { "--abr", "96", "-m", "d" },
           false },
+        // Granules whose third region begins at scale factor band 18 (line 332 at 24 kHz): their bits end where their
+        // side information says with that band's start, which ffmpeg alone puts two lines lower.
         { "sweep, VBR -V 4, mono, 24 kHz (MPEG-2)", "sine 50-12000", 24000, 1, { "-V", "4" }, false },
         { "noise, CBR 64, joint, 22.05 kHz (MPEG-2)", "pinknoise", 22050, 2, { "-b", "64", "-m", "j" }, true },
         { "music, VBR -V 6, stereo, 11.025 kHz (MPEG-2.5)",
@@ -359,6 +389,13 @@ std::vector<std::pair<size_t, int>> framesOf (const juce::MemoryBlock& bytes)
         }
     return frames;
 }
+
+/** Writes what follows the byte at of the file's bytes into the cut (as tail -c cuts) and gives the case's name. */
+juce::String cutAtByte (const juce::MemoryBlock& bytes, size_t at, const juce::File& cut)
+{
+    writeBytes (cut, juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at));
+    return juce::String ("its last ") + juce::String ((juce::int64) (bytes.getSize() - at)) + " bytes";
+}
 } // namespace
 
 TEST (Mp3Families, EveryCutFfmpegMakesWithoutReEncodingIsReadAsFfmpegDecodesIt)
@@ -406,14 +443,31 @@ TEST (Mp3Families, EveryCutFfmpegMakesWithoutReEncodingIsReadAsFfmpegDecodesIt)
             {
                 // Cut at any byte, as tail -c cuts.
                 const auto bytes = bytesOf (whole);
-                const auto at = (size_t) (random() % (bytes.getSize() * 3 / 4));
-                writeBytes (cut,
-                            juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at));
-                name = juce::String (source.name) + ", its last " + juce::String ((juce::int64) (bytes.getSize() - at))
-                       + " bytes";
+                name = juce::String (source.name) + ", "
+                       + cutAtByte (bytes, (size_t) (random() % (bytes.getSize() * 3 / 4)), cut);
             }
             else
                 ASSERT_NE (makeWithTool (command, cut), juce::File()) << "ffmpeg could not cut " << name;
+            SCOPED_TRACE (name);
+            count (cuts, readAndHold (name, cut, source.channels, nullptr, whole));
+        }
+
+        // Byte cuts drawn once that every run reads again. The 24 kHz sweep's last 9,410 bytes begin with a partial
+        // frame that holds a false header of a Layer II stream at 16 kHz (which lame's front end takes the file for),
+        // and hold granules whose third region begins at scale factor band 18, which ffmpeg alone reads otherwise.
+        const struct
+        {
+            const char* source;
+            size_t lastBytes;
+        } fixedByteCuts[] = { { "sweep, VBR -V 4, mono, 24 kHz (MPEG-2)", 9410 } };
+        for (const auto& fixed : fixedByteCuts)
+        {
+            const auto bytes = bytesOf (whole);
+            if (juce::String (fixed.source) != source.name || fixed.lastBytes >= bytes.getSize())
+                continue;
+            const auto cut = temp.folder.getChildFile ("cut.mp3");
+            const auto name =
+                juce::String (source.name) + ", " + cutAtByte (bytes, bytes.getSize() - fixed.lastBytes, cut);
             SCOPED_TRACE (name);
             count (cuts, readAndHold (name, cut, source.channels, nullptr, whole));
         }
