@@ -745,7 +745,8 @@ TEST (Mp3Families, LayerOneAndTwoFramesCarryingCrcsAreReadAsFfmpegReadsThemAndRe
     std::mt19937 random (seed);
     ScopedTempFolder temp ("readers_mp3_layer12_");
     Table whole { "Layer I and II with CRCs (twolame -p; Layer I made here)" },
-        damaged { "Layer I and II with a byte inverted where the CRC covers it" };
+        damaged { "Layer I and II with a byte inverted where the CRC covers it" },
+        uncovered { "Layer II with a byte inverted in its second half, which the CRC does not cover" };
 
     struct Made
     {
@@ -849,9 +850,28 @@ TEST (Mp3Families, LayerOneAndTwoFramesCarryingCrcsAreReadAsFfmpegReadsThemAndRe
                 << message;
             EXPECT_TRUE (message.contains ("its CRC does not match")) << message;
         }
+
+        // A byte inverted in the second half of a Layer II frame inside, among its samples: the CRC holds (ffmpeg
+        // finds none that fails), and the frame is read as ffmpeg reads it, a grouped code that no encoder writes
+        // (above steps^3 - 1) included.
+        if (! m.name.startsWith ("Layer II"))
+            continue;
+        for (int d = 0; d < 6; ++d)
+        {
+            juce::MemoryBlock bytes (original);
+            const auto frame = frames[2 + random() % (frames.size() - 4)];
+            const auto at = frame.first + (size_t) frame.second / 2 + random() % (size_t) (frame.second / 2);
+            auto* b = static_cast<std::uint8_t*> (bytes.getData());
+            b[at] = (std::uint8_t) ~b[at];
+            const auto name = m.name + ", byte " + juce::String ((int) (at - frame.first)) + " of a frame inverted";
+            const auto file = writeBytes (temp.folder.getChildFile ("uncovered.mp2"), bytes);
+            EXPECT_TRUE (ffmpegChecksEveryCrc (file)) << name;
+            count (uncovered, readAndHold (name, file, m.channels));
+        }
     }
     EXPECT_EQ (whole.readWrong + whole.refused, 0);
     EXPECT_EQ (damaged.readWrong + damaged.readRight, 0);
+    EXPECT_EQ (uncovered.readWrong + uncovered.refused, 0);
     endIfAReaderHangs();
 }
 
