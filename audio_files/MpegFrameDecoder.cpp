@@ -583,11 +583,11 @@ namespace mpeg_decoding
             switch (d1)
             {
                 case 3:
-                    return &group3tab[3 * jmin (index, 3u * 3u * 3u)];
+                    return &group3tab[3 * jmin (index, 31u)];
                 case 5:
-                    return &group5tab[3 * jmin (index, 5u * 5u * 5u)];
+                    return &group5tab[3 * jmin (index, 127u)];
                 case 9:
-                    return &group9tab[3 * jmin (index, 9u * 9u * 9u)];
+                    return &group9tab[3 * jmin (index, 1023u)];
                 default:
                     break;
             }
@@ -596,7 +596,7 @@ namespace mpeg_decoding
             return dummy;
         }
 
-        float muls[27][64];
+        float muls[33][64];
         float nToThe4Over3[8207];
         float antiAliasingCa[8], antiAliasingCs[8];
         float win[4][36];
@@ -661,9 +661,17 @@ namespace mpeg_decoding
 
         void initLayer2Tables()
         {
-            static const uint8 base[3][9] = { { 1, 0, 2 }, { 17, 18, 0, 19, 20 }, { 21, 1, 22, 23, 0, 24, 25, 2, 26 } };
+            // The multiplier of each step of a grouped code (3, 5 or 9 steps): (step - (steps - 1) / 2) * 2 / steps.
+            // A code of three samples is first + steps * (second + steps * third); a code above steps^3 - 1, which no
+            // encoder writes (a damaged frame), gives its third sample steps above the last, as ffmpeg takes it (a
+            // fourth step of 4/3 in a group of 3, a sixth of 6/5 in a group of 5, a tenth to thirteenth of 10/9 to
+            // 16/9 in a group of 9).
+            static const uint8 base[3][13] = { { 1, 0, 2, 27 },
+                                               { 17, 18, 0, 19, 20, 28 },
+                                               { 21, 1, 22, 23, 0, 24, 25, 2, 26, 29, 30, 31, 32 } };
 
             static constexpr int tableLengths[] = { 3, 5, 9 };
+            static constexpr int codes[] = { 32, 128, 1024 };
             static uint8* tables[] = { group3tab, group5tab, group9tab };
 
             for (int i = 0; i < 3; ++i)
@@ -671,17 +679,15 @@ namespace mpeg_decoding
                 uint8* table = tables[i];
                 const int len = tableLengths[i];
 
-                for (int j = 0; j < len; ++j)
-                    for (int k = 0; k < len; ++k)
-                        for (int l = 0; l < len; ++l)
-                        {
-                            *table++ = base[i][l];
-                            *table++ = base[i][k];
-                            *table++ = base[i][j];
-                        }
+                for (int code = 0; code < codes[i]; ++code)
+                {
+                    *table++ = base[i][code % len];
+                    *table++ = base[i][(code / len) % len];
+                    *table++ = base[i][code / (len * len)];
+                }
             }
 
-            for (int k = 0; k < 27; ++k)
+            for (int k = 0; k < 33; ++k)
             {
                 static constexpr double multipliers[] = { 0,
                                                           -2.0 / 3.0,
@@ -709,7 +715,13 @@ namespace mpeg_decoding
                                                           -2.0 / 9.0,
                                                           2.0 / 9.0,
                                                           4.0 / 9.0,
-                                                          8.0 / 9.0 };
+                                                          8.0 / 9.0,
+                                                          4.0 / 3.0,
+                                                          6.0 / 5.0,
+                                                          10.0 / 9.0,
+                                                          12.0 / 9.0,
+                                                          14.0 / 9.0,
+                                                          16.0 / 9.0 };
 
                 float* table = muls[k];
                 for (int j = 3, i = 0; i < 63; ++i, --j)

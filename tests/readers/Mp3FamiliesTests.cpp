@@ -36,6 +36,9 @@ struct Decoded
 {
     int channels = 0;
     std::vector<float> samples;
+    /** The largest magnitude its output holds: a sample there stands for any beyond it (16-bit output and sox's
+        clip at full scale). */
+    float fullScale = INFINITY;
     std::int64_t frames() const { return channels > 0 ? (std::int64_t) samples.size() / channels : 0; }
     float at (std::int64_t frame, int channel) const
     {
@@ -44,20 +47,26 @@ struct Decoded
 };
 
 /** The raw output of a decoder run with the command (its output file last), as 32-bit floats or, where sixteenBit,
-    16-bit integers; nothing where it fails. */
+    16-bit integers; nothing where it fails. Where said is given, it gets what the decoder wrote to its standard
+    output and error. */
 std::optional<Decoded> decodeWith (juce::StringArray command, const juce::File& raw, int channels,
-                                   bool sixteenBit = false)
+                                   bool sixteenBit = false, juce::String* said = nullptr)
 {
     raw.deleteFile();
     command.add (raw.getFullPathName());
     juce::ChildProcess tool;
-    if (! tool.start (command, 0) || ! tool.waitForProcessToFinish (60000) || ! raw.existsAsFile())
+    if (! tool.start (command, said != nullptr ? juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr : 0))
+        return std::nullopt;
+    if (said != nullptr)
+        *said = tool.readAllProcessOutput();
+    if (! tool.waitForProcessToFinish (60000) || ! raw.existsAsFile())
         return std::nullopt;
     juce::MemoryBlock bytes;
     raw.loadFileAsData (bytes);
     raw.deleteFile();
     Decoded d;
     d.channels = channels;
+    d.fullScale = sixteenBit ? 32767.0f / 32768.0f : INFINITY;
     if (sixteenBit)
     {
         const auto* s = static_cast<const std::int16_t*> (bytes.getData());
@@ -81,13 +90,26 @@ std::optional<Decoded> byFfmpeg (const juce::File& file, int channels)
 
 std::optional<Decoded> byLibmad (const juce::File& file, int channels)
 {
-    return decodeWith ({ "sox", "-D", file.getFullPathName(), "-t", "f32" }, file.getSiblingFile ("sox.raw"), channels);
+    auto decoded =
+        decodeWith ({ "sox", "-D", file.getFullPathName(), "-t", "f32" }, file.getSiblingFile ("sox.raw"), channels);
+    // sox holds samples as 32-bit integers: it clips at full scale.
+    if (decoded)
+        decoded->fullScale = 1.0f - 1.0e-6f;
+    return decoded;
 }
 
-std::optional<Decoded> byLame (const juce::File& file, int channels)
+/** lame's decoder's reading of the file and, where stream is given, the stream it takes the file for as its front
+    end names it from the first header it finds: "24 kHz, 1 channel, MPEG-2 Layer III". */
+std::optional<Decoded> byLame (const juce::File& file, int channels, juce::String* stream = nullptr)
 {
-    return decodeWith ({ "lame", "--quiet", "--decode", "-t", file.getFullPathName() },
-                       file.getSiblingFile ("lame.raw"), channels, true);
+    juce::String said;
+    auto decoded = decodeWith ({ "lame", "--decode", "-t", file.getFullPathName() }, file.getSiblingFile ("lame.raw"),
+                               channels, true, &said);
+    if (stream != nullptr)
+        *stream = said.fromFirstOccurrenceOf ("input:", false, false)
+                      .fromFirstOccurrenceOf ("(", false, false)
+                      .upToFirstOccurrenceOf (")", false, false);
+    return decoded;
 }
 
 /** What the job read of the file: two channels, a mono file's in both; nothing where it refused it. */
@@ -98,6 +120,16 @@ std::optional<juce::AudioBuffer<float>> readByTheJob (const juce::File& file)
     if (! veldranix::audio_doctor::loadAudioFileAsset (file, asset, error))
         return std::nullopt;
     return asset.buffer;
+}
+
+/** How far a sample read stands from the decoder's: none where the decoder's is at the full scale of its output and
+    the one read at or beyond it. */
+float differenceAt (float read, const Decoded& truth, std::int64_t frame, int channel)
+{
+    const auto t = truth.at (frame, channel);
+    if (std::abs (t) >= truth.fullScale && read * t > 0.0f && std::abs (read) >= std::abs (t) - 1.0f / 32768.0f)
+        return 0.0f;
+    return std::abs (read - t);
 }
 
 /** The largest difference between the job's reading and the decoder's, frame for frame from the decoder's lag on,
@@ -113,7 +145,7 @@ float largestDifference (const juce::AudioBuffer<float>& read, const Decoded& tr
     float largest = 0.0f;
     for (int ch = 0; ch < std::min (2, truth.channels == 1 ? 1 : 2); ++ch)
         for (auto i = from; i < end; ++i)
-            largest = std::max (largest, std::abs (read.getSample (ch, (int) i) - truth.at (i + lag, ch)));
+            largest = std::max (largest, differenceAt (read.getSample (ch, (int) i), truth, i + lag, ch));
     return largest;
 }
 
@@ -133,42 +165,83 @@ std::pair<std::int64_t, std::int64_t> stretchOfDifference (const juce::AudioBuff
 
 /** Where another decoder's output (trimmed otherwise than ffmpeg's, of the whole file a cut was taken from, or one
     that left out a damaged frame) stands against the job's reading near a stretch of it: the lag at which 512 frames
-    of the reading just before the stretch (or after it, where it begins the reading) match it best. */
+    of the reading just before the stretch (or after it, where it begins the reading) match it best. Where nothing
+    matches there (an output that ends before that window), windows a frame of 1,152 samples further back each are
+    tried, up to eight. */
 std::int64_t lagOf (const juce::AudioBuffer<float>& read, const Decoded& other,
                     std::pair<std::int64_t, std::int64_t> near)
 {
     const int window = 512;
-    const auto start =
-        (int) (near.first >= window + 64 ? near.first - window - 64
-                                         : std::min<std::int64_t> (near.second + 64, read.getNumSamples() - window));
     std::int64_t best = 0;
     float bestError = INFINITY;
-    for (std::int64_t lag = -start; start + window + lag <= other.frames(); ++lag)
+    for (int back = 0; back <= 8 && bestError > agree; ++back)
     {
-        float error = 0.0f;
-        for (int i = start; i < start + window && error < bestError; ++i)
-            error = std::max (error, std::abs (read.getSample (0, i) - other.at (i + lag, 0)));
-        if (error < bestError)
+        const auto start = (int) (near.first >= window + 64 + back * 1152
+                                      ? near.first - window - 64 - back * 1152
+                                      : std::min<std::int64_t> (near.second + 64, read.getNumSamples() - window));
+        for (std::int64_t lag = -start; start + window + lag <= other.frames(); ++lag)
         {
-            bestError = error;
-            best = lag;
+            float error = 0.0f;
+            for (int i = start; i < start + window && error < bestError; ++i)
+                error = std::max (error, differenceAt (read.getSample (0, i), other, i + lag, 0));
+            if (error < bestError)
+            {
+                bestError = error;
+                best = lag;
+            }
         }
+        if (near.first < window + 64 + back * 1152)
+            break;
     }
     return best;
+}
+
+/** Why the decoder gives no reading of the stretch of the job's reading, at its lag: its output ends before the
+    stretch or begins after it, or it is at its full scale there where the reading goes beyond full scale (a decoder
+    that clips or saturates its values reads another signal there); empty where it gives one. */
+juce::String noReadingOf (const juce::AudioBuffer<float>& read, const Decoded& other, std::int64_t lag,
+                          std::pair<std::int64_t, std::int64_t> stretch)
+{
+    if (other.frames() - lag <= stretch.first || -lag > stretch.second)
+        return "its output, matched to the reading at a lag of " + juce::String (lag) + " frames, holds frames "
+               + juce::String (-lag) + " to " + juce::String (other.frames() - lag - 1) + " only";
+    float readPeak = 0.0f, otherPeak = 0.0f;
+    for (auto i = std::max (stretch.first, -lag); i <= stretch.second && i < other.frames() - lag; ++i)
+        for (int ch = 0; ch < std::min (2, other.channels); ++ch)
+        {
+            readPeak = std::max (readPeak, std::abs (read.getSample (ch, (int) i)));
+            otherPeak = std::max (otherPeak, std::abs (other.at (i + lag, ch)));
+        }
+    if (readPeak > 1.0f && otherPeak >= other.fullScale)
+        return "the reading reaches " + juce::String (readPeak, 3) + " there, beyond full scale, where its output "
+               + "stops at full scale";
+    return {};
+}
+
+/** The share of the samples of the stretch of the job's reading, at the decoder's lag, that its output holds below
+    its full scale: where it is at full scale, any sample at or beyond it agrees with it. */
+double shareBelowFullScale (const Decoded& other, std::int64_t lag, std::pair<std::int64_t, std::int64_t> stretch)
+{
+    std::int64_t below = 0, all = 0;
+    for (auto i = std::max (stretch.first, -lag); i <= stretch.second && i < other.frames() - lag; ++i)
+        for (int ch = 0; ch < other.channels; ++ch, ++all)
+            below += std::abs (other.at (i + lag, ch)) < other.fullScale ? 1 : 0;
+    return all > 0 ? (double) below / (double) all : 0.0;
 }
 
 /** A family's table, printed once its files are read. */
 struct Table
 {
     juce::String family;
-    int cases = 0, refused = 0, readRight = 0, readWrong = 0, confirmedAgainstFfmpeg = 0;
+    int cases = 0, refused = 0, readRight = 0, readWrong = 0, confirmedAgainstFfmpeg = 0, confirmedByOne = 0;
 
     ~Table()
     {
         std::printf (
             "[ family   ] %s: %d cases, %d refused, %d read right (%d where ffmpeg alone differs, as libmad and "
-            "lame decode them), %d read wrong, 0 crashes\n",
-            family.toRawUTF8(), cases, refused, readRight, confirmedAgainstFfmpeg, readWrong);
+            "lame decode them; %d of these where one of the two gives no reading there, as the other decodes them), "
+            "%d read wrong, 0 crashes\n",
+            family.toRawUTF8(), cases, refused, readRight, confirmedAgainstFfmpeg, confirmedByOne, readWrong);
         std::fflush (stdout);
     }
 };
@@ -178,12 +251,14 @@ enum class Outcome
     refused,
     right,
     rightAsLibmadAndLame,
+    rightAsOneWhereTheOtherGivesNoReading,
     wrong
 };
 
 /** Reads the file everywhere and holds the job's reading against ffmpeg's: the same length and, sample for sample,
     within agree of it; where ffmpeg differs, within agree of libmad and lame's decoder both (the second and third
-    readings), over all but the first and last frames, which they trim otherwise. */
+    readings), over all but the first and last frames, which they trim otherwise. Where one of the two gives no
+    reading of that stretch (see noReadingOf), the other's holds, the reason printed. */
 Outcome readAndHold (const juce::String& name, const juce::File& file, int channels, juce::String* message = nullptr,
                      const juce::File& source = {})
 {
@@ -215,20 +290,49 @@ Outcome readAndHold (const juce::String& name, const juce::File& file, int chann
         return Outcome::right;
 
     const auto libmad = byLibmad (file, channels);
-    // lame's decoder gives nothing for a stream cut without decoding: its reading of the whole file stands in.
-    auto lame = byLame (file, channels);
-    if ((! lame || lame->frames() < 1152) && source != juce::File())
-        lame = byLame (source, channels);
+    // lame's decoder gives nothing for a stream cut without decoding, and its front end takes the stream for the one
+    // the first header it meets declares: in a cut at any byte that can be a false one in the partial frame ahead of
+    // the first whole frame (a Layer II stream at another rate), whose frames it then decodes. Its reading of the
+    // whole file the cut was taken from stands in there, the reason printed.
+    juce::String stream, sourceStream;
+    auto lame = byLame (file, channels, &stream);
+    if (source != juce::File())
+    {
+        auto whole = byLame (source, channels, &sourceStream);
+        if (! lame || lame->frames() < 1152 || stream != sourceStream)
+        {
+            if (lame && lame->frames() >= 1152)
+                std::printf (
+                    "[ note     ] %s: lame's decoder takes it for %s where the file it was cut from is %s: its "
+                    "reading of that file stands in\n",
+                    name.toRawUTF8(), stream.toRawUTF8(), sourceStream.toRawUTF8());
+            lame = std::move (whole);
+        }
+    }
     // Where ffmpeg differs, the second and third readings are held against the reading there.
     const auto stretch = stretchOfDifference (*read, *ffmpeg);
+    const auto libmadLag = libmad ? lagOf (*read, *libmad, stretch) : 0;
+    const auto lameLag = lame ? lagOf (*read, *lame, stretch) : 0;
     const auto fromLibmad =
-        libmad ? largestDifference (*read, *libmad, lagOf (*read, *libmad, stretch), stretch.first, stretch.second)
-               : INFINITY;
-    const auto fromLame =
-        lame ? largestDifference (*read, *lame, lagOf (*read, *lame, stretch), stretch.first, stretch.second)
-             : INFINITY;
+        libmad ? largestDifference (*read, *libmad, libmadLag, stretch.first, stretch.second) : INFINITY;
+    const auto fromLame = lame ? largestDifference (*read, *lame, lameLag, stretch.first, stretch.second) : INFINITY;
     if (fromLibmad <= agree && fromLame <= agree)
         return Outcome::rightAsLibmadAndLame;
+    const auto libmadGivesNone = libmad ? noReadingOf (*read, *libmad, libmadLag, stretch) : juce::String();
+    const auto lameGivesNone = lame ? noReadingOf (*read, *lame, lameLag, stretch) : juce::String();
+    // The one that gives a reading holds it over a quarter of the stretch at least below its full scale.
+    if ((libmadGivesNone.isNotEmpty() && fromLame <= agree && shareBelowFullScale (*lame, lameLag, stretch) >= 0.25)
+        || (lameGivesNone.isNotEmpty() && fromLibmad <= agree
+            && shareBelowFullScale (*libmad, libmadLag, stretch) >= 0.25))
+    {
+        std::printf ("[ note     ] %s: ffmpeg differs over frames %lld to %lld, where %s gives no reading (%s): read "
+                     "as %s decodes it\n",
+                     name.toRawUTF8(), (long long) stretch.first, (long long) stretch.second,
+                     libmadGivesNone.isNotEmpty() ? "libmad" : "lame's decoder",
+                     (libmadGivesNone.isNotEmpty() ? libmadGivesNone : lameGivesNone).toRawUTF8(),
+                     libmadGivesNone.isNotEmpty() ? "lame's decoder" : "libmad");
+        return Outcome::rightAsOneWhereTheOtherGivesNoReading;
+    }
     ADD_FAILURE() << name << ": differs from ffmpeg by " << fromFfmpeg << " over frames " << stretch.first << " to "
                   << stretch.second << ", from libmad by " << fromLibmad << ", from lame's decoder by " << fromLame;
     return Outcome::wrong;
@@ -238,8 +342,11 @@ void count (Table& table, Outcome outcome)
 {
     ++table.cases;
     table.refused += outcome == Outcome::refused ? 1 : 0;
-    table.readRight += outcome == Outcome::right || outcome == Outcome::rightAsLibmadAndLame ? 1 : 0;
-    table.confirmedAgainstFfmpeg += outcome == Outcome::rightAsLibmadAndLame ? 1 : 0;
+    const auto confirmed =
+        outcome == Outcome::rightAsLibmadAndLame || outcome == Outcome::rightAsOneWhereTheOtherGivesNoReading;
+    table.readRight += outcome == Outcome::right || confirmed ? 1 : 0;
+    table.confirmedAgainstFfmpeg += confirmed ? 1 : 0;
+    table.confirmedByOne += outcome == Outcome::rightAsOneWhereTheOtherGivesNoReading ? 1 : 0;
     table.readWrong += outcome == Outcome::wrong ? 1 : 0;
 }
 
@@ -265,6 +372,8 @@ const std::vector<Source>& sources()
           2,
           { "--abr", "96", "-m", "d" },
           false },
+        // Granules whose third region begins at scale factor band 18 (line 332 at 24 kHz): their bits end where their
+        // side information says with that band's start, which ffmpeg alone puts two lines lower.
         { "sweep, VBR -V 4, mono, 24 kHz (MPEG-2)", "sine 50-12000", 24000, 1, { "-V", "4" }, false },
         { "noise, CBR 64, joint, 22.05 kHz (MPEG-2)", "pinknoise", 22050, 2, { "-b", "64", "-m", "j" }, true },
         { "music, VBR -V 6, stereo, 11.025 kHz (MPEG-2.5)",
@@ -359,6 +468,13 @@ std::vector<std::pair<size_t, int>> framesOf (const juce::MemoryBlock& bytes)
         }
     return frames;
 }
+
+/** Writes what follows the byte at of the file's bytes into the cut (as tail -c cuts) and gives the case's name. */
+juce::String cutAtByte (const juce::MemoryBlock& bytes, size_t at, const juce::File& cut)
+{
+    writeBytes (cut, juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at));
+    return juce::String ("its last ") + juce::String ((juce::int64) (bytes.getSize() - at)) + " bytes";
+}
 } // namespace
 
 TEST (Mp3Families, EveryCutFfmpegMakesWithoutReEncodingIsReadAsFfmpegDecodesIt)
@@ -406,14 +522,46 @@ TEST (Mp3Families, EveryCutFfmpegMakesWithoutReEncodingIsReadAsFfmpegDecodesIt)
             {
                 // Cut at any byte, as tail -c cuts.
                 const auto bytes = bytesOf (whole);
-                const auto at = (size_t) (random() % (bytes.getSize() * 3 / 4));
-                writeBytes (cut,
-                            juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at));
-                name = juce::String (source.name) + ", its last " + juce::String ((juce::int64) (bytes.getSize() - at))
-                       + " bytes";
+                name = juce::String (source.name) + ", "
+                       + cutAtByte (bytes, (size_t) (random() % (bytes.getSize() * 3 / 4)), cut);
             }
             else
                 ASSERT_NE (makeWithTool (command, cut), juce::File()) << "ffmpeg could not cut " << name;
+            SCOPED_TRACE (name);
+            count (cuts, readAndHold (name, cut, source.channels, nullptr, whole));
+        }
+
+        // Cuts drawn once that every run reads again. The 24 kHz sweep's last 9,410 bytes begin with a partial frame
+        // that holds a false header of a Layer II stream at 16 kHz (which lame's front end takes the file for), and
+        // hold granules whose third region begins at scale factor band 18, which ffmpeg alone reads otherwise; its cut
+        // from 2.88 s for 1.554 s ends with a granule whose values reach lines 330 and 331 (ffmpeg alone scales them
+        // with the next band's factor), whose frame libmad gives nothing of (no bytes follow it).
+        const struct
+        {
+            const char* source;
+            size_t lastBytes;
+            const char *from, *length;
+        } fixedCuts[] = { { "sweep, VBR -V 4, mono, 24 kHz (MPEG-2)", 9410, nullptr, nullptr },
+                          { "sweep, VBR -V 4, mono, 24 kHz (MPEG-2)", 0, "2.880", "1.554" } };
+        for (const auto& fixed : fixedCuts)
+        {
+            const auto bytes = bytesOf (whole);
+            if (juce::String (fixed.source) != source.name || fixed.lastBytes >= bytes.getSize())
+                continue;
+            const auto cut = temp.folder.getChildFile ("cut.mp3");
+            cut.deleteFile();
+            auto name = juce::String (source.name) + ", ";
+            if (fixed.lastBytes > 0)
+                name << cutAtByte (bytes, bytes.getSize() - fixed.lastBytes, cut);
+            else
+            {
+                name << "from " << fixed.from << " s for " << fixed.length << " s";
+                ASSERT_NE (makeWithTool ({ "ffmpeg", "-v", "error", "-y", "-ss", fixed.from, "-t", fixed.length, "-i",
+                                           whole.getFullPathName(), "-c", "copy", cut.getFullPathName() },
+                                         cut),
+                           juce::File())
+                    << "ffmpeg could not cut " << name;
+            }
             SCOPED_TRACE (name);
             count (cuts, readAndHold (name, cut, source.channels, nullptr, whole));
         }
@@ -441,15 +589,41 @@ TEST (Mp3Families, EveryDamagedFrameIsRefusedNamingItsTimeOrReadAsTheReferenceDe
         const auto frames = framesOf (original);
         ASSERT_GT (frames.size(), 20u) << source.name;
 
+        // Each kind once at random, then the damage drawn once that every run reads again: a byte of the second
+        // granule's side information inverted gives it tables of longer codes (and larger values) whose bits still end
+        // where the granule's do; its values go far beyond full scale, where libmad's output saturates.
+        struct Draw
+        {
+            int kind;
+            std::pair<size_t, int> frame;
+            size_t byte;
+        };
+        std::vector<Draw> draws;
         for (int kind = 0; kind < 3; ++kind)
         {
+            const auto frame = frames[2 + random() % (frames.size() - 4)];
+            draws.push_back ({ kind, frame, kind == 0 ? random() % (size_t) frame.second : 0 });
+        }
+        const struct
+        {
+            const char* source;
+            size_t frameStart, byte;
+        } fixedInversions[] = { { "noise, VBR -V 0, mono, 48 kHz", 34992, 18 } };
+        for (const auto& fixed : fixedInversions)
+            for (const auto& frame : frames)
+                if (juce::String (fixed.source) == source.name && frame.first == fixed.frameStart)
+                    draws.push_back ({ 0, frame, fixed.byte });
+
+        for (const auto& draw : draws)
+        {
+            const auto kind = draw.kind;
+            const auto frame = draw.frame;
             juce::MemoryBlock bytes (original);
             auto* d = static_cast<std::uint8_t*> (bytes.getData());
-            const auto frame = frames[2 + random() % (frames.size() - 4)];
             juce::String name = juce::String (source.name) + ", " + kinds[kind];
             if (kind == 0)
             {
-                const auto at = frame.first + random() % (size_t) frame.second;
+                const auto at = frame.first + draw.byte;
                 d[at] = (std::uint8_t) ~d[at];
                 name << " at byte " << (int) (at - frame.first) << " of a frame";
             }
@@ -571,7 +745,8 @@ TEST (Mp3Families, LayerOneAndTwoFramesCarryingCrcsAreReadAsFfmpegReadsThemAndRe
     std::mt19937 random (seed);
     ScopedTempFolder temp ("readers_mp3_layer12_");
     Table whole { "Layer I and II with CRCs (twolame -p; Layer I made here)" },
-        damaged { "Layer I and II with a byte inverted where the CRC covers it" };
+        damaged { "Layer I and II with a byte inverted where the CRC covers it" },
+        uncovered { "Layer II with a byte inverted in its second half, which the CRC does not cover" };
 
     struct Made
     {
@@ -675,9 +850,28 @@ TEST (Mp3Families, LayerOneAndTwoFramesCarryingCrcsAreReadAsFfmpegReadsThemAndRe
                 << message;
             EXPECT_TRUE (message.contains ("its CRC does not match")) << message;
         }
+
+        // A byte inverted in the second half of a Layer II frame inside, among its samples: the CRC holds (ffmpeg
+        // finds none that fails), and the frame is read as ffmpeg reads it, a grouped code that no encoder writes
+        // (above steps^3 - 1) included.
+        if (! m.name.startsWith ("Layer II"))
+            continue;
+        for (int d = 0; d < 6; ++d)
+        {
+            juce::MemoryBlock bytes (original);
+            const auto frame = frames[2 + random() % (frames.size() - 4)];
+            const auto at = frame.first + (size_t) frame.second / 2 + random() % (size_t) (frame.second / 2);
+            auto* b = static_cast<std::uint8_t*> (bytes.getData());
+            b[at] = (std::uint8_t) ~b[at];
+            const auto name = m.name + ", byte " + juce::String ((int) (at - frame.first)) + " of a frame inverted";
+            const auto file = writeBytes (temp.folder.getChildFile ("uncovered.mp2"), bytes);
+            EXPECT_TRUE (ffmpegChecksEveryCrc (file)) << name;
+            count (uncovered, readAndHold (name, file, m.channels));
+        }
     }
     EXPECT_EQ (whole.readWrong + whole.refused, 0);
     EXPECT_EQ (damaged.readWrong + damaged.readRight, 0);
+    EXPECT_EQ (uncovered.readWrong + uncovered.refused, 0);
     endIfAReaderHangs();
 }
 
