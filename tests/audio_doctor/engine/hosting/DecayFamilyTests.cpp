@@ -20,6 +20,7 @@
 #include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/engine/hosting/DecayFamilySupport.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -147,29 +148,6 @@ for line in sys.stdin.read().splitlines():
     print('%.5f %.5f %s %s' % (r[0][0], r[1][0], r[0][1] or '-', r[1][1] or '-'))
 )PY";
 
-/** numpy's reason names for the problems of a reading. */
-const char* reasonName (DecayFitProblem p)
-{
-    switch (p)
-    {
-        case DecayFitProblem::none:
-            return "-";
-        case DecayFitProblem::noiseFloor:
-            return "floor";
-        case DecayFitProblem::decayEnds:
-            return "ends";
-        case DecayFitProblem::sourceSounds:
-            return "sounds";
-        case DecayFitProblem::tooFewPoints:
-            return "few";
-        case DecayFitProblem::fallsAtOnce:
-            return "falls";
-        case DecayFitProblem::noSteadyState:
-            return "steady";
-    }
-    return "?";
-}
-
 struct Plugin
 {
     const char* name;
@@ -266,27 +244,6 @@ juce::String truthKey()
     return hashMemoryBlock (text.getMemoryBlock()).fromFirstOccurrenceOf (":", false, false);
 }
 
-/** Runs work (0 .. count - 1) on a few threads while the message thread (the caller) dispatches. */
-void forEachOnWorkers (int count, const std::function<void (int)>& work)
-{
-    std::atomic<int> next { 0 }, finished { 0 };
-    const auto threads = std::clamp ((int) std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back (
-            [&]
-            {
-            const Asset::ImagelessScope noImagesOnTheWorker;
-            for (int i = next++; i < count; i = next++)
-            {
-                work (i);
-                ++finished;
-            }
-        });
-    pumpUntil ([&] { return finished.load() == count; }, 30 * 60 * 1000);
-    for (auto& worker : workers)
-        worker.join();
-}
 } // namespace
 
 TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
@@ -498,11 +455,10 @@ TEST (DecayFamily, OneSignalOneReadingOverDrysAndPlugins)
             EXPECT_LT (error, 0.05) << t.seconds << " s against numpy's " << t.truth << " s";
 
             // The stated time is the slope of the curve over the stated stretch.
-            const double slope = decayCurveSlope (reading.curve, t.from, t.to);
-            ASSERT_LT (slope, 0.0);
-            const double fromCurve = -60.0 / slope;
-            worstSlope = std::max (worstSlope, std::abs (t.seconds / fromCurve - 1.0));
-            EXPECT_NEAR (t.seconds, fromCurve, 1.0e-4 * fromCurve);
+            const auto fit = curveFit (t.seconds, reading.curve, t.from, t.to);
+            ASSERT_LT (fit.slope, 0.0);
+            worstSlope = std::max (worstSlope, fit.error);
+            EXPECT_NEAR (t.seconds, fit.seconds, 1.0e-4 * fit.seconds);
             EXPECT_LT (t.from, t.to);
             EXPECT_GE (t.from, r.decayStartSeconds);
         }

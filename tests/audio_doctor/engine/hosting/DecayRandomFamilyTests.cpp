@@ -28,6 +28,7 @@
 #include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/hosting/OfflineRender.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/engine/hosting/DecayFamilySupport.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -157,49 +158,6 @@ juce::AudioBuffer<float> padded (const juce::AudioBuffer<float>& core, int befor
     for (int ch = 0; ch < core.getNumChannels(); ++ch)
         b.copyFrom (ch, before, core, ch, 0, core.getNumSamples());
     return b;
-}
-
-void forEachOnWorkers (int count, const std::function<void (int)>& work)
-{
-    std::atomic<int> next { 0 }, finished { 0 };
-    const auto threads = std::clamp ((int) std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back (
-            [&]
-            {
-            const Asset::ImagelessScope noImagesOnTheWorker;
-            for (int i = next++; i < count; i = next++)
-            {
-                work (i);
-                ++finished;
-            }
-        });
-    pumpUntil ([&] { return finished.load() == count; }, 30 * 60 * 1000);
-    for (auto& worker : workers)
-        worker.join();
-}
-
-const char* reasonName (DecayFitProblem p)
-{
-    switch (p)
-    {
-        case DecayFitProblem::none:
-            return "-";
-        case DecayFitProblem::noiseFloor:
-            return "floor";
-        case DecayFitProblem::decayEnds:
-            return "ends";
-        case DecayFitProblem::sourceSounds:
-            return "sounds";
-        case DecayFitProblem::tooFewPoints:
-            return "few";
-        case DecayFitProblem::fallsAtOnce:
-            return "falls";
-        case DecayFitProblem::noSteadyState:
-            return "steady";
-    }
-    return "?";
 }
 
 /** One relation's tally: the draws it held over and its worst case. */
@@ -459,9 +417,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
                         if (error > 0.05)
                             numpyTally.fail (label);
                     }
-                    const double slope = decayCurveSlope (curve, fits[k][0], fits[k][1]);
-                    const double fromCurve = slope < 0.0 ? -60.0 / slope : 0.0;
-                    const double slopeError = fromCurve > 0.0 ? std::abs (times[k].seconds / fromCurve - 1.0) : 1.0;
+                    const double slopeError = curveFit (times[k].seconds, curve, fits[k][0], fits[k][1]).error;
                     slopeTally.note (slopeError, label);
                     if (slopeError > 1.0e-4)
                         slopeTally.fail (label);
