@@ -30,6 +30,33 @@ namespace
         return power;
     }
 
+    /** The energy of the signal's first difference over [from, to): the sound weighed by the square of its
+        frequency, so its top octaves, where a 10 ms stretch holds a hundred periods and more, give its level. A
+        held noise of any colour reads one level over a few milliseconds there, where its low octaves (a pink
+        noise's bulk) scatter by decibels. The weight is the same at every rate but for a factor, which a ratio of
+        two such energies does not see. */
+    double differenceEnergy (const MonoSignal& x, std::int64_t from, std::int64_t to)
+    {
+        double sum = 0.0;
+        float previous = 0.0f;
+        bool started = false;
+        x.forEachBlock (std::max<std::int64_t> (from - 1, 0), to,
+                        [&] (const float* s, std::int64_t, std::int64_t n)
+                        {
+            for (std::int64_t i = 0; i < n; ++i)
+            {
+                if (started)
+                {
+                    const double d = static_cast<double> (s[i]) - static_cast<double> (previous);
+                    sum += d * d;
+                }
+                previous = s[i];
+                started = true;
+            }
+        });
+        return sum;
+    }
+
     std::int64_t samplesOf (double seconds, double sampleRate)
     {
         return std::max<std::int64_t> (1, std::llround (seconds * sampleRate));
@@ -373,18 +400,38 @@ DecayMethod mono::excitationMethod (const MonoSignal& x, double sampleRate, std:
         return DecayMethod::integratedImpulse;
     // A held excitation sounds at one level from its start: the thirds of its hold within 2 dB of each other (not
     // the rise of a response to its peak), and not falling from one third to the next by 1.5 dB in all (the fall of
-    // a response that decays from its onset).
-    double thirds[3] {};
-    for (int third = 0; third < 3; ++third)
+    // a response that decays from its onset). A noise's level is read in its top octaves (differenceEnergy): held
+    // 30 ms, it reads its thirds within a fraction of a decibel there, whatever its colour, where the same noise
+    // read whole scatters about the 2 dB a build-up rises by, and one sound would be held at one rate and not at
+    // another. A tone or a sweep holds its level whole (its top octaves move with its frequency): its thirds within
+    // 1 dB, which a noise meets only where its top octaves do too.
+    const auto thirdsHold = [&] (auto&& energy, double withinDb)
     {
-        const auto from = span.start + (holdEnd - span.start) * third / 3;
-        const auto to = span.start + (holdEnd - span.start) * (third + 1) / 3;
-        thirds[third] = mono::sumOfSquares (x, from, to) / static_cast<double> (std::max<std::int64_t> (to - from, 1));
-    }
-    const double least = *std::min_element (thirds, thirds + 3), most = *std::max_element (thirds, thirds + 3);
-    if (! (least > 0.0) || decibels (most / least) > 2.0
-        || (thirds[0] > thirds[1] && thirds[1] > thirds[2] && decibels (thirds[0] / thirds[2]) > 1.5))
+        double thirds[3] {};
+        for (int third = 0; third < 3; ++third)
+        {
+            const auto from = span.start + (holdEnd - span.start) * third / 3;
+            const auto to = span.start + (holdEnd - span.start) * (third + 1) / 3;
+            thirds[third] = energy (from, to) / static_cast<double> (std::max<std::int64_t> (to - from, 1));
+        }
+        const double least = *std::min_element (thirds, thirds + 3), most = *std::max_element (thirds, thirds + 3);
+        return least > 0.0 && decibels (most / least) <= withinDb
+               && ! (thirds[0] > thirds[1] && thirds[1] > thirds[2] && decibels (thirds[0] / thirds[2]) > 1.5);
+    };
+    const auto topOctaves = [&x] (std::int64_t from, std::int64_t to) { return differenceEnergy (x, from, to); };
+    const auto whole = [&x] (std::int64_t from, std::int64_t to) { return mono::sumOfSquares (x, from, to); };
+    if (! thirdsHold (topOctaves, 2.0) && ! thirdsHold (whole, 1.0))
         return DecayMethod::integratedImpulse;
+    // ... and sounds throughout it: no 5 ms of it 30 dB under the level of the whole hold, where a direct sound, the
+    // silence of a pre-delay and the decay after it may hold equal thirds by chance.
+    const double held = mono::sumOfSquares (x, span.start, holdEnd) / static_cast<double> (holdEnd - span.start);
+    const auto shortBlock = samplesOf (shortBlockSeconds, sampleRate);
+    for (auto from = span.start; from < holdEnd; from += shortBlock)
+    {
+        const auto to = std::min (holdEnd, from + shortBlock);
+        if (mono::sumOfSquares (x, from, to) / static_cast<double> (to - from) < 1.0e-3 * held)
+            return DecayMethod::integratedImpulse;
+    }
     // The integrated impulse response reads whatever follows its -5 dB point: where that lies after the stop, it
     // reads the free decay alone, as the interrupted noise does; where it lies before, the hold would be read as
     // decay, and only the interrupted noise reads the decay.

@@ -39,7 +39,8 @@ struct ExcitationSpan
 namespace mono
 {
     /** The method a signal's own excitation calls for: interrupted noise when it holds one level from its onset
-        (the thirds of its hold within 2 dB of each other, and not falling third by third by 1.5 dB in all) for two
+        (the thirds of its hold within 2 dB of each other in its top octaves, or within 1 dB whole, and not falling
+        third by third by 1.5 dB in all; no 5 ms of it 30 dB under the rest) for two
         level blocks (20 ms) or more, and the integrated impulse response's -5 dB point lies before its stop (the
         integral would read the hold as decay); else the integrated impulse response. Where the reading switches,
         the integral's fit starts at the stop and reads the free decay the interrupted noise reads. */

@@ -227,3 +227,61 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
         EXPECT_NEAR (isoT30Seconds (r), c.t30 == none ? 1.0 : 0.0, within);
     }
 }
+
+// Whether an excitation holds one level is read in its top octaves, where a noise held a few tens of milliseconds
+// reads one level whatever its colour: bursts of pink and white noise held 25 to 200 ms (each made once at 96 kHz and
+// resampled, one sound at every rate) read as interrupted noises at 44.1, 48 and 96 kHz alike, where their level
+// read whole scatters about the rule's 2 dB. An impulse response that starts with a direct sound, then the silence of a
+// pre-delay, then its decay holds no level (its thirds may hold equal energy by chance): an integrated impulse response.
+TEST (DecayTimes, AHeldNoiseIsHeldAtEveryRate)
+{
+    engine_test::ScratchFolder scratch;
+    bool ok = false;
+    const auto text = engine_test::runPython (R"PY(
+import sys, os, numpy as np
+from scipy.signal import resample_poly
+folder = sys.argv[1]; fs = 96000
+rng = np.random.default_rng(3383)
+def pink(n):
+    s = np.fft.rfft(rng.standard_normal(n)); f = np.arange(len(s)) * fs / n
+    s[1:] /= np.sqrt(f[1:]); s[f < 20] = 0
+    x = np.fft.irfft(s, n); return x / np.sqrt(np.mean(x ** 2))
+def write(name, x):
+    for rate in (44100, 48000, 96000):
+        g = np.gcd(rate, fs)
+        y = x if rate == fs else resample_poly(x, rate // g, fs // g)
+        y.astype(np.float32).tofile(os.path.join(folder, '%s.%d.f32' % (name, rate)))
+    print(name)
+for hold in (0.025, 0.03, 0.04, 0.05, 0.07, 0.1, 0.15, 0.2):
+    for k in range(4):
+        colour = 'pink' if k < 3 else 'white'
+        n = int(hold * fs)
+        source = pink(n) if colour == 'pink' else rng.standard_normal(n)
+        write('noise %s %.3f s %d' % (colour, hold, k), np.concatenate([np.zeros(int(0.1 * fs)), 0.1 * source, np.zeros(fs)]))
+# a direct sound of 1 ms, a pre-delay of 12 ms, a decay of T60 0.25 s weaker than the direct sound
+t = np.arange(int(0.5 * fs)) / fs
+x = np.zeros(int(0.013 * fs) + len(t)); x[:96] = 0.3 * rng.standard_normal(96)
+x[int(0.013 * fs):] += 0.05 * rng.standard_normal(len(t)) * 10 ** (-3 * t / 0.25)
+write('impulse response after a pre-delay', np.concatenate([np.zeros(int(0.1 * fs)), x, np.zeros(fs)]))
+)PY",
+                                              { scratch.folder.getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << text;
+
+    const auto names = juce::StringArray::fromLines (text.trim());
+    ASSERT_EQ (names.size(), 33);
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto wanted = name.startsWith ("noise") ? DecayMethod::interruptedNoise : DecayMethod::integratedImpulse;
+        for (const double rateHz : { 44100.0, 48000.0, 96000.0 })
+        {
+            Asset a;
+            a.sampleRate = rateHz;
+            a.buffer = engine_test::readRawFloats (scratch.file (name + "." + juce::String ((int) rateHz) + ".f32"));
+            a.analyse();
+            EXPECT_EQ (juce::String (decayMethodName (a.reverbSpace.decayMethod)),
+                       juce::String (decayMethodName (wanted)))
+                << rateHz << " Hz";
+        }
+    }
+}
