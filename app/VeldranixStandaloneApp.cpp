@@ -470,7 +470,10 @@ void VeldranixStandaloneApp::endNowWithWorkStillRunning()
     // Work let go is still running past the bound (a plug-in stuck in its processing): the framework's shutdown
     // after this would close the plug-in modules under it and the process's statics would go with it still inside.
     // Everything the program keeps is stored by now (the settings above; every file is written whole or not at
-    // all), so the process ends here, with the quit's exit code, and nothing is torn down under that work.
+    // all), so the process ends here, with the quit's exit code, and nothing is torn down under that work. It says
+    // so: an end that waited out its bound is told apart from one that found nothing to wait for.
+    std::cerr << "VELDRANIX: work still running at the end's bound of " << endOfProgramMs / 1000.0
+              << " s is left to the process's end." << std::endl;
     std::cout.flush();
     std::cerr.flush();
     std::fflush (nullptr);

@@ -4,10 +4,13 @@
 #include "mascot/FileLoudnessMeter.h"
 #include "mascot/HoloPiboComponent.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "platform/WorkerThread.h"
+#include "tests/common/MessageThreadGaps.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -154,4 +157,31 @@ void BM_MascotPaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_MascotPaint)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
+
+/** The mascot going (its window closing) while its analysis of the ten-minute file runs, and a second file dropped
+    meanwhile: the message thread's own time for each, the goal under 250 ms (the analysis' stop is waited for at
+    most its short bound, then let go). The tests ask only that neither waits for the analysis. */
+void BM_MascotGoesDuringAnalysis (benchmark::State& state)
+{
+    static auto processor = std::make_unique<VELDRANIXAudioProcessor>();
+    const auto& file = programmeFile();
+    double longestGo = 0.0, longestDrop = 0.0;
+    for (auto _ : state)
+    {
+        auto mascot = std::make_unique<HoloPiboComponent> (*processor);
+        mascot->setSize (280, 360);
+        mascot->startAnalysis (file);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const auto dropMs = veldranix::test::ownMillisecondsOf ([&] { mascot->startAnalysis (file); });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const auto goMs = veldranix::test::ownMillisecondsOf ([&] { mascot.reset(); });
+        state.SetIterationTime (goMs / 1000.0);
+        longestGo = std::max (longestGo, goMs);
+        longestDrop = std::max (longestDrop, dropMs);
+        veldranix::platform::WorkerThread::waitForLetGoThreads (120000);
+    }
+    state.counters["goMs"] = longestGo;
+    state.counters["secondDropMs"] = longestDrop;
+}
+BENCHMARK (BM_MascotGoesDuringAnalysis)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
 } // namespace

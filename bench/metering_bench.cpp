@@ -1,12 +1,16 @@
 // The metering engine against libebur128 on the same ten minutes of stereo 48 kHz audio in 512-frame blocks.
 // Throughput is reported as frames per second (items_per_second).
+#include "metering/AudioHistoryBuffer.h"
 #include "metering/VELDRANIXAudioProcessor.h"
+#include "tests/common/MessageThreadGaps.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -178,3 +182,49 @@ static void BM_Ebur128_AddFramesWithLiveReadings_10min (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * totalFrames);
 }
 BENCHMARK (BM_Ebur128_AddFramesWithLiveReadings_10min)->Unit (benchmark::kMillisecond)->MinTime (3.0);
+
+// The longest rewind save (300 s at 48 kHz from a wrapped ring) asked for on the message thread: the call's own time
+// and the message thread's longest own gap while the save's worker copies the ring (goal: both under 250 ms). The
+// writer writes nothing (the file's writing is a worker's, as the copy is); the rewind tests ask where each runs.
+static void BM_RewindSave300sAt48kHz (benchmark::State& state)
+{
+    std::optional<AudioHistoryBuffer::SaveResult> result;
+    AudioHistoryBuffer ring ([] (std::shared_ptr<juce::AudioBuffer<float>>, const juce::File& file, double)
+                             {
+        file.deleteFile(); // the empty reservation
+        AudioHistoryBuffer::SaveResult r;
+        r.file = file;
+        r.written = true;
+        return r;
+    });
+    ring.prepare (rate);
+    std::vector<float> block (4096, 0.25f);
+    for (int pushed = 0; pushed < 305 * 48000 + 1234567; pushed += 4096)
+        ring.push (block.data(), block.data(), 4096);
+    const auto folder = juce::File::createTempFile ("_rewind_bench");
+    folder.createDirectory();
+
+    double longestCall = 0.0, longestGap = 0.0;
+    for (auto _ : state)
+    {
+        result.reset();
+        veldranix::test::MessageThreadGaps gaps;
+        const auto callMs = veldranix::test::ownMillisecondsOf (
+            [&]
+            {
+            ring.saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                  [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; });
+        });
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+        while (! result.has_value() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        gaps.stop();
+        state.SetIterationTime (callMs / 1000.0);
+        longestCall = std::max (longestCall, callMs);
+        longestGap = std::max (longestGap, gaps.longestOwn());
+    }
+    state.counters["callMs"] = longestCall;
+    state.counters["ownStallMs"] = longestGap;
+    folder.deleteRecursively();
+}
+BENCHMARK (BM_RewindSave300sAt48kHz)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);

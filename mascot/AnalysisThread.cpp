@@ -6,6 +6,11 @@
 #include <mutex>
 #include <system_error>
 
+namespace
+{
+std::atomic<HoloPiboComponent::AnalysisThread::StepWatch> stepWatch { nullptr };
+} // namespace
+
 /** What the worker of one analysis owns: it outlives the AnalysisThread when the worker is let go. */
 struct HoloPiboComponent::AnalysisThread::Job
 {
@@ -59,12 +64,19 @@ void HoloPiboComponent::AnalysisThread::stop()
 
 float HoloPiboComponent::AnalysisThread::getProgress() const noexcept { return job->progress.load(); }
 
+void HoloPiboComponent::AnalysisThread::setStepWatch (StepWatch watch) noexcept { stepWatch.store (watch); }
+
 void HoloPiboComponent::AnalysisThread::run (Job& work)
 {
     juce::Thread::setCurrentThreadName ("PIBO-Analysis");
 
     FileLoudnessResult result;
-    const auto shouldStop = [&work] { return work.stopRequested.load(); };
+    const auto shouldStop = [&work]
+    {
+        if (auto* watch = stepWatch.load())
+            watch();
+        return work.stopRequested.load();
+    };
     if (! FileLoudnessMeter::measureFile (work.file, result, shouldStop, &work.progress))
         return;
 

@@ -37,6 +37,12 @@ public:
     /** 0 to 1 of the walk the checked opening makes through the file (while it reports it). Any thread. */
     float getProgress() const noexcept;
 
+    /** Called, when set, on the thread that runs an analysis, each time the analysis looks at its stop request (at
+        least every 100 ms of its work). For a test or a benchmark that asks where the analysis runs (or holds it
+        there). */
+    using StepWatch = void (*)();
+    static void setStepWatch (StepWatch watch) noexcept;
+
 private:
     struct Job;
     /** Measures the job's file and posts the result unless it was stopped (on the worker). */

@@ -59,16 +59,22 @@ namespace mono
             return peak;
         }
 
+        /** Samples read between two looks at a stop request: a millisecond or a few of work. */
+        constexpr std::int64_t stretchBetweenLooks = 1 << 20;
+
         /** The largest magnitude of the samples [start, end), read in stretches side by side. The
-            largest of the stretches' largest is the largest of all (a NaN never wins a comparison). */
-        float largestMagnitude (const MonoSignal& x, std::int64_t start, std::int64_t end)
+            largest of the stretches' largest is the largest of all (a NaN never wins a comparison).
+            Each stretch looks at the stop request first (stopped: a stretch is left out). */
+        float largestMagnitude (const MonoSignal& x, std::int64_t start, std::int64_t end, ProgressSpan progress = {})
         {
-            constexpr std::int64_t stretch = 1 << 20;
+            constexpr std::int64_t stretch = stretchBetweenLooks;
             const auto stretches = std::max<std::int64_t> ((end - start + stretch - 1) / stretch, 0);
             std::vector<float> peaks (static_cast<size_t> (stretches), 0.0f);
             WorkPool::forEachOnActive (static_cast<int> (stretches),
                                        [&] (int i)
                                        {
+                if (progress.stopRequested())
+                    return;
                 const auto first = start + i * stretch;
                 float peak = 0.0f;
                 x.forEachBlock (first, std::min (end, first + stretch),
@@ -107,33 +113,41 @@ namespace mono
             MonoSignal (buffer).read (0, length, out.data());
     }
 
-    std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak)
+    std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak, ProgressSpan progress)
     {
         const std::int64_t length = x.size();
         if (length <= 0)
             return 0;
 
-        const float peak = largestMagnitude (x, 0, length);
+        const float peak = largestMagnitude (x, 0, length, progress);
+        if (progress.isCancelled())
+            return 0;
 
         const float threshold = (-dbBelowPeak > -100.0f) ? peak * std::pow (10.0f, -dbBelowPeak / 20.0f) : 0.0f;
         if (! (threshold > 0.0f))
             return 0;
 
-        std::int64_t onset = 0;
-        x.forEachBlock (0, length,
-                        [threshold, &onset] (const float* s, std::int64_t first, std::int64_t n)
-                        {
-            for (std::int64_t i = 0; i < n; ++i)
-            {
-                if (std::abs (s[i]) >= threshold)
+        // (A stretch at a time, so that a late onset in a long signal is searched with looks at the stop request.)
+        std::int64_t onset = -1;
+        for (std::int64_t start = 0; start < length && onset < 0; start += stretchBetweenLooks)
+        {
+            if (progress.stopRequested())
+                return 0;
+            x.forEachBlock (start, std::min (length, start + stretchBetweenLooks),
+                            [threshold, &onset] (const float* s, std::int64_t first, std::int64_t n)
+                            {
+                for (std::int64_t i = 0; i < n; ++i)
                 {
-                    onset = first + i;
-                    return false;
+                    if (std::abs (s[i]) >= threshold)
+                    {
+                        onset = first + i;
+                        return false;
+                    }
                 }
-            }
-            return true;
-        });
-        return onset;
+                return true;
+            });
+        }
+        return std::max<std::int64_t> (onset, 0);
     }
 
     std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate)
@@ -259,15 +273,25 @@ namespace mono
             16, std::isfinite (windowSamples) ? static_cast<std::int64_t> (std::min (windowSamples, 9.0e15)) : 16);
     }
 
-    double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end)
+    double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end, ProgressSpan progress)
     {
         const std::int64_t length = x.size();
         const std::int64_t s = juce::jlimit<std::int64_t> (0, std::max<std::int64_t> (length, 0), start);
         const std::int64_t e = juce::jlimit<std::int64_t> (s, std::max<std::int64_t> (length, s), end);
+        // (The stretches are whole blocks of the signal's reading: the squares are added in the same order as in one
+        // walk, and the sum is the same to the last bit.)
+        static_assert (stretchBetweenLooks % MonoSignal::blockSize == 0);
         double sum = 0.0;
-        x.forEachBlock (s, e,
-                        [&sum] (const float* samples, std::int64_t, std::int64_t count)
-                        { sum = squaresAdded (sum, samples, count); });
+        for (std::int64_t first = s; first < e; first += stretchBetweenLooks)
+        {
+            if (progress.stopRequested())
+                return sum;
+            x.forEachBlock (first, std::min (e, first + stretchBetweenLooks),
+                            [&sum] (const float* samples, std::int64_t, std::int64_t count)
+                            { sum = squaresAdded (sum, samples, count); });
+            progress.set (static_cast<float> (static_cast<double> (std::min (e, first + stretchBetweenLooks) - s)
+                                              / static_cast<double> (e - s)));
+        }
         return sum;
     }
 
@@ -564,7 +588,7 @@ juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, dou
 }
 
 AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate,
-                              const ChannelProducts* products)
+                              const ChannelProducts* products, ProgressSpan progress)
 {
     AudioStats s;
     s.sampleRate = sampleRate;
@@ -589,12 +613,26 @@ AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sam
     }
     else
     {
+        // A stretch of each channel at a time, with a look at the stop request before each (the peak is the same
+        // in any order, and the squares are added in the same order as in one walk).
         WorkPool::forEachOnActive (buffer.getNumChannels(),
                                    [&] (int ch)
                                    {
             const float* data = buffer.getReadPointer (ch);
-            channelPeaks[static_cast<size_t> (ch)] = mono::runningPeak (0.0f, data, n);
-            channelSums[static_cast<size_t> (ch)] = mono::squaresAdded (0.0, data, n);
+            float peak = 0.0f;
+            double sum = 0.0;
+            for (std::int64_t first = 0; first < n; first += mono::stretchBetweenLooks)
+            {
+                if (progress.stopRequested())
+                    return;
+                const auto count = std::min<std::int64_t> (mono::stretchBetweenLooks, n - first);
+                peak = mono::runningPeak (peak, data + first, count);
+                sum = mono::squaresAdded (sum, data + first, count);
+                if (ch == 0)
+                    progress.set (static_cast<float> (static_cast<double> (first + count) / static_cast<double> (n)));
+            }
+            channelPeaks[static_cast<size_t> (ch)] = peak;
+            channelSums[static_cast<size_t> (ch)] = sum;
         });
     }
 

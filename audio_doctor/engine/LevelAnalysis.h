@@ -6,6 +6,8 @@
 #include "audio_doctor/engine/DynamicsMetrics.h"
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
 
+#include "audio_doctor/engine/TaskProgress.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -32,9 +34,11 @@ juce::AudioBuffer<float> resampleLinear (const juce::AudioBuffer<float>& in, dou
                                          const std::atomic<bool>* stop = nullptr);
 
 /** The buffer's level statistics; the peaks and sums of squares of a one- or two-channel buffer
-    are taken from products when given (the channel products of the same buffer). */
+    are taken from products when given (the channel products of the same buffer). Each channel is read a stretch at
+    a time, with a look at the stop request of progress before each (progress moves with the first channel); once
+    stopped, the statistics are only fit to be thrown away. */
 AudioStats computeAudioStats (const juce::AudioBuffer<float>& buffer, double sampleRate,
-                              const ChannelProducts* products = nullptr);
+                              const ChannelProducts* products = nullptr, ProgressSpan progress = {});
 
 /** At most 1200 points (segment start in s, segment peak in dBFS) over the mono mix. */
 std::vector<CurvePoint> computePeakEnvelope (const juce::AudioBuffer<float>& buffer, double sampleRate);

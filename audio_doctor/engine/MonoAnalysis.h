@@ -16,6 +16,7 @@
 #include "audio_doctor/engine/SpatialHeatmap.h"
 #include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/engine/SpectrumBins.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -34,7 +35,10 @@ void mixInto (const juce::AudioBuffer<float>& buffer, std::vector<float>& out);
     than 0.5 Hz (the samples of resampleLinear for a buffer of them); otherwise its samples unchanged. */
 std::vector<float> resampleLinear (const MonoSignal& x, double fromRate, double toRate);
 
-std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak);
+/** The first sample whose magnitude reaches the peak lowered by dbBelowPeak dB (0 when none). Over a long signal it
+    looks at the stop request of progress (when given) every stretch of samples it reads; stopped, it returns 0 (a
+    result only fit to be thrown away). */
+std::int64_t onsetSample (const MonoSignal& x, float dbBelowPeak, ProgressSpan progress = {});
 
 std::vector<CurvePoint> peakEnvelope (const MonoSignal& x, double sampleRate);
 
@@ -55,7 +59,10 @@ inline std::int64_t rmsPointCentre (std::int64_t k, std::int64_t length, std::in
     return count > 0 ? k * length / count : 0;
 }
 
-double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end);
+/** The sum of the squares of the samples [start, end), added in order; read a stretch of samples at a time, with a
+    look at the stop request of progress (when given) before each (stopped: the sum so far, only fit to be thrown
+    away). */
+double sumOfSquares (const MonoSignal& x, std::int64_t start, std::int64_t end, ProgressSpan progress = {});
 
 /** The sums over a buffer's first two channels that several analyses report, in one pass. */
 ChannelProducts channelProducts (const juce::AudioBuffer<float>& buffer);
@@ -146,8 +153,11 @@ std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sample
                                               const std::array<bool, 3>& palettesWanted);
 
 /** The stereo-width heatmap with its image, or without (a null image) when withImage is false: its measures,
-    bins and cells are the same either way. The channel levels come from products when given (those of buffer). */
+    bins and cells are the same either way. The channel levels come from products when given (those of buffer). Each
+    of its passes looks at the stop request of progress (when given) every few milliseconds of its work; stopped, the
+    heatmap is invalid. */
 SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                               std::int64_t onset, bool withImage, const ChannelProducts* products = nullptr);
+                               std::int64_t onset, bool withImage, const ChannelProducts* products = nullptr,
+                               ProgressSpan progress = {});
 
 } // namespace veldranix::audio_doctor::mono

@@ -313,12 +313,19 @@ namespace
         std::vector<std::complex<float>> in, out, spectrum;
     };
 
-    /** The largest mean power of left and right in any bin of the shown frames (at least 1e-18). */
-    double largestBinPower (StereoFrameSpectrum& spectrum, const HeatmapColumns& columns)
+    /** Columns of the heatmap transformed between two looks at a stop request. */
+    constexpr int heatmapColumnsBetweenLooks = 64;
+
+    /** The largest mean power of left and right in any bin of the shown frames (at least 1e-18); a stop request of
+        progress is looked at every few columns (stopped: the columns so far). */
+    double largestBinPower (StereoFrameSpectrum& spectrum, const HeatmapColumns& columns,
+                            const ProgressSpan& progress = {})
     {
         double largestPower = 1.0e-18;
         for (int j = 0; j < columns.timeBins; ++j)
         {
+            if (j % heatmapColumnsBetweenLooks == 0 && progress.stopRequested())
+                break;
             spectrum.transform (columns.frameStart (j));
             for (int b = 1; b < heatmapRows; ++b)
             {
@@ -788,7 +795,8 @@ namespace mono
     }
 
     SpatialHeatmap spatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                                   std::int64_t onset, bool withImage, const ChannelProducts* products)
+                                   std::int64_t onset, bool withImage, const ChannelProducts* products,
+                                   ProgressSpan progress)
     {
         SpatialHeatmap map;
         const std::int64_t length = buffer.getNumSamples();
@@ -814,21 +822,22 @@ namespace mono
         WorkPool::forEachOnActive (products == nullptr ? 3 : 1,
                                    [&] (int part)
                                    {
+            // (The left channel's sum, the longest part, moves the progress; the right one's only looks at the stop.)
             if (part == 1)
             {
-                squares.left = sumOfSquares (MonoSignal (left, length), 0, length);
+                squares.left = sumOfSquares (MonoSignal (left, length), 0, length, progress);
                 return;
             }
             if (part == 2)
             {
-                squares.right = sumOfSquares (MonoSignal (right, length), 0, length);
+                squares.right = sumOfSquares (MonoSignal (right, length), 0, length, progress.part (0.0f, 0.0f));
                 return;
             }
 
             // Two passes over the same frames: the first finds the loudest bin that sets the level
             // scale, the second draws and measures against it. No spectra are kept between them.
             StereoFrameSpectrum spectrum (left, right, columns);
-            setScaleAndTimes (map, largestBinPower (spectrum, columns), sampleRate, length, onset);
+            setScaleAndTimes (map, largestBinPower (spectrum, columns, progress), sampleRate, length, onset);
 
             // At most every sixth row of one column in cellStride (a group of them) is stored: room for exactly that
             // many.
@@ -845,9 +854,15 @@ namespace mono
             if (image.isValid())
                 pixels.emplace (image, juce::Image::BitmapData::writeOnly);
             for (int j = 0; j < timeBins; ++j)
+            {
+                if (j % heatmapColumnsBetweenLooks == 0 && progress.stopRequested())
+                    return;
                 analyseColumn (j, spectrum, columns, scale, sampleRate, map.tailStartSeconds, groups,
                                pixels ? &*pixels : nullptr, sums, map.cells);
+            }
         });
+        if (progress.isCancelled())
+            return {};
 
         map.valid = true;
         map.image = image;
@@ -905,13 +920,16 @@ SpectrogramLevels spectrogramLevels (const juce::AudioBuffer<float>& buffer, dou
 }
 
 SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                                      int fftOrder)
+                                      int fftOrder, ProgressSpan progress)
 {
     juce::ignoreUnused (fftOrder); // the analysis is defined for a 1024-point transform
     if (buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
         return {};
-    const auto onset = mono::onsetSample (MonoSignal (buffer), 36.0f);
-    return mono::spatialHeatmap (buffer, sampleRate, maxTimeBins, onset, true);
+    const auto onset = mono::onsetSample (MonoSignal (buffer), 36.0f, progress);
+    if (progress.isCancelled())
+        return {};
+    progress.set (0.2f);
+    return mono::spatialHeatmap (buffer, sampleRate, maxTimeBins, onset, true, nullptr, progress.part (0.2f, 1.0f));
 }
 
 } // namespace veldranix::audio_doctor

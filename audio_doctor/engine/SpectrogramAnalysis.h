@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_doctor/engine/SpatialHeatmap.h"
+#include "audio_doctor/engine/TaskProgress.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
@@ -64,8 +65,9 @@ std::array<juce::Image, 3> renderSpectrogramImages (const juce::AudioBuffer<floa
 juce::Colour heatmapColour (float value, float alpha);
 
 /** Time x frequency stereo-width analysis. Callers pass maxTimeBins 1536 and fftOrder 10 (a 1024-point transform at
-    48 kHz: the frames are heatmapFrameSeconds long at every rate). */
+    48 kHz: the frames are heatmapFrameSeconds long at every rate). Every pass looks at the stop request of progress
+    (when given) every few milliseconds of its work, and progress moves as it goes; stopped, the heatmap is invalid. */
 SpatialHeatmap computeSpatialHeatmap (const juce::AudioBuffer<float>& buffer, double sampleRate, int maxTimeBins,
-                                      int fftOrder);
+                                      int fftOrder, ProgressSpan progress = {});
 
 } // namespace veldranix::audio_doctor

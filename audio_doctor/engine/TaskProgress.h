@@ -57,10 +57,33 @@ struct ProgressSpan
 
     bool isCancelled() const noexcept { return progress != nullptr && progress->isCancelled(); }
 
+    /** True once the work should stop (isCancelled). Every long loop of an analysis asks at least every block of its
+        work (a few milliseconds of it), from whichever thread runs the block, and stops at the first true. A watch,
+        when set, is called first (for a span with a progress), on that thread: for a test that asks how much of the
+        work runs between two looks. */
+    bool stopRequested() const noexcept
+    {
+        if (progress == nullptr)
+            return false;
+        if (auto* watch = lookWatch().load (std::memory_order_relaxed))
+            watch (*this);
+        return progress->isCancelled();
+    }
+
+    using LookWatch = void (*) (const ProgressSpan& span);
+    static void setLookWatch (LookWatch watch) noexcept { lookWatch().store (watch); }
+
     /** The cancel flag to hand to code that takes a plain one (null without a progress). */
     const std::atomic<bool>* cancelFlag() const noexcept
     {
         return progress != nullptr ? &progress->cancelRequested : nullptr;
+    }
+
+private:
+    static std::atomic<LookWatch>& lookWatch() noexcept
+    {
+        static std::atomic<LookWatch> watch { nullptr };
+        return watch;
     }
 };
 

@@ -203,13 +203,15 @@ std::unique_ptr<Asset> buildAutoBounceAsset (const std::vector<FigureSeries>& se
                 progress.set (0.4f + 0.4f * (float) ++mixed / blocks);
             }
 
+    // The bounce's level and heatmap read the hour too: each looks at the drawing's stop request as it goes.
     if (stopped())
         return {};
-    bounce->stats = computeAudioStats (bounce->buffer, rate);
-    progress.set (0.85f);
+    bounce->stats = computeAudioStats (bounce->buffer, rate, nullptr, progress.part (0.8f, 0.85f));
     if (stopped())
         return {};
-    bounce->spatialHeatmap = computeSpatialHeatmap (bounce->buffer, rate, 1536, 10);
+    bounce->spatialHeatmap = computeSpatialHeatmap (bounce->buffer, rate, 1536, 10, progress.part (0.85f, 1.0f));
+    if (stopped())
+        return {};
     progress.set (1.0f);
     return bounce;
 }

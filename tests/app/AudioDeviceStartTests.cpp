@@ -10,8 +10,10 @@
 #include "tests/app/AppTestFolders.h"
 #include "tests/app/FakeAudioDevices.h"
 #include "tests/common/MessageThreadGaps.h"
+#include "tests/common/WhereWorkRuns.h"
 #include "tests/common/PumpUntil.h"
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -230,28 +232,38 @@ TEST (AudioInputStatus, WrapBreaksBetweenWords)
 TEST (AudioDeviceOpening, TheMessageThreadAnswersWhileADeviceTakesItsTime)
 {
     // A device that takes a second to open holds the window that long when it is opened on the message thread; opened
-    // on a worker, the window answers throughout and the same device opens.
-    for (const bool onAWorker : { false, true })
+    // on a worker, it opens there, the window answers meanwhile, and the same device opens. (How long the window goes
+    // without answering is the stall benchmark's.)
     {
-        SCOPED_TRACE (onAWorker ? "on a worker" : "on the message thread");
+        SCOPED_TRACE ("on the message thread");
         HolderOnFakeDevices fake ({ "USB Mic", "USB Line" });
         fake.type->openTakesMs = 1000;
-
         veldranix::test::MessageThreadGaps gaps;
-        const auto failure = onAWorker ? openOnAWorker (*fake.holder) : AudioDeviceStart::openDevice (*fake.holder);
+        const auto failure = AudioDeviceStart::openDevice (*fake.holder);
         veldranix::test::pumpUntil ([] { return false; }, 50); // the last answer comes in
         gaps.stop();
-
         EXPECT_EQ (failure.error, "");
         EXPECT_EQ (AudioInputStatus::inputInUse (fake.holder->deviceManager), "USB Line");
-        if (onAWorker)
-        {
-            EXPECT_LT (gaps.longestOwn(), 250.0) << "longest answer " << gaps.longest() << " ms";
-        }
-        else
-        {
-            EXPECT_GE (gaps.longestOwn(), 900.0) << "longest answer " << gaps.longest() << " ms";
-        }
+        EXPECT_GT (fake.type->opensOnMessageThread.load(), 0);
+        EXPECT_GE (gaps.longestOwn(), 900.0) << "longest answer " << gaps.longest() << " ms";
+    }
+    {
+        SCOPED_TRACE ("on a worker");
+        HolderOnFakeDevices fake ({ "USB Mic", "USB Line" });
+        fake.type->openTakesMs = 1000;
+        std::optional<AudioInputStatus::OpenFailure> told;
+        AudioDeviceOpening opening (*fake.holder,
+                                    [&] (const AudioInputStatus::OpenFailure& failure) { told = failure; });
+        ASSERT_TRUE (opening.isOpening());
+        const auto answered = veldranix::test::pumpCountingAnswers ([&] { return ! told.has_value(); },
+                                                                    [&] { return told.has_value(); }, 30000);
+        ASSERT_TRUE (told.has_value());
+        EXPECT_FALSE (opening.isOpening());
+        EXPECT_EQ (told->error, "");
+        EXPECT_EQ (AudioInputStatus::inputInUse (fake.holder->deviceManager), "USB Line");
+        EXPECT_EQ (fake.type->opensOnMessageThread.load(), 0) << "the device opened on the message thread";
+        EXPECT_GT (answered, 0) << "the window did not answer while the device opened";
+        std::cout << answered << " messages answered while the device opened on a worker" << std::endl;
     }
 }
 

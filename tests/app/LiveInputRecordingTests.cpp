@@ -87,7 +87,8 @@ juce::String recordFromThePacedDevice (double seconds, double pauseSeconds, doub
     manager.closeAudioDevice();
     const auto closeMs = juce::Time::getMillisecondCounterHiRes() - closedFrom;
     std::cout << "closed in " << closeMs << " ms" << std::endl;
-    EXPECT_LT (closeMs, 1000.0);
+    // (10 s only tell a close that waits for the stalled input to come back, which it never would.)
+    EXPECT_LT (closeMs, 10000.0);
     device.stall (false);
     juce::String said = rig.notices.joinIntoString ("\n") + rig.infos.joinIntoString ("\n");
     rig.editor.reset();

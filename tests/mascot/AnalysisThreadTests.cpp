@@ -6,18 +6,88 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "mascot/AnalysisThread.h"
 #include "mascot/HoloPiboComponent.h"
 #include "platform/WorkerThread.h"
 #include "tests/common/LongNoiseFlac.h"
-#include "tests/common/MessageThreadGaps.h"
+#include "tests/common/WhereWorkRuns.h"
 #include "tests/common/UniqueTempFolder.h"
 #include "tests/mascot/MascotTestFiles.h"
 #include "tests/mascot/MascotTestProcessor.h"
 
 namespace
 {
+/** Holds an analysis in its work: once armed, the first analysis thread that looks at its stop request stays in that
+    look until released (or a minute has passed), and every look is counted by the thread it came on. */
+struct HeldAnalysis
+{
+    HeldAnalysis()
+    {
+        state() = {};
+        HoloPiboComponent::AnalysisThread::setStepWatch (&step);
+    }
+    ~HeldAnalysis()
+    {
+        release();
+        HoloPiboComponent::AnalysisThread::setStepWatch (nullptr);
+    }
+
+    void arm() { state().armed = true; }
+    void release() { state().released = true; }
+    bool isHeld() const { return state().held.load() && ! state().released.load(); }
+    /** True once an analysis is held (within a minute). */
+    bool waitUntilHeld() const
+    {
+        for (int wait = 0; wait < 60000 && ! state().held.load(); ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return state().held.load();
+    }
+    const veldranix::test::CallsByThread& steps() const { return state().steps; }
+
+private:
+    struct State
+    {
+        std::atomic<bool> armed { false }, held { false }, released { false };
+        veldranix::test::CallsByThread steps;
+        std::mutex lock;
+        std::thread::id heldThread;
+
+        State& operator= (const State&)
+        {
+            armed = held = released = false;
+            steps.reset();
+            heldThread = {};
+            return *this;
+        }
+    };
+    static State& state()
+    {
+        static State s;
+        return s;
+    }
+
+    static void step()
+    {
+        auto& s = state();
+        s.steps.note();
+        if (! s.armed.load() || s.released.load())
+            return;
+        {
+            const std::lock_guard<std::mutex> guard (s.lock);
+            if (s.heldThread == std::thread::id())
+                s.heldThread = std::this_thread::get_id();
+            else if (s.heldThread != std::this_thread::get_id())
+                return;
+        }
+        s.held = true;
+        for (int wait = 0; wait < 60000 && ! s.released.load(); ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+};
+
 class AnalysisThreadTest : public ::testing::Test
 {
 protected:
@@ -88,20 +158,27 @@ TEST_F (AnalysisThreadTest, SecondDropStopsTheFirstWithoutAPost)
     EXPECT_EQ (results, 1);
 }
 
+// The mascot goes while its analysis is held in its work on the worker: it never waits for the analysis' end, and
+// the analysis ran nowhere else. (How long the mascot takes to go is BM_MascotGoesDuringAnalysis's.)
 TEST_F (AnalysisThreadTest, DestroyingTheMascotDuringAnalysisReturnsInTime)
 {
     const auto longFile = longSurroundFile();
+    HeldAnalysis held;
+    held.arm();
     auto mascot = std::make_unique<HoloPiboComponent> (mascottest::ProcessorEnvironment::get());
     juce::Component::SafePointer<HoloPiboComponent> watch (mascot.get());
     mascot->startAnalysis (longFile);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (held.waitUntilHeld());
     ASSERT_TRUE (mascot->hasAnalysisThread());
 
-    // the message thread's own time: what it waited for a core on a busy machine is the machine's
-    const auto took = veldranix::test::ownMillisecondsOf ([&] { mascot.reset(); });
-    EXPECT_LT (took, 250.0);
+    mascot.reset();
+    EXPECT_TRUE (held.isHeld()) << "the mascot waited for its analysis to end";
+    held.release();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (watch.getComponent(), nullptr);
+    EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
+    EXPECT_EQ (held.steps().onMessageThread.load(), 0);
+    EXPECT_GT (held.steps().elsewhere.load(), 0);
 }
 
 TEST_F (AnalysisThreadTest, EarPressStopsTheAnalysis)
@@ -170,12 +247,6 @@ protected:
         return f;
     }
 
-    /** A call's duration less the time the message thread waited for a core meanwhile (the machine's, not ours). */
-    static double millisecondsOf (const std::function<void()>& call)
-    {
-        return veldranix::test::ownMillisecondsOf (call);
-    }
-
     static juce::File* folder;
     static juce::File* longFlac;
 };
@@ -183,61 +254,70 @@ protected:
 juce::File* LongFlacAnalysisTest::folder = nullptr;
 juce::File* LongFlacAnalysisTest::longFlac = nullptr;
 
+// The second drop lets the first analysis go while its opening still walks the file (held there in its work): the
+// drop does not wait for it, the second file is measured, and the window answers meanwhile; the first ends on its
+// own later and nothing of it reaches the mascot. Every analysis runs on a worker. (How long the drop and the
+// window's gaps take is BM_MascotGoesDuringAnalysis's and the stall benchmark's.)
 TEST_F (LongFlacAnalysisTest, ASecondFileDroppedWhileALongFlacOpensIsMeasuredAndTheWindowAnswers)
 {
     HoloPiboComponent mascot (mascottest::ProcessorEnvironment::get());
     mascot.setSize (280, 360);
     const auto secondFile = quietMonoSine();
-    veldranix::test::MessageThreadGaps heartbeat; // how long the window did not answer, of its own
+    HeldAnalysis held;
 
-    const auto opened = juce::Time::getMillisecondCounterHiRes();
+    held.arm(); // at its first look, in the opening of the file
     mascot.startAnalysis (*longFlac);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (held.waitUntilHeld());
     ASSERT_FALSE (mascot.hasResult);
     const auto progressInTheWalk = mascot.getAnalysisProgress();
 
-    // The second drop lets the first analysis go while its opening still walks the file.
-    const auto dropTook = millisecondsOf ([&] { mascot.filesDropped ({ secondFile.getFullPathName() }, 10, 10); });
-    const bool firstStillRuns = ! veldranix::platform::WorkerThread::waitForLetGoThreads (0);
-    ASSERT_TRUE (mascottest::pumpUntil ([&] { return mascot.hasResult; }, 20000));
-    heartbeat.stop();
-    const auto longestWait = heartbeat.longestOwn();
-
-    EXPECT_LT (dropTook, 250.0);
-    EXPECT_LT (longestWait, 250.0);
+    mascot.filesDropped ({ secondFile.getFullPathName() }, 10, 10);
+    EXPECT_TRUE (held.isHeld()) << "the drop waited for the first analysis to end";
+    int passesWithTheResult = 0;
+    const auto answered = veldranix::test::pumpCountingAnswers ([&] { return held.isHeld(); },
+                                                                [&] { return mascot.hasResult && ++passesWithTheResult > 2; },
+                                                                20000);
+    ASSERT_TRUE (mascot.hasResult);
+    EXPECT_TRUE (held.isHeld());
+    EXPECT_GT (answered, 0) << "the window did not answer while the first analysis was held";
     EXPECT_TRUE (mascot.result.readable);
     EXPECT_EQ (mascot.result.channelCount, 1);
     EXPECT_NEAR (mascot.result.peakDbfs, -12.04f, 0.01f);
 
     // The first analysis ends on its own and nothing of it reaches the mascot.
+    held.release();
     EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (120000));
-    const auto firstEnded = juce::Time::getMillisecondCounterHiRes() - opened;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (mascot.result.channelCount, 1);
     EXPECT_EQ (mascot.panelState, 4);
+    EXPECT_EQ (held.steps().onMessageThread.load(), 0);
+    EXPECT_GT (held.steps().elsewhere.load(), 1);
 
-    std::cout << "second drop: " << dropTook << " ms, message thread's longest wait " << longestWait
-              << " ms; the let-go first analysis " << (firstStillRuns ? "still ran" : "had ended") << " and ended "
-              << firstEnded << " ms after it started (its progress 200 ms into the walk: " << progressInTheWalk << ")"
-              << std::endl;
+    std::cout << "second drop: " << answered << " messages answered while the first analysis was held (the opening's "
+              << "progress then: " << progressInTheWalk << ")" << std::endl;
 }
 
+// The mascot goes while its analysis is held in the opening's walk through a long FLAC: it never waits for it; the
+// let-go analysis finishes in the background and posts nothing.
 TEST_F (LongFlacAnalysisTest, TheMascotGoesAtOnceWhileALongFlacOpens)
 {
+    HeldAnalysis held;
     auto mascot = std::make_unique<HoloPiboComponent> (mascottest::ProcessorEnvironment::get());
     juce::Component::SafePointer<HoloPiboComponent> watch (mascot.get());
+    held.arm();
     mascot->startAnalysis (*longFlac);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (held.waitUntilHeld());
     ASSERT_TRUE (mascot->hasAnalysisThread());
 
-    const auto took = millisecondsOf ([&] { mascot.reset(); });
-    EXPECT_LT (took, 250.0);
+    mascot.reset();
+    EXPECT_TRUE (held.isHeld()) << "the mascot waited for its analysis to end";
+    held.release();
 
     // The let-go analysis finishes its opening in the background and posts nothing.
     EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (120000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_EQ (watch.getComponent(), nullptr);
-    std::cout << "the mascot went in " << took << " ms" << std::endl;
+    EXPECT_EQ (held.steps().onMessageThread.load(), 0);
 }
 } // namespace
 

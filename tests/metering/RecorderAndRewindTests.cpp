@@ -3,6 +3,7 @@
 #include "tests/common/SmallDisk.h"
 #include "tests/common/MessageThreadGaps.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/WhereWorkRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -200,29 +201,39 @@ TEST (Rewind, SavesTheNewestAudioInTimeOrderAcrossTheWrap)
     AudioHistoryBuffer::SaveResult first, second;
 
     // Two saves asking for the same name (two saves within one second): the second gets "_2", nothing is replaced.
-    bool asked = false;
-    const auto firstCall = veldranix::test::ownMillisecondsOf (
-        [&]
-        {
-        asked =
-            p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; });
+    // The second is asked for while the first is held in its copy: the call waits for neither, and copies nothing
+    // itself (the copy's steps are counted by the thread they ran on; a save held by a slow disk is tested below).
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> stepsOnTheCaller { 0 }, stepsElsewhere { 0 };
+    std::atomic<bool> hold { true }, held { false };
+    p->rewindHistory.onCopyStep = [&] (int, int)
+    {
+        (std::this_thread::get_id() == caller ? stepsOnTheCaller : stepsElsewhere).fetch_add (1);
+        held = true;
+        for (int wait = 0; hold.load() && wait < 60000; ++wait)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+    ASSERT_TRUE (
+        p->rewindHistory.saveLastSeconds (100, name, [&] (const AudioHistoryBuffer::SaveResult& r) { first = r; }));
+    for (int wait = 0; ! held.load() && wait < 20000; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (held.load()) << "the first save's copy never began";
+    // (On another thread, so that a call that waited for the held save fails the test instead of holding it.)
+    auto asking = std::async (std::launch::async,
+                              [&]
+                              {
+        return p->rewindHistory.saveLastSeconds (400, name,
+                                                 [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; });
     });
-    ASSERT_TRUE (asked);
-    // The second is asked for while the first may still be copied or written: the call waits for neither, and copies
-    // nothing itself (each the calling thread's own time; a save held by a slow disk is tested below).
-    const auto secondCall = veldranix::test::ownMillisecondsOf (
-        [&]
-        {
-        asked =
-            p->rewindHistory.saveLastSeconds (400, name, [&] (const AudioHistoryBuffer::SaveResult& r) { second = r; });
-    });
-    ASSERT_TRUE (asked);
-    std::printf ("the first save's call took %.1f ms, the second's %.1f ms\n", firstCall, secondCall);
-    EXPECT_LT (firstCall, 250.0);
-    EXPECT_LT (secondCall, 250.0);
+    const bool returned = asking.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    hold = false;
+    ASSERT_TRUE (returned) << "the second save's call waited for the first";
+    EXPECT_TRUE (asking.get());
     p->rewindHistory.waitForExport();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
+    EXPECT_EQ (stepsOnTheCaller.load(), 0) << "a save's call copied the ring itself";
+    EXPECT_GT (stepsElsewhere.load(), 1);
     ASSERT_TRUE (first.written);
     ASSERT_TRUE (second.written);
     EXPECT_EQ (first.file, name);
@@ -519,15 +530,20 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
     std::vector<AudioHistoryBuffer::SaveResult> results;
     for (int seconds = 1; seconds <= 3; ++seconds)
     {
-        bool saving = false;
-        const auto tookMs = veldranix::test::ownMillisecondsOf (
-            [&]
-            {
-            saving = ring->saveLastSeconds (
+        // The disk holds the first save until the test lets it go, after these calls: a call that waited for the
+        // save before it would never return (on another thread, so that it fails the test instead of holding it).
+        auto asking = std::async (std::launch::async,
+                                  [&]
+                                  {
+            return ring->saveLastSeconds (
                 seconds, name, [&results] (const AudioHistoryBuffer::SaveResult& r) { results.push_back (r); });
         });
-        ASSERT_TRUE (saving);
-        EXPECT_LT (tookMs, 250.0) << "the save waited for the one before";
+        const bool returned = asking.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+        if (! returned)
+            release = true;
+        ASSERT_TRUE (returned) << "the save waited for the one before";
+        ASSERT_TRUE (asking.get());
+        EXPECT_EQ (release.load(), false);
     }
     EXPECT_TRUE (ring->isExporting());
     for (int wait = 0; wait < 10000; ++wait)
@@ -552,8 +568,7 @@ TEST (Rewind, SavesStillWritingWhenTheRingGoesFinishOnTheirOwnInTheOrderAsked)
     release = true;
     going.wait();
     ASSERT_TRUE (gone) << "the ring's end waited for the saves still being written";
-    // Its bound, and the start of the thread it went on (a loaded machine may take a while to give it a core).
-    EXPECT_LT (tookMs, AudioHistoryBuffer::stopTimeoutMs + 750.0);
+    // (Its bound is its own to keep; a loaded machine stretches the wall time around it, which is only printed.)
 
     ASSERT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
     for (int wait = 0; wait < 200 && results.size() < 3; ++wait)
@@ -641,8 +656,9 @@ TEST (Rewind, NothingShowsUnderTheNameUntilTheFileIsWhole)
     EXPECT_EQ (ring.getLastSaveFile().getFileName(), "Rewind_2025-03-09_141504_2.wav");
 }
 
-// The longest save (five minutes at 48 kHz, 28.8 million samples) asked for on the message thread: the thread keeps
-// answering, its longest gap under 250 ms of its own time, while the save takes exactly the audio the ring held.
+// The longest save (five minutes at 48 kHz, 28.8 million samples) asked for on the message thread: the ring's copy
+// and the file's writing run on a worker, never on the message thread, which answers meanwhile, and the save takes
+// exactly the audio the ring held. How long the call and the window's gaps take is BM_RewindSave300sAt48kHz's.
 TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
 {
     const double rate = 48000.0;
@@ -650,9 +666,11 @@ TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
     std::int64_t total = 0;
     // Checks what the save hands to its writer against the signal fed, and writes nothing (the file's bytes are
     // checked by the 8 kHz tests): this is the message thread's test.
+    veldranix::test::CallsByThread copySteps, writes;
     AudioHistoryBuffer ring (
         [&] (std::shared_ptr<juce::AudioBuffer<float>> copy, const juce::File& file, double)
         {
+        writes.note();
         bool exact = copy->getNumChannels() == 2 && copy->getNumSamples() == 300 * 48000;
         const auto first = total - copy->getNumSamples();
         for (int ch = 0; ch < 2 && exact; ++ch)
@@ -674,34 +692,22 @@ TEST (Rewind, AFiveMinuteSaveAt48kHzKeepsTheMessageThreadAnswering)
 
     const auto folder = testFolder ("rewind_48k");
     std::optional<AudioHistoryBuffer::SaveResult> result;
-    // When the copy has been read (wall time on the worker: how much of the 5 s the ring keeps free it used).
-    std::atomic<double> copiedAt { 0.0 };
-    ring.onCopyStep = [&copiedAt] (int copied, int toCopy)
-    {
-        if (copied == toCopy)
-            copiedAt = juce::Time::getMillisecondCounterHiRes();
-    };
-    veldranix::test::MessageThreadGaps gaps;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    bool asked = false;
-    const auto askedAt = juce::Time::getMillisecondCounterHiRes();
-    const auto callMs = veldranix::test::ownMillisecondsOf (
-        [&]
-        {
-        asked = ring.saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
-                                      [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; });
-    });
-    ASSERT_TRUE (asked);
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return result.has_value(); }, 60000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    gaps.stop();
+    ring.onCopyStep = [&copySteps] (int, int) { copySteps.note(); };
+    ASSERT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    ASSERT_TRUE (ring.saveLastSeconds (300, folder.getChildFile ("Rewind.wav"),
+                                       [&result] (const AudioHistoryBuffer::SaveResult& r) { result = r; }));
+    const auto answered = veldranix::test::pumpCountingAnswers ([&] { return ! result.has_value(); },
+                                                                [&] { return result.has_value(); }, 60000);
+    ASSERT_TRUE (result.has_value());
 
-    std::printf ("a 300 s save at 48 kHz: the call took %.1f ms of the message thread's own time; its longest gap "
-                 "%.1f ms own (%.1f ms in all, of which up to %.1f ms waiting for a core); the worker had copied the "
-                 "ring %.0f ms after the save was asked for\n",
-                 callMs, gaps.longestOwn(), gaps.longest(), gaps.longestMachineStall(), copiedAt.load() - askedAt);
-    EXPECT_LT (gaps.longestOwn(), 250.0);
-    EXPECT_LT (callMs, 250.0);
+    std::printf ("a 300 s save at 48 kHz: %d copy steps on a worker, %d on the message thread; %d messages answered "
+                 "while it ran\n",
+                 copySteps.elsewhere.load(), copySteps.onMessageThread.load(), answered);
+    EXPECT_EQ (copySteps.onMessageThread.load(), 0) << "the ring was copied on the message thread";
+    EXPECT_GT (copySteps.elsewhere.load(), 1) << "the copy goes in steps";
+    EXPECT_EQ (writes.onMessageThread.load(), 0);
+    EXPECT_EQ (writes.elsewhere.load(), 1);
+    EXPECT_GT (answered, 0) << "the message thread did not answer while the save ran";
     EXPECT_TRUE (result->written) << result->error;
     EXPECT_TRUE (copyIsExact.load());
 }

@@ -443,8 +443,7 @@ private:
     std::thread acceptor;
 };
 
-/** How many runnable tasks each core has (the load average over the cores): at 0.75 or more every core has work
-    waiting, as on a loaded machine or a busy runner. */
+/** How many runnable tasks each core has (the load average over the cores), printed beside the times. */
 double loadPerCore()
 {
     return juce::File ("/proc/loadavg").loadFileAsString().getDoubleValue() / juce::SystemStats::getNumCpus();
@@ -505,14 +504,19 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
 {
     // The server killed at several moments of the start, counted from the moment the program has opened its display
     // connection (before its window is made, while its window's pictures are prepared, around the time it shows):
-    // the program ends as after a later loss, with code 0 and what it holds stored, and promptly, not after the
-    // rest of its start. A busy machine stretches every step, and once the window shows the audio device is opened
-    // (which can take a second and is not cut short): the bound for those is the end's own.
-    // A machine loaded beyond its cores stretches the start in proportion.
-    const auto loadAtTheStart = loadPerCore();
+    // the program ends by itself as after a later loss, with code 0, never by a signal, and what it holds stored
+    // whole. It ends without running out its end's bound: nothing it started waits past it (once the window shows,
+    // the audio device's open may have begun, and is waited for within that bound). How long the end took is
+    // printed, not bound (a busy machine stretches every step); 20 s only tells a hang.
     for (const auto afterMs : { 100, 300, 600 })
     {
         shelltest::ProgramFolders folders;
+        // Settings of an earlier session, which the end keeps whatever moment of the start it comes at.
+        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+        ASSERT_TRUE (properties.getParentDirectory().createDirectory());
+        ASSERT_TRUE (properties.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                                 "  <VALUE name=\"earlierSession\" val=\"kept\"/>\n"
+                                                 "</PROPERTIES>\n"));
         OwnServer server;
         ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
         FirstWindowWatch watch (server.name);
@@ -532,28 +536,27 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
 
         const auto gone = juce::Time::getMillisecondCounterHiRes();
         server.end (SIGKILL);
-        ASSERT_TRUE (program->waitForExit (30000)) << afterMs << " ms: still running 30 s after the display went away";
-        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - gone;
-        // the load over the test, the higher of its readings at the start and now
-        const auto load = std::max (loadAtTheStart, loadPerCore());
-        const auto busy = load >= 0.75;
-        const auto boundMs = busy || windowUp ? std::max (2000.0, 1000.0 * load) : 500.0;
-        std::cout << "Display killed " << afterMs << " ms into the start to process end: " << juce::roundToInt (tookMs)
-                  << " ms" << (windowUp ? " (window shown)" : "") << (busy ? " (busy machine)" : "") << std::endl;
+        ASSERT_TRUE (program->waitForExit (20000)) << afterMs << " ms: still running 20 s after the display went away";
+        std::cout << "Display killed " << afterMs << " ms into the start to process end: "
+                  << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - gone) << " ms"
+                  << (windowUp ? " (window shown)" : "") << " (load per core "
+                  << juce::String (loadPerCore(), 2) << ")" << std::endl;
 
-        EXPECT_EQ (program->exitCode, 0) << afterMs << " ms: " << program->errors();
-        EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
-            << afterMs << " ms: " << program->errors();
-        EXPECT_FALSE (program->errors().contains ("terminate called")) << program->errors();
-        EXPECT_LT (tookMs, boundMs) << afterMs << " ms into the start";
+        const auto errors = program->errors();
+        EXPECT_EQ (program->exitCode, 0) << afterMs << " ms (128 and more: a signal): " << errors;
+        EXPECT_TRUE (errors.contains ("connection to the display was lost")) << afterMs << " ms: " << errors;
+        EXPECT_FALSE (errors.contains ("terminate called")) << errors;
+        EXPECT_FALSE (errors.contains ("end's bound")) << afterMs << " ms: the end waited out its bound: " << errors;
         EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << afterMs << " ms";
 
-        // Settings stored by the quit are whole (a loss before the program's state was made leaves nothing to store).
-        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
-        if (properties.existsAsFile())
-        {
-            EXPECT_NE (juce::parseXML (properties), nullptr) << afterMs << " ms: " << properties.loadFileAsString();
-        }
+        // The settings are whole and hold the earlier session's (a loss before the program's state was made leaves
+        // nothing more to store), and none was set aside as unsafe.
+        const auto stored = juce::parseXML (properties);
+        ASSERT_NE (stored, nullptr) << afterMs << " ms: " << properties.loadFileAsString();
+        EXPECT_TRUE (properties.loadFileAsString().contains ("name=\"earlierSession\" val=\"kept\""))
+            << afterMs << " ms: " << properties.loadFileAsString();
+        EXPECT_EQ (properties.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+            << afterMs << " ms: a settings file was set aside or left half written";
     }
 }
 

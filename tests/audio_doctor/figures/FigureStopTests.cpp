@@ -7,11 +7,14 @@
 
 #include "audio_doctor/engine/LayerFitCache.h"
 #include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/SpectrogramAnalysis.h"
 #include "audio_doctor/figures/FigureProgress.h"
 #include "audio_doctor/figures/FigureRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <vector>
 
 using namespace veldranix::audio_doctor;
@@ -40,6 +43,39 @@ struct Looks
         });
     }
     ~Looks() { FigureProgress::setCheckWatch (nullptr); }
+};
+
+/** What the looks of an analysis at the stop request of its progress span saw (from whichever thread ran the
+    look), and the look at which the test asks it to stop. */
+struct SpanLooks
+{
+    static inline std::mutex lock;
+    static inline std::vector<float> seen; // the progress at each look, in the order the looks came
+    static inline size_t stopAt = 0;       // the look (1-based) at which the stop is asked; 0: never
+    static inline TaskProgress* progress = nullptr;
+
+    explicit SpanLooks (size_t stopAtLook, TaskProgress& work)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        seen.clear();
+        stopAt = stopAtLook;
+        progress = &work;
+        ProgressSpan::setLookWatch (
+            [] (const ProgressSpan&)
+            {
+            const std::lock_guard<std::mutex> held (lock);
+            seen.push_back (progress->get());
+            if (seen.size() == stopAt)
+                progress->cancel();
+        });
+    }
+    ~SpanLooks() { ProgressSpan::setLookWatch (nullptr); }
+
+    static size_t count()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return seen.size();
+    }
 };
 
 /** Layer Fit stems at 8 kHz: 2 s, an hour and 3 s (an hour at 8 kHz keeps the test's memory small; the work per
@@ -123,4 +159,84 @@ TEST (FigureStop, AResamplingAskedToStopLeavesItsOutputSilent)
     const auto stopped = resampleLinear (in, 44100.0, 48000.0, &stop);
     ASSERT_EQ (stopped.getNumSamples(), 48000 * 60);
     EXPECT_EQ (stopped.getMagnitude (0, 0, stopped.getNumSamples()), 0.0f);
+}
+
+// The automatic bounce's level and its spatial heatmap read the whole hour (both channels, and the heatmap the mix
+// for its onset, then the spectra): each looks at its stop request at least once for every 2^20 samples (a few
+// milliseconds of work) of each channel it reads, gives the same numbers as without a progress, and asked to stop
+// at a look in the middle ends at its next looks (one for each part running side by side), unfinished.
+TEST (FigureStop, TheLevelAndTheHeatmapOfAnHourLookAtTheirStopAsTheyRead)
+{
+    const auto& hour = hourStems()[1];
+    const auto& buffer = hour.buffer;
+    ASSERT_EQ (buffer.getNumChannels(), 2);
+    const auto stretches = (size_t) ((buffer.getNumSamples() + (1 << 20) - 1) / (1 << 20));
+    ASSERT_GT (stretches, 20u);
+
+    const auto plainStats = computeAudioStats (buffer, 8000.0);
+    const auto plainMap = computeSpatialHeatmap (buffer, 8000.0, 1536, 10);
+    ASSERT_TRUE (plainMap.valid);
+
+    struct Analysis
+    {
+        const char* name;
+        std::function<bool (ProgressSpan)> run; // true: a whole result, the same as without a progress
+    };
+    const Analysis analyses[] = {
+        { "level",
+          [&] (ProgressSpan span)
+          {
+              const auto stats = computeAudioStats (buffer, 8000.0, nullptr, span);
+              return stats.peakDb == plainStats.peakDb && stats.rmsDb == plainStats.rmsDb
+                     && stats.crestDb == plainStats.crestDb;
+          } },
+        { "spatial heatmap",
+          [&] (ProgressSpan span)
+          {
+              const auto map = computeSpatialHeatmap (buffer, 8000.0, 1536, 10, span);
+              return map.valid && map.leftRmsDb == plainMap.leftRmsDb && map.rightRmsDb == plainMap.rightRmsDb
+                     && map.stereoCorrelationMean == plainMap.stereoCorrelationMean
+                     && map.sideToMidDbMean == plainMap.sideToMidDbMean && map.cells.size() == plainMap.cells.size()
+                     && map.ceilingDb == plainMap.ceilingDb;
+          } },
+    };
+    for (const auto& analysis : analyses)
+    {
+        SCOPED_TRACE (analysis.name);
+        size_t whole = 0;
+        {
+            TaskProgress progress;
+            const SpanLooks looks (0, progress);
+            EXPECT_TRUE (analysis.run (ProgressSpan (&progress))) << "other numbers than without a progress";
+            whole = SpanLooks::count();
+            EXPECT_FLOAT_EQ (progress.get(), 1.0f);
+        }
+        EXPECT_GE (whole, 2 * stretches) << "fewer looks than stretches of 2^20 samples read";
+
+        const auto stopAt = whole / 2;
+        TaskProgress progress;
+        const SpanLooks looks (stopAt, progress);
+        EXPECT_FALSE (analysis.run (ProgressSpan (&progress))) << "a stopped analysis gave a whole result";
+        EXPECT_LE (SpanLooks::count(), stopAt + 4) << "the analysis went on after it was asked to stop";
+        EXPECT_LT (progress.get(), 1.0f);
+    }
+}
+
+// A Layer Fit drawing of an hour asked to stop while its automatic bounce's level is read (at the level's first
+// looks) ends there: the heatmap is never begun, and the drawing reports no more progress.
+TEST (FigureStop, ALayerFitDrawingStoppedWhileItsBounceIsMeasuredEndsThere)
+{
+    const auto& stems = hourStems();
+    auto snapshot = makeLayerFitSnapshot ("spatial_image");
+    snapshot.stemAssets = { &stems[0], &stems[1], &stems[2] };
+    juce::Image image;
+
+    LayerFitCache cache;
+    snapshot.layerFitCache = &cache;
+    TaskProgress progress;
+    const SpanLooks looks (5, progress);
+    renderFigureImage (image, snapshot, FigureStyle::uiDark, 1800, 900, ProgressSpan (&progress));
+    ASSERT_GE (SpanLooks::count(), 5u) << "the bounce's level never looked at the drawing's stop request";
+    EXPECT_LE (SpanLooks::count(), 5u + 4u) << "the drawing went on after it was asked to stop";
+    EXPECT_LT (progress.get(), 1.0f);
 }

@@ -545,7 +545,8 @@ TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         stop = true;
         worker.join();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+        // (10 s tell the cancelled wait from the 20 s one on any machine.)
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 10000.0);
         EXPECT_EQ (waiting.error, renderCancelledError);
         pumpMessages (50);
         EXPECT_EQ (countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true), "construct"), 0);

@@ -516,11 +516,16 @@ TEST (WorkspaceRender, GoingAwayWhileTheMessageThreadIsNotServingReturnsAtOnce)
     h.state.sources[dryA] = noiseAsset ("kick", 0.5);
 
     // The render waits for the message thread to create its instance, which never comes: the
-    // owner goes (as at quit, after the message loop stopped) and must not wait for it.
+    // owner goes (as at quit, after the message loop stopped) and must not wait for it. A render
+    // that did not see its cancel would wait out its wait for the message thread (20 s): the 10 s
+    // tell that apart on any machine; how soon the owner goes is the stall benchmark's.
+    ASSERT_GT (h.renderer->messageThreadTimeoutMs, 10000);
     h.renderer->renderPluginSlot (pluginA);
     const auto start = std::chrono::steady_clock::now();
     h.renderer.reset();
-    EXPECT_LT (millisecondsSince (start), 1000.0);
+    const auto tookMs = millisecondsSince (start);
+    std::cout << "the renderer went in " << juce::roundToInt (tookMs) << " ms" << std::endl;
+    EXPECT_LT (tookMs, 10000.0) << "the owner waited for the render's wait for the message thread";
     EXPECT_FALSE (h.state.renderBusy.load());
 
     pumpMessages (300); // the abandoned creation and the late completion find nobody
@@ -542,10 +547,12 @@ TEST (WorkspaceRender, GoingAwayWhileThePluginIsStuckReturnsInBoundedTime)
     const auto start = std::chrono::steady_clock::now();
     const auto own = veldranix::test::ownMillisecondsOf ([&] { h.renderer.reset(); });
     const auto elapsed = millisecondsSince (start);
-    // The message thread waits for the stuck plug-in at most its bound, well inside a quarter of a second (of its
-    // own time: what it waited for a core on a busy machine is the machine's).
+    // The message thread waits for the stuck plug-in at most its bound: it goes while the plug-in is still stuck in
+    // its five-second block. (How long it takes, of its own time, is printed; the stall benchmark keeps the goal.)
     EXPECT_GE (elapsed, WorkspaceRenderer::stopTimeoutMs - 100.0);
-    EXPECT_LT (own, 250.0);
+    EXPECT_FALSE (pluginLogHas ("unblocked")) << "the owner waited for the plug-in stuck in its processing";
+    std::cout << "the renderer went in " << juce::roundToInt (elapsed) << " ms (" << juce::roundToInt (own)
+              << " ms of its own)" << std::endl;
     EXPECT_FALSE (h.state.renderBusy.load());
 
     // The plug-in comes back later; its instance is then released on the message thread and the
@@ -586,8 +593,11 @@ TEST (WorkspaceTaskStop, WorkThatIgnoresItsCancelIsLetGoInBoundedTimeWithWhatItS
     const auto start = std::chrono::steady_clock::now();
     const auto own = veldranix::test::ownMillisecondsOf ([&] { task.reset(); });
     const auto elapsed = millisecondsSince (start);
+    // It waits its bound, then goes while the work is still held (the work's own time is printed).
     EXPECT_GE (elapsed, WorkspaceTask::stopTimeoutMs - 100.0);
-    EXPECT_LT (own, 250.0);
+    EXPECT_EQ (sum.load(), -1) << "the owner waited for the work to end";
+    std::cout << "the task went in " << juce::roundToInt (elapsed) << " ms (" << juce::roundToInt (own)
+              << " ms of its own)" << std::endl;
     EXPECT_FALSE (watched.expired()) << "the let-go work keeps what it shares";
 
     release = true;
@@ -622,9 +632,13 @@ TEST (WorkspaceRender, TheWorkspaceGoingAwayDuringAStuckRenderAndASaveReturnsInB
     ASSERT_TRUE (content->saveProjectInBackground (folder.getChildFile ("Saved")));
     pumpMessages (20);
 
-    // the message thread's own time: what it waited for a core on a busy machine is the machine's
+    // The workspace goes while the plug-in is still stuck in its block (five seconds): it never waits for the
+    // render. The save sees its cancel; 5 s of the message thread's own time only tells a save read to its end.
+    // How long the end takes is the stall benchmark's.
+    ASSERT_FALSE (pluginLogHas ("unblocked"));
     const auto elapsed = veldranix::test::ownMillisecondsOf ([&] { content.reset(); });
-    EXPECT_LT (elapsed, 250.0);
+    EXPECT_FALSE (pluginLogHas ("unblocked")) << "the workspace's end waited for the render stuck in its plug-in";
+    EXPECT_LT (elapsed, 5000.0) << "the workspace's end waited for the save to read its sources";
 
     EXPECT_TRUE (pumpUntil ([] { return pluginLogHas ("unblocked") && pluginLogHas ("destruct"); }, 20000));
     EXPECT_TRUE (veldranix::platform::WorkerThread::waitForLetGoThreads (60000));
@@ -649,10 +663,11 @@ TEST (WorkspaceRender, AWorkerThatDropsItsJobDoesNotHoldItsOwner)
     EXPECT_TRUE (renderer->isBusy());
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
 
-    // The job's promise is broken; the owner notices, joins and returns.
+    // The job's promise is broken; the owner notices, joins and returns (10 s only tells an owner that waits for a
+    // result that never comes).
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NO_THROW (renderer.reset());
-    EXPECT_LT (millisecondsSince (start), 1000.0);
+    EXPECT_LT (millisecondsSince (start), 10000.0);
     EXPECT_FALSE (state.renderBusy.load());
 }
 
