@@ -189,8 +189,9 @@ BENCHMARK (BM_Ebur128_AddFramesWithLiveReadings_10min)->Unit (benchmark::kMillis
 static void BM_RewindSave300sAt48kHz (benchmark::State& state)
 {
     std::optional<AudioHistoryBuffer::SaveResult> result;
-    AudioHistoryBuffer ring ([] (std::shared_ptr<juce::AudioBuffer<float>>, const juce::File& file, double)
-                             {
+    AudioHistoryBuffer ring (
+        [] (std::shared_ptr<juce::AudioBuffer<float>>, const juce::File& file, double)
+        {
         file.deleteFile(); // the empty reservation
         AudioHistoryBuffer::SaveResult r;
         r.file = file;

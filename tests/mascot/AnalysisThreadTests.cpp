@@ -274,9 +274,8 @@ TEST_F (LongFlacAnalysisTest, ASecondFileDroppedWhileALongFlacOpensIsMeasuredAnd
     mascot.filesDropped ({ secondFile.getFullPathName() }, 10, 10);
     EXPECT_TRUE (held.isHeld()) << "the drop waited for the first analysis to end";
     int passesWithTheResult = 0;
-    const auto answered = veldranix::test::pumpCountingAnswers ([&] { return held.isHeld(); },
-                                                                [&] { return mascot.hasResult && ++passesWithTheResult > 2; },
-                                                                20000);
+    const auto answered = veldranix::test::pumpCountingAnswers (
+        [&] { return held.isHeld(); }, [&] { return mascot.hasResult && ++passesWithTheResult > 2; }, 20000);
     ASSERT_TRUE (mascot.hasResult);
     EXPECT_TRUE (held.isHeld());
     EXPECT_GT (answered, 0) << "the window did not answer while the first analysis was held";

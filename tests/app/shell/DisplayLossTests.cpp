@@ -539,8 +539,8 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
         ASSERT_TRUE (program->waitForExit (20000)) << afterMs << " ms: still running 20 s after the display went away";
         std::cout << "Display killed " << afterMs << " ms into the start to process end: "
                   << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - gone) << " ms"
-                  << (windowUp ? " (window shown)" : "") << " (load per core "
-                  << juce::String (loadPerCore(), 2) << ")" << std::endl;
+                  << (windowUp ? " (window shown)" : "") << " (load per core " << juce::String (loadPerCore(), 2) << ")"
+                  << std::endl;
 
         const auto errors = program->errors();
         EXPECT_EQ (program->exitCode, 0) << afterMs << " ms (128 and more: a signal): " << errors;
