@@ -177,14 +177,12 @@ juce::Rectangle<int> WindowSizeLimits::shownSize (juce::Component& window)
     if (peer == nullptr || display == nullptr)
         return {};
 
-    const auto handle = nativeWindowOf (*peer);
-    ::Window root = 0;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-    if (XGetGeometry (display, handle, &root, &x, &y, &width, &height, &border, &depth) == 0)
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, nativeWindowOf (*peer), &attributes) == 0 || attributes.map_state == IsUnmapped)
         return {};
     const auto scale = peer->getPlatformScaleFactor();
-    return { (int) std::lround ((double) width / scale), (int) std::lround ((double) height / scale) };
+    return { (int) std::lround ((double) attributes.width / scale),
+             (int) std::lround ((double) attributes.height / scale) };
 }
 
 bool WindowSizeLimits::resizeShown (juce::Component& window, int width, int height)

@@ -34,7 +34,9 @@ public:
     bool areShown();
 
     /** The size the display shows the component's native window at now, in the component's coordinates (the
-        framework's own idea of it can lag behind a resize from outside); empty without a native window. */
+        framework's own idea of it can lag behind a resize from outside); empty without a native window, and while
+        the display does not show it yet (before the window manager has handled a new window's requests, the native
+        window still has the size it was made with). */
     static juce::Rectangle<int> shownSize (juce::Component& window);
 
     /** Asks the display to show the native window at this size (in the component's coordinates). */
