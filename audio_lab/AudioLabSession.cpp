@@ -160,6 +160,13 @@ float AudioLabSession::getImportProgress() const noexcept
     return check > 0.0f ? 0.5f * (check + read) : read;
 }
 
+namespace
+{
+    std::atomic<AudioLabSession::ReadBlockWatch> readBlockWatch { nullptr };
+} // namespace
+
+void AudioLabSession::setReadBlockWatch (ReadBlockWatch watch) noexcept { readBlockWatch.store (watch); }
+
 bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& result, double& rate, juce::String& error,
                                      std::atomic<float>* progress, const std::atomic<bool>* cancel,
                                      std::atomic<float>* checkProgress)
@@ -231,6 +238,8 @@ bool AudioLabSession::readAudioFile (const juce::File& file, SharedBuffer& resul
         start += count;
         if (progress != nullptr)
             progress->store ((float) start / (float) length);
+        if (auto* watch = readBlockWatch.load())
+            watch ((float) start / (float) length);
 
         // The next block: as many frames as this one's pace reads in blockSeconds, at most twice this one's.
         const auto took = std::max (1.0e-4, (juce::Time::getMillisecondCounterHiRes() - began) / 1000.0);

@@ -80,6 +80,10 @@ public:
     static bool readAudioFile (const juce::File& file, SharedBuffer& audio, double& rate, juce::String& error,
                                std::atomic<float>* progress = nullptr, const std::atomic<bool>* cancel = nullptr,
                                std::atomic<float>* checkProgress = nullptr);
+    /** Called, when set, on the thread that reads, after each block of a read with the share of the file read so
+        far. For a test or a benchmark that asks how a read is cut into blocks (or cancels it at a chosen block). */
+    using ReadBlockWatch = void (*) (float progress);
+    static void setReadBlockWatch (ReadBlockWatch watch) noexcept;
 
     /** Back to the state after construction (the playhead stays); running work (import, room tone, export) is
         cancelled. */

@@ -389,9 +389,28 @@ TEST (LabCancel, ClosingTheWindowWhileAnImportComputesItsViewsReturnsAtOnce)
 }
 
 // A cancel during the read of a long Ogg file (minutes of sox's noise, as oggenc's library encodes it) ends the read in
-// the block it came in: no more than one more block's progress is given after it. The blocks are sized by how long
-// they take to read (a block of 262,144 frames of Ogg Vorbis took a quarter of a second), so their first is small;
-// how long a cancel takes is measured by the bench (BM_AudioLabImportCancel).
+// the block it came in: no block is read after it. The blocks are sized by how long they take to read (a block of
+// 262,144 frames of Ogg Vorbis took a quarter of a second), so their first is small; how long a cancel takes is
+// measured by the bench (BM_AudioLabImportCancel). The read's own watch of its blocks, on the reading thread, sees
+// every block and sets the cancel, so no other thread's pace decides what is seen.
+namespace
+{
+std::vector<float> blocksRead; // the share of the file read after each block, in order
+std::atomic<bool>* cancelOfTheRead = nullptr;
+float cancelAtShare = 0.0f;
+size_t blocksAtCancel = 0;
+
+void watchTheReadsBlocks (float share)
+{
+    blocksRead.push_back (share);
+    if (blocksAtCancel == 0 && share >= cancelAtShare)
+    {
+        blocksAtCancel = blocksRead.size();
+        cancelOfTheRead->store (true);
+    }
+}
+} // namespace
+
 TEST (LabCancel, ACancelledReadOfALongOggEndsInTheBlockItCameIn)
 {
     const auto folder = veldranix::test::createUniqueTempFolder ("audio_lab_read_cancel_");
@@ -405,36 +424,24 @@ TEST (LabCancel, ACancelledReadOfALongOggEndsInTheBlockItCameIn)
     for (const float cancelAt : { 0.05f, 0.5f })
     {
         std::atomic<float> progress { 0.0f }, check { 0.0f };
-        std::atomic<bool> cancel { false }, ended { false };
-        std::vector<float> seen; // every value the read's progress took, in order
-        size_t seenAtCancel = 0;
-        std::thread watcher (
-            [&]
-            {
-            while (! ended.load())
-            {
-                const auto now = progress.load();
-                if (seen.empty() ? now > 0.0f : now != seen.back())
-                    seen.push_back (now);
-                if (! cancel.load() && now >= cancelAt)
-                {
-                    seenAtCancel = seen.size();
-                    cancel = true;
-                }
-            }
-        });
+        std::atomic<bool> cancel { false };
+        blocksRead.clear();
+        cancelOfTheRead = &cancel;
+        cancelAtShare = cancelAt;
+        blocksAtCancel = 0;
+        AudioLabSession::setReadBlockWatch (&watchTheReadsBlocks);
         AudioLabSession::SharedBuffer audio;
         double rate = 0.0;
         juce::String error;
         const auto read = AudioLabSession::readAudioFile (ogg, audio, rate, error, &progress, &cancel, &check);
-        ended = true;
-        watcher.join();
+        AudioLabSession::setReadBlockWatch (nullptr);
 
         EXPECT_FALSE (read);
         EXPECT_EQ (error, "Import cancelled.");
-        ASSERT_GT (seenAtCancel, 0u) << "the read ended before its cancel";
-        EXPECT_LE (seen.size(), seenAtCancel + 1) << "the read went on for more than the block it was in";
-        EXPECT_LT (seen.front(), 0.02f) << "the first blocks are large: " << seen.front() << " of the file";
+        ASSERT_GT (blocksAtCancel, 0u) << "the read ended before its cancel";
+        EXPECT_EQ (blocksRead.size(), blocksAtCancel) << "the read went on after the block its cancel came in";
+        EXPECT_EQ (progress.load(), blocksRead.back()) << "the progress shown is the read's own";
+        EXPECT_LT (blocksRead.front(), 0.02f) << "the first blocks are large: " << blocksRead.front() << " of the file";
     }
     folder.deleteRecursively();
 }
