@@ -72,6 +72,7 @@ DesktopPetWindow::DesktopPetWindow (std::unique_ptr<juce::StandalonePluginHolder
             if (safeWindow == nullptr || running == safeWindow->compositorRunning)
                 return;
             safeWindow->compositorRunning = running;
+            safeWindow->framesWhenTheCompositorChanged = safeWindow->framesPainted;
             safeWindow->followPaintedAreas();
             },
             // On the watch's thread, the moment the window manager has moved the window (the watch ends before
@@ -232,32 +233,25 @@ void DesktopPetWindow::followPaintedAreas()
     if (editor == nullptr)
         return;
 
-    if (compositorRunning)
-    {
-        // The compositor shows the desktop through the transparent pixels: the whole window may exist, and the
-        // editor's soft edges and shadows show as drawn.
-        editor->setCachedComponentImage (nullptr);
-        if (shapedToPaintedAreas && platform::WindowBoundingShape::clear (*this))
-            shapedToPaintedAreas = false;
-        // What the clear uncovered was painted from the last one-bit frame; from now on the window paints its own
-        // pixels (a picture of another size would be repeated across a window that grows).
-        shapedFrames.release (true);
-        // The frame painted as drawn follows at the full pace, not at the resting clock's next tick.
-        DisplayPace::getInstance().noteActivity();
-        editor->repaint();
-        return;
-    }
-
-    if (dynamic_cast<platform::OneBitAlphaPainting*> (editor->getCachedComponentImage()) != nullptr)
+    // The window exists only where the editor draws, with a compositing manager too. Without one the frames are
+    // painted with one-bit alpha (the display cannot show through a pixel). With one they keep their alpha, and the
+    // compositor shows the desktop through the soft edges and shadows as drawn; only the pixels that are fully
+    // transparent are left out of the shape, which changes nothing that shows. The moment a compositing manager
+    // ends, the display draws the window's own pixels raw, black wherever they are transparent, and it does so
+    // before the window can hear of it: then no transparent pixel is left in the window to show black.
+    using Alpha = platform::OneBitAlphaPainting::Alpha;
+    const auto alpha = compositorRunning ? Alpha::asDrawn : Alpha::oneBit;
+    if (auto* current = dynamic_cast<platform::OneBitAlphaPainting*> (editor->getCachedComponentImage());
+        current != nullptr && current->getAlpha() == alpha)
         return;
 
     juce::Component::SafePointer<DesktopPetWindow> safe (this);
-    auto* painting =
-        new platform::OneBitAlphaPainting (*editor,
-                                           [safe] (const juce::Image& frame, const juce::RectangleList<int>& painted,
-                                                   const juce::RectangleList<int>* changedShape)
-                                           {
-        if (safe == nullptr || safe->compositorRunning)
+    auto* painting = new platform::OneBitAlphaPainting (
+        *editor,
+        [safe, alpha] (const juce::Image& frame, const juce::RectangleList<int>& painted,
+                       const juce::RectangleList<int>* changedShape)
+        {
+        if (safe == nullptr || (safe->compositorRunning ? Alpha::asDrawn : Alpha::oneBit) != alpha)
             return;
         auto* peer = safe->getPeer();
         const auto scale = peer != nullptr ? peer->getPlatformScaleFactor() : 1.0;
@@ -270,13 +264,14 @@ void DesktopPetWindow::followPaintedAreas()
         auto shape = *changedShape;
         shape.offsetAll (origin);
         safe->shapedToPaintedAreas = safe->shapedFrames.show (*safe, frame, origin, painted, &shape);
-        });
+        },
+        alpha);
     editor->setCachedComponentImage (painting);
 
-    // From the moment a compositing manager ends, the display shows the window's own pixels, black wherever they
-    // are transparent: the compositor watch has given the window the shape of its opaque pixels on its own thread
-    // already; the window takes the shape of the editor's picture at once (what shows inside it is the last frame a
-    // compositor showed), and the frame that draws it with one-bit alpha follows at the full pace.
+    // From the moment a compositing manager ends, the compositor watch has given the window the shape of its opaque
+    // pixels on its own thread already; the window takes the shape of the editor's picture at once (what shows inside
+    // it is the last frame a compositor showed), and the frame that draws it with one-bit alpha follows at the full
+    // pace. When a compositing manager starts, the frame painted as drawn follows alike.
     if (auto* peer = getPeer())
         painting->shapeNow ((float) peer->getPlatformScaleFactor());
     DisplayPace::getInstance().noteActivity();

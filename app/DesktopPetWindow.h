@@ -25,8 +25,11 @@ namespace veldranix
     The window takes pointer input only on the editor's hit areas: every time they change the window's input
     shape is set to them, so clicks on its transparent parts reach the programs behind it. Without a compositing
     manager the display would paint its transparent parts black over the desktop, so then the editor is painted
-    with one-bit alpha and the window exists exactly where its pixels are drawn (its bounding shape follows them);
-    the window follows a compositing manager that starts or ends as it happens. */
+    with one-bit alpha and the window exists exactly where its pixels are drawn (its bounding shape follows them).
+    With one the editor's soft edges show as drawn, and the shape leaves out only its fully transparent pixels: the
+    moment the compositing manager ends, the display shows the window's pixels raw before the window can hear of it,
+    and none is left that would show black. The window follows a compositing manager that starts or ends as it
+    happens. */
 class DesktopPetWindow : public juce::Component
 {
 public:
@@ -53,14 +56,22 @@ public:
     /** How many times the window has painted (any part of) itself; for checks. */
     int getFramesPainted() const noexcept { return framesPainted; }
 
-    /** True while the window's bounding shape is the editor's drawn pixels (no compositing manager runs). */
+    /** True while the window's bounding shape is the editor's drawn pixels: with one-bit alpha when no compositing
+        manager runs, every pixel that is not fully transparent while one does. */
     bool isShapedToPaintedAreas() const noexcept { return shapedToPaintedAreas; }
 
     /** True while the window knows a compositing manager to run (it heard of the latest start or end). */
     bool followsACompositor() const noexcept { return compositorRunning; }
 
-    /** The window's drawn pixels as last painted with one-bit alpha (window coordinates; empty while a
-        compositing manager runs). */
+    /** How many frames the window has painted since it last heard a compositing manager start or end (since it
+        opened, before it heard of any); for checks that need a frame painted the new way. */
+    int getFramesPaintedSinceTheCompositorChanged() const noexcept
+    {
+        return framesPainted - framesWhenTheCompositorChanged;
+    }
+
+    /** The window's drawn pixels as last painted (window coordinates): with one-bit alpha when no compositing
+        manager runs, every pixel that is not fully transparent while one does. */
     juce::RectangleList<int> getDrawnPixels() const;
 
     /** Calls afterPaint once, on the message thread, as soon as the window has painted its first frame (at once,
@@ -77,8 +88,8 @@ private:
     void applyInputShape (const juce::RectangleList<int>& areas);
     /** Tells the one-bit frames where the window goes (what it shows moves along or keeps its place). */
     void followBounds();
-    /** Without a compositing manager, paints the editor with one-bit alpha and shapes the window to its drawn
-        pixels from now on; with one, clears the shape and paints the editor as it draws. */
+    /** Shapes the window to the editor's drawn pixels from now on: painted with one-bit alpha without a compositing
+        manager, with their alpha as drawn (every pixel that is not fully transparent) with one. */
     void followPaintedAreas();
 
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
@@ -110,7 +121,7 @@ private:
         std::function<void()> call;
     } afterFirstPaintSettles;
     static constexpr int firstPaintSettleMs = 100;
-    int framesPainted = 0;
+    int framesPainted = 0, framesWhenTheCompositorChanged = 0;
     bool shapedToPaintedAreas = false, compositorRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DesktopPetWindow)

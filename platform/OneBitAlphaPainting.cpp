@@ -16,8 +16,8 @@ namespace
 
 bool OneBitAlphaPainting::isPaintingNow() noexcept { return paintingOneBit; }
 
-OneBitAlphaPainting::OneBitAlphaPainting (juce::Component& c, FrameCallback callback)
-    : content (c), onFrame (std::move (callback))
+OneBitAlphaPainting::OneBitAlphaPainting (juce::Component& c, FrameCallback callback, Alpha alpha)
+    : content (c), onFrame (std::move (callback)), alphaKind (alpha)
 {
 }
 
@@ -120,14 +120,15 @@ juce::Rectangle<int> OneBitAlphaPainting::render (const juce::RectangleList<int>
     for (const auto& r : painted)
         frame.clear (r);
     {
-        const juce::ScopedValueSetter<bool> painting (paintingOneBit, true);
+        const juce::ScopedValueSetter<bool> painting (paintingOneBit, alphaKind == Alpha::oneBit);
         juce::Graphics inFrame (frame);
         inFrame.reduceClipRegion (painted);
         inFrame.addTransform (juce::AffineTransform::scale (scale));
         content.paintEntireComponent (inFrame, false);
     }
-    for (const auto& r : painted)
-        makeOneBit (frame, r);
+    if (alphaKind == Alpha::oneBit)
+        for (const auto& r : painted)
+            makeOneBit (frame, r);
 
     // Only the rows painted now can have changed.
     const auto area = painted.getBounds();
@@ -207,7 +208,7 @@ void OneBitAlphaPainting::scanRow (const juce::Image::BitmapData& pixels, int y,
 
 void OneBitAlphaPainting::rescanRows (int top, int bottom)
 {
-    // The frame holds one-bit alpha already: every pixel that is not transparent is drawn.
+    // Every pixel that is not transparent is drawn (with one-bit alpha: opaque).
     const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readOnly);
     for (int y = juce::jmax (0, top); y < juce::jmin (bottom, pixels.height); ++y)
         scanRow (pixels, y, 1, rows[(size_t) y]);

@@ -46,7 +46,20 @@ public:
     using FrameCallback = std::function<void (const juce::Image& frame, const juce::RectangleList<int>& painted,
                                               const juce::RectangleList<int>* changedShape)>;
 
-    OneBitAlphaPainting (juce::Component& content, FrameCallback onFrame);
+    /** How the frames are painted: with one-bit alpha, or with the alpha as drawn (for a window that a compositing
+        manager shows): then every pixel that is not fully transparent is in the shape, which leaves out only what
+        shows the desktop anyway, and the window holds no transparent pixel that the display would show black the
+        moment the compositing manager ends. */
+    enum class Alpha
+    {
+        oneBit,
+        asDrawn
+    };
+
+    OneBitAlphaPainting (juce::Component& content, FrameCallback onFrame, Alpha alpha = Alpha::oneBit);
+
+    /** How this painting's frames are painted. */
+    Alpha getAlpha() const noexcept { return alphaKind; }
 
     void paint (juce::Graphics&) override;
     bool invalidateAll() override;
@@ -88,6 +101,7 @@ private:
 
     juce::Component& content;
     FrameCallback onFrame;
+    Alpha alphaKind = Alpha::oneBit;
     juce::Image frame;
     std::vector<std::vector<Run>> rows;
     juce::RectangleList<int> dirty; ///< asked to repaint and not painted yet (the component's coordinates)

@@ -4,8 +4,10 @@
 // clicks. What a compositor shows, the window shows without one too: the pictures of the resting mascot, the ring,
 // the intro's orbs and Stow's bursts with and without xcompmgr are compared element by element (every patch of
 // pixels the compositor shows shows without it), and nothing is black without it that a compositor shows brighter.
-// With one (xcompmgr, started and ended by the test) the window keeps its whole rectangle and the desktop shows
-// through it; when the compositor ends, the window takes its drawn shape back the moment it hears of it.
+// With one (xcompmgr, started and ended by the test) the window keeps every pixel it draws, soft edges and shadows
+// too, and leaves out only the fully transparent ones, through which the desktop shows; when the compositor ends,
+// nothing transparent of the window is left for the display to show black, and the window takes its one-bit shape
+// back the moment it hears of it.
 #include <gtest/gtest.h>
 
 #include "tests/app/CardMouse.h"
@@ -177,6 +179,14 @@ bool shapedToWhatItDraws (const ShellWindow& shell)
 {
     return veldranix::test::pumpUntil ([&] { return shell.window->isShapedToPaintedAreas(); }, 10000);
 }
+
+/** True once the display and the desktop window agree whether a compositor runs, and the window has painted a frame
+    since it heard of it: the first frame painted for it, and the shape that goes with that frame. */
+bool heardAndPainted (const ShellWindow& shell, bool running)
+{
+    return xprobe::compositorRunning() == running && shell.window->followsACompositor() == running
+           && shell.window->getFramesPaintedSinceTheCompositorChanged() > 0;
+}
 } // namespace
 
 TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
@@ -245,11 +255,11 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     shootScreen ("free_layout_without_compositor");
 }
 
-TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
+TEST (DesktopWindow, WithACompositorTheWindowKeepsEveryPixelItDrawsAndNoTransparentOne)
 {
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     ASSERT_NE (display, nullptr);
-    xprobe::setRootColour (rootRgb);
+    ASSERT_TRUE (desktopWithoutACompositor());
 
     ShellWindow shell;
     ASSERT_NE (shell.editor, nullptr);
@@ -260,16 +270,32 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
     ASSERT_FALSE (place.isEmpty());
     WindowBehind behind (place);
 
+    // The one-bit shape of the free layout, once the frame for the window's new bounds has come.
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return boundingShape (shell) == paintedRegion (shell); }, 20000))
+        << boundingShape (shell) << " against " << paintedRegion (shell);
+    ASSERT_FALSE (shell.window->followsACompositor());
+    const auto oneBit = shell.window->getDrawnPixels();
+
+    juce::RectangleList<int> softEdges;
     {
         Compositor compositor;
         ASSERT_TRUE (compositor.started) << "xcompmgr is installed by scripts/setup";
-        ASSERT_TRUE (veldranix::test::pumpUntil ([] { return xprobe::compositorRunning(); }, 5000));
 
-        // As soon as the window hears of it (later on a loaded machine) its shape is the whole window again.
-        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! shell.window->isShapedToPaintedAreas(); }, 10000));
-        EXPECT_EQ (boundingShape (shell),
-                   shelltest::describeRegion (juce::RectangleList<int> (shell.window->getLocalBounds()),
-                                              shell.window->getLocalBounds()));
+        // Once the window has heard of it (later on a loaded machine) and painted a frame since, its shape holds
+        // every pixel it draws, the soft edges and shadows that the one-bit shape left out too, and no fully
+        // transparent one.
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return heardAndPainted (shell, true); }, 20000));
+        EXPECT_TRUE (shell.window->isShapedToPaintedAreas());
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return boundingShape (shell) == paintedRegion (shell); }, 10000))
+            << boundingShape (shell) << " against " << paintedRegion (shell);
+        const auto drawn = shell.window->getDrawnPixels();
+        auto leftOut = oneBit;
+        leftOut.subtract (drawn);
+        EXPECT_TRUE (leftOut.isEmpty()) << "drawn pixels left out: " << leftOut.getBounds().toString();
+        softEdges = drawn;
+        softEdges.subtract (oneBit);
+        EXPECT_FALSE (softEdges.isEmpty()) << "no soft edge joined the shape";
+        EXPECT_FALSE (drawn.containsRectangle (shell.window->getLocalBounds()));
 
         // The compositor shows the window behind and the desktop (its own backdrop: it paints the root itself)
         // through the transparent pixels, never black.
@@ -282,28 +308,24 @@ TEST (DesktopWindow, WithACompositorTheWindowKeepsItsWholeRectangle)
         compositor.stop();
     }
 
-    // Without it again, the window takes its drawn shape back the moment it hears of the end (until then the whole
-    // work area shows black), not at a later frame: when the window first knows that no compositor runs, its shape
-    // is set already. How soon it hears depends on the machine's load, so that time is only told.
-    const auto stopped = juce::Time::getMillisecondCounterHiRes();
-    bool shapedWhenHeard = false;
-    ASSERT_TRUE (veldranix::test::pumpUntil (
-        [&]
-        {
-        if (shell.window->followsACompositor())
-            return false;
-        shapedWhenHeard = shell.window->isShapedToPaintedAreas();
-        return true;
-        },
-        20000));
-    const auto blackMs = juce::Time::getMillisecondCounterHiRes() - stopped;
-    std::cout << "after the compositor ended, the window took its drawn shape back in " << blackMs << " ms"
-              << std::endl;
-    EXPECT_TRUE (shapedWhenHeard) << "the whole work area showed black after the window heard that the compositor "
-                                     "ended";
-    ASSERT_TRUE (shapedToWhatItDraws (shell));
-    ASSERT_FALSE (xprobe::compositorRunning());
-    EXPECT_EQ (boundingShape (shell), paintedRegion (shell));
+    // Without it again, the first frame the window paints once it has heard of the end is one-bit, and the window
+    // takes that frame's shape.
+    ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return heardAndPainted (shell, false); }, 20000));
+    EXPECT_TRUE (shell.window->isShapedToPaintedAreas());
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return boundingShape (shell) == paintedRegion (shell); }, 10000))
+        << boundingShape (shell) << " against " << paintedRegion (shell);
+    // The soft edges have left it (but for the odd pixel of an edge painted in other pieces than before).
+    const auto pixelsOf = [] (const juce::RectangleList<int>& region)
+    {
+        int pixels = 0;
+        for (const auto& r : region)
+            pixels += r.getWidth() * r.getHeight();
+        return pixels;
+    };
+    auto softEdgesKept = softEdges;
+    softEdgesKept.clipTo (shell.window->getDrawnPixels());
+    EXPECT_LT (pixelsOf (softEdgesKept), pixelsOf (softEdges) / 10)
+        << "soft edges left in the one-bit shape: " << softEdgesKept.getBounds().toString();
 }
 
 namespace
@@ -379,6 +401,17 @@ ScreenPixels grabPixels (juce::Rectangle<int> area)
     screen a moment after the window's frame arrives). */
 ScreenPixels settledScreen (ShellWindow& shell, juce::Rectangle<int> area)
 {
+    // The window manager has put the window where the program asked first (on a loaded machine it takes its time with
+    // a window that grows for Stow's bursts): a frame painted before would show only what fits the old bounds.
+    const auto id = veldranix::test::nativeWindowOf (*shell.window);
+    EXPECT_TRUE (veldranix::test::pumpUntil (
+        [&]
+        {
+        const auto seen = xprobe::describeWindow (id);
+        return seen.mapped && veldranix::test::toRectangle (seen.bounds) == shell.window->getScreenBounds();
+        },
+        20000))
+        << describeOnServer (*shell.window);
     const auto framesBefore = shell.window->getFramesPainted();
     shell.editor->repaint();
     EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return shell.window->getFramesPainted() > framesBefore; }, 10000));
@@ -511,13 +544,14 @@ Comparison compareWithACompositor (ShellWindow& shell, const juce::String& state
     {
         Compositor compositor;
         EXPECT_TRUE (compositor.started);
-        EXPECT_TRUE (veldranix::test::pumpUntil (
-            [&] { return xprobe::compositorRunning() && ! shell.window->isShapedToPaintedAreas(); }, 10000));
+        EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return heardAndPainted (shell, true); }, 10000));
         with = settledScreen (shell, area);
         EXPECT_TRUE (apptest::savePicture (pictureOf (with), "shell", state + "_with_compositor"));
         compositor.stop();
     }
-    EXPECT_TRUE (shapedToWhatItDraws (shell));
+    // The next picture without a compositor waits for the window's first one-bit frame (until the window hears of
+    // the end it paints its soft edges as drawn, and the display shows them raw).
+    EXPECT_TRUE (veldranix::test::pumpUntil ([&] { return heardAndPainted (shell, false); }, 10000));
 
     if (with.rgb.size() != without.rgb.size() || with.rgb.empty())
     {
@@ -812,22 +846,22 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
     apptest::pump (1500);
 
     // A compositor starts and ends, three times, with the cards beside the mascot. Its start shows nothing black:
-    // the window keeps its drawn shape until the compositor draws the windows. Its end is only told: from that moment
-    // the display draws the window's own pixels again, black wherever they are transparent, until the compositor
-    // watch's thread hears of it and gives the window the shape of its opaque pixels (at once; how soon it hears
-    // depends on the machine's load).
+    // the window keeps its drawn shape until the compositor draws the windows. Its end is only told here: the window
+    // keeps the soft edges and shadows it draws while a compositor runs, and from the compositor's end the display
+    // draws them raw, dark, until the compositor watch's thread hears of it and gives the window the shape of its
+    // opaque pixels (how soon it hears depends on the machine's load). That nothing transparent of the window shows
+    // black is ACompositorThatEndsShowsNothingBlackOverTheWindow. Each sampling ends once the window has painted
+    // its first frame since it heard of the start or end.
     std::vector<BlackWhileMoving> ends;
     for (int time = 0; time < 3; ++time)
     {
         std::unique_ptr<Compositor> compositor;
         results.push_back (sampleBlack (
             "compositor_start", area, atRest, [&] { compositor = std::make_unique<Compositor>(); },
-            [&] { return xprobe::compositorRunning() && ! shell.window->isShapedToPaintedAreas(); }, 10000));
-        apptest::pump (300);
+            [&] { return heardAndPainted (shell, true); }, 10000));
         ends.push_back (sampleBlack (
-            "compositor_end", area, atRest, [&] { compositor->stop(); },
-            [&] { return ! xprobe::compositorRunning() && shell.window->isShapedToPaintedAreas(); }, 10000));
-        apptest::pump (300);
+            "compositor_end", area, atRest, [&] { compositor->stop(); }, [&] { return heardAndPainted (shell, false); },
+            10000));
     }
 
     for (const auto& r : results)
@@ -837,6 +871,66 @@ TEST (DesktopWindow, WithoutACompositorNothingShowsBlackWhileItMovesOrAComposito
     }
     for (const auto& r : ends)
         EXPECT_GT (r.grabs, 0) << r.what;
+}
+
+// A compositor that ends, ten times over, with the cards laid out freely (the window covers the whole work area and
+// draws only its cards): from the moment the compositor is gone the display draws the window's own pixels, black
+// wherever they are transparent, unless the window's shape already leaves those pixels out; and it is gone before the
+// program can hear of it. The window paints a whole frame right then, as it does whenever something in it moves. No
+// grab of a place of the window where nothing is drawn (the desktop shows there) shows black, in any of the ten ends,
+// from the stop until the window has painted its first frame since it heard of the end.
+TEST (DesktopWindow, ACompositorThatEndsShowsNothingBlackOverTheWindow)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    ASSERT_TRUE (desktopWithoutACompositor());
+
+    ShellWindow shell;
+    ASSERT_NE (shell.editor, nullptr);
+    enterFreeLayout (*shell.editor, display->userArea);
+    ASSERT_TRUE (shapedToWhatItDraws (shell));
+    const auto area = clearPlace (shell, display->userArea);
+    ASSERT_FALSE (area.isEmpty());
+    ASSERT_TRUE (shell.window->getScreenBounds().contains (area));
+    int atRest = 0;
+    {
+        xprobe::BlackSampler rest ({ area.getX(), area.getY(), area.getWidth(), area.getHeight() });
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return rest.grabsMade.load() >= 3; }, 20000));
+        rest.stop();
+        for (auto black : rest.blackPerGrab)
+            atRest = std::max (atRest, black);
+    }
+
+    std::vector<BlackWhileMoving> ends;
+    for (int time = 0; time < 10; ++time)
+    {
+        SCOPED_TRACE ("end " + std::to_string (time + 1));
+        std::unique_ptr<Compositor> compositor = std::make_unique<Compositor>();
+        ASSERT_TRUE (compositor->started) << "xcompmgr is installed by scripts/setup";
+        // The window has heard of the compositor and painted a frame for it.
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return heardAndPainted (shell, true); }, 20000));
+        ends.push_back (sampleBlack (
+            "compositor_end_" + juce::String (time + 1), area, atRest,
+            [&]
+            {
+            compositor->stop();
+            shell.editor->repaint();
+            },
+            [&] { return heardAndPainted (shell, false); }, 20000));
+    }
+
+    int endsWithBlack = 0;
+    for (const auto& r : ends)
+    {
+        EXPECT_GT (r.grabs, 0) << r.what;
+        endsWithBlack += r.grabsWithBlack > 0 ? 1 : 0;
+    }
+    int mostBlack = 0;
+    for (const auto& r : ends)
+        mostBlack = std::max (mostBlack, r.mostBlack);
+    std::cout << "a compositor's end showed black in " << endsWithBlack << " of " << ends.size() << " ends, at most "
+              << mostBlack << " pixels" << std::endl;
+    EXPECT_EQ (endsWithBlack, 0);
 }
 
 namespace
