@@ -3,8 +3,10 @@
 #include <alsa/asoundlib.h>
 
 #include <cerrno>
-#include <poll.h>
+#include <chrono>
 #include <cstring>
+#include <poll.h>
+#include <thread>
 
 namespace
 {
@@ -169,6 +171,7 @@ juce::String AlsaInputDevice::open (const juce::BigInteger& inputChannels, const
     if ((err = snd_pcm_hw_params_set_buffer_size_near (h, hw, &buffer)) < 0 || (err = snd_pcm_hw_params (h, hw)) < 0)
         return fail ("its buffer", err);
     snd_pcm_hw_params_get_period_size (hw, &period, &dir);
+    snd_pcm_hw_params_get_buffer_size (hw, &buffer);
 
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca (&sw);
@@ -181,6 +184,7 @@ juce::String AlsaInputDevice::open (const juce::BigInteger& inputChannels, const
     handle = h;
     rate = (double) r;
     periodFrames = (int) period;
+    bufferFrames = (int) juce::jmax (buffer, period);
     latency = (int) period;
     bitDepth = chosen->bits;
     sampleBytes = chosen->bytes;
@@ -288,8 +292,32 @@ void AlsaInputDevice::capture()
     if (pollFds.empty())
         return;
 
+    // A device that has audio whenever it is asked (one with no clock of its own, as the sound library's null device)
+    // is read no faster than its rate: the frames read may run ahead of the time gone by at the device's rate, a
+    // fastest clock's, by its buffer's worth at most. A device with a clock has no more than that to read, however
+    // late the thread comes, so it is never held back.
+    const auto framesPerSecond = rate * fastestClock;
+    auto allowance = (double) bufferFrames; // the frames that may be read now
+    auto lastLook = std::chrono::steady_clock::now();
+    const auto allow = [&]
+    {
+        const auto now = std::chrono::steady_clock::now();
+        allowance = juce::jmin ((double) bufferFrames,
+                                allowance + framesPerSecond * std::chrono::duration<double> (now - lastLook).count());
+        lastLook = now;
+    };
+
     for (int failedWaits = 0; ! thread.threadShouldExit();)
     {
+        allow();
+        if (allowance < periodFrames)
+        {
+            // Ahead of the time: the wait for it, at most 100 ms at a time, so that a close is answered.
+            const auto seconds = juce::jmin (0.1, (periodFrames - allowance) / framesPerSecond);
+            std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+            continue;
+        }
+
         // One wait of at most 100 ms each time round (the sound library's own wait starts again after every wake that
         // brings no audio, as a device whose clock ticks but delivers nothing gives, and would never return).
         const auto woken = ::poll (pollFds.data(), (nfds_t) pollFds.size(), 100);
@@ -324,7 +352,8 @@ void AlsaInputDevice::capture()
                 break;
             continue;
         }
-        while (avail >= periodFrames && ! thread.threadShouldExit())
+        allow();
+        while (avail >= periodFrames && allowance >= periodFrames && ! thread.threadShouldExit())
         {
             const auto n = snd_pcm_readi (h, interleaved.data(), (snd_pcm_uframes_t) periodFrames);
             if (n == -EAGAIN)
@@ -338,6 +367,7 @@ void AlsaInputDevice::capture()
             if (n > 0)
                 deliver ((int) n);
             avail -= n;
+            allowance -= (double) n;
         }
     }
 }

@@ -11,7 +11,8 @@
     does not play, so that nothing but the input paces the audio thread.
 
     The audio thread starts the capture at once, waits for the device at most 100 ms at a time (so a close is
-    answered within that, whatever the device does, stalled or gone) and hands every period it reads to the callback. An overrun (the
+    answered within that, whatever the device does, stalled or gone) and hands every period it reads to the callback.
+    A device with no clock of its own (it has audio whenever asked) is read no faster than its rate. An overrun (the
     input was not read in time) is counted (getXRunCount) and the capture goes on. The thread allocates nothing and
     takes no lock: the callback is handed over through atomics. */
 class AlsaInputDevice : public juce::AudioIODevice
@@ -48,6 +49,10 @@ public:
     int getInputLatencyInSamples() override { return latency; }
     int getXRunCount() const noexcept override { return overruns.load(); }
 
+    /** How much faster than the system's clock a device's clock may run: a device is never read faster than its
+        rate at this speed (a card's clock is off by far less). */
+    static constexpr double fastestClock = 1.01;
+
 private:
     struct CaptureThread : juce::Thread
     {
@@ -67,7 +72,7 @@ private:
     unsigned int minChannels = 0, maxChannels = 0;
     juce::BigInteger activeInputs;
     double rate = 0.0;
-    int periodFrames = 0, latency = 0, bitDepth = 0, deviceChannels = 0, sampleBytes = 0, format = 0;
+    int periodFrames = 0, bufferFrames = 0, latency = 0, bitDepth = 0, deviceChannels = 0, sampleBytes = 0, format = 0;
     bool started = false;
 
     std::vector<pollfd> pollFds; // the device's, for the thread's waits

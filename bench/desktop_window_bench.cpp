@@ -604,7 +604,8 @@ void BM_DesktopLiveInput (benchmark::State& state)
     state.counters["load"] = loadAverage();
     if (messageThread > 150.0)
         state.SkipWithError (("with a live input the message thread wakes " + juce::String (messageThread, 0)
-                              + " times a second (goal: 150), load " + juce::String (loadAverage(), 1))
+                              + " times a second (goal: 150), all threads " + juce::String (all, 0) + ", "
+                              + juce::String (share, 1) + " % of a core, load " + juce::String (loadAverage(), 1))
                                  .toRawUTF8());
 }
 BENCHMARK (BM_DesktopLiveInput)
