@@ -1,0 +1,429 @@
+// The spectrum's readings of real renders over a family drawn at random (the seed is printed;
+// SPECTRUM_RENDER_FAMILY_SEED chooses another and SPECTRUM_RENDER_FAMILY_DRAWS how many): the spectrum family's DRYs
+// (tones of 20 Hz to 20 kHz, band-limited white and pink noise with or without fades, tones in noise; bursts of 10 ms
+// to 2 s at 44.1, 48 and 96 kHz, between stretches of digital silence of 0 to 1 s) rendered through ZamEQ2 (two bells,
+// two shelves and the master gain drawn over the plug-in's ranges) or ZamComp (threshold, ratio, knee, attack,
+// release and makeup drawn over its ranges) by the offline render (the VST3), and by lv2file through the same
+// plug-in's LV2 build with the same parameters. The truth is numpy's energy of the DRY's samples and of lv2file's
+// render per band, and at a tone's frequency.
+//
+// - Renders: our render and lv2file's are the same samples at no lag (identical, or apart by the rounding of the
+//   parameters' values only: 60 dB or more below the peak).
+// - WET: the WET's band energies (read alone, as a loaded file is) read numpy's energy of lv2file's render per the
+//   duration the WET's spectrum states, within 1 dB in every band where the WET has energy.
+// - WET - DRY: the WET read per its DRY minus the DRY reads numpy's energy ratio of lv2file's render over the DRY in
+//   every band where both have energy, within 1 dB; at a steady tone's listed peak, numpy's power ratio at the tone's
+//   frequency (the plug-in's gain there) within 0.3 dB.
+// - Storage: the same sound at another rate (net of what numpy reads apart between the two renders), or with other
+//   silence before and after it, reads the same WET - DRY within 0.3 dB.
+#include "audio_doctor/engine/LevelAnalysis.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
+#include "audio_doctor/engine/WetSpectrumScale.h"
+#include "audio_doctor/engine/hosting/OfflineRender.h"
+#include "tests/audio_doctor/engine/EngineTestSupport.h"
+#include "tests/audio_doctor/engine/SoundFamily.h"
+#include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
+#include "tests/common/WavFileWriting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <random>
+
+using namespace veldranix::audio_doctor;
+using namespace veldranix::audio_doctor::hosting_test;
+
+namespace
+{
+using Kind = engine_test::SoundKind;
+using veldranix::test::Worst;
+
+/** The length from which a tone is read at its level: the longer of these. */
+constexpr double statedToneSeconds = 1024.0 / 48000.0;
+constexpr double statedTonePeriods = 4.0;
+
+/** Our render and lv2file's are the same samples but for the rounding of the parameters' values (a normalised float
+    in the VST3, a plain one in the LV2), which a filter section's coefficients carry to this far below the peak. */
+constexpr double rendersDifferenceLimitDb = -60.0;
+
+/** One parameter of a plug-in: its name in the VST3, its symbol in the LV2, its range and the value drawn. */
+struct Parameter
+{
+    const char* name;
+    const char* symbol;
+    double low, high, value;
+
+    float normalised() const { return static_cast<float> ((value - low) / (high - low)); }
+    /** The plain value the normalised one stands for (what the VST3 is given, to the float's rounding). */
+    double plain() const { return low + static_cast<double> (normalised()) * (high - low); }
+};
+
+/** A plug-in with its parameters drawn over their ranges. */
+struct DrawnPlugin
+{
+    bool compressor = false;
+    std::vector<Parameter> parameters;
+
+    juce::String name() const
+    {
+        juce::String s (compressor ? "ZamComp" : "ZamEQ2");
+        for (const auto& p : parameters)
+            s << " " << p.symbol << "=" << juce::String (p.plain(), 2);
+        return s;
+    }
+    juce::File bundle() const { return zamBundle (compressor ? "ZamComp" : "ZamEQ2"); }
+    /** lv2file's arguments after the files (ZamComp's connections name its one channel and its side chain). */
+    juce::StringArray lv2Arguments() const
+    {
+        juce::StringArray arguments;
+        if (compressor)
+            arguments.addArray ({ "-c", "1:lv2_audio_in_1", "-c", "1:lv2_sidechain_in" });
+        for (const auto& p : parameters)
+            arguments.addArray ({ "-p", juce::String (p.symbol) + ":" + juce::String (p.plain(), 9) });
+        arguments.add (compressor ? "urn:zamaudio:ZamComp" : "urn:zamaudio:ZamEQ2");
+        return arguments;
+    }
+};
+
+DrawnPlugin drawPlugin (std::mt19937_64& g, bool compressor)
+{
+    const auto uniform = [&g] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (g); };
+    const auto logUniform = [&g] (double lo, double hi) { return veldranix::test::logUniform (g, lo, hi); };
+    DrawnPlugin p;
+    p.compressor = compressor;
+    if (compressor)
+        p.parameters = {
+            { "Attack", "att", 0.1, 100.0, logUniform (0.1, 100.0) },
+            { "Release", "rel", 1.0, 500.0, logUniform (1.0, 500.0) },
+            { "Knee", "kn", 0.0, 8.0, uniform (0.0, 8.0) },
+            { "Ratio", "rat", 1.0, 20.0, logUniform (1.0, 20.0) },
+            { "Threshold", "thr", -80.0, 0.0, uniform (-60.0, 0.0) },
+            { "Makeup", "mak", 0.0, 30.0, uniform (0.0, 12.0) },
+        };
+    else
+        p.parameters = {
+            { "Boost/Cut 1", "boost1", -50.0, 20.0, uniform (-50.0, 20.0) },
+            { "Bandwidth 1", "bw1", 0.1, 6.0, logUniform (0.1, 6.0) },
+            { "Frequency 1", "f1", 20.0, 14000.0, logUniform (20.0, 14000.0) },
+            { "Boost/Cut 2", "boost2", -50.0, 20.0, uniform (-50.0, 20.0) },
+            { "Bandwidth 2", "bw2", 0.1, 6.0, logUniform (0.1, 6.0) },
+            { "Frequency 2", "f2", 20.0, 14000.0, logUniform (20.0, 14000.0) },
+            { "Boost/Cut L", "boostl", -50.0, 20.0, uniform (-12.0, 12.0) },
+            { "Frequency L", "fl", 20.0, 14000.0, logUniform (20.0, 14000.0) },
+            { "Boost/Cut H", "boosth", -50.0, 20.0, uniform (-12.0, 12.0) },
+            { "Frequency H", "fh", 20.0, 14000.0, logUniform (20.0, 14000.0) },
+            { "Master Gain", "master", -12.0, 12.0, uniform (-12.0, 12.0) },
+        };
+    return p;
+}
+
+/** A plug-in loaded with its parameters set, and the state every render of it starts from. */
+struct LoadedPlugin
+{
+    std::unique_ptr<HostedPlugin> slot = std::make_unique<HostedPlugin>();
+    juce::MemoryBlock state;
+    juce::String error;
+};
+
+LoadedPlugin load (const DrawnPlugin& plugin)
+{
+    LoadedPlugin loaded;
+    if (! loaded.slot->loadFromFile (plugin.bundle(), loaded.error))
+        return loaded;
+    for (const auto& p : plugin.parameters)
+        if (! loaded.slot->setParameter (p.name, p.normalised(), loaded.error))
+            return loaded;
+    loaded.slot->captureState (loaded.state, loaded.error);
+    return loaded;
+}
+
+/** The listed peak nearest a tone of hz lasting seconds, within 3 % of it or the width of the lobe of a burst that
+    short (1 / seconds) where that is wider; -1000 when there is none. */
+double tonePeakOf (const Asset& a, double hz, double seconds)
+{
+    double nearest = std::max (0.03 * hz, 1.0 / seconds), dB = -1000.0;
+    for (const auto& p : a.spectrumPeaks)
+        if (std::abs (p.frequencyHz - hz) <= nearest)
+        {
+            nearest = std::abs (p.frequencyHz - hz);
+            dB = p.dB;
+        }
+    return dB;
+}
+
+/** One way of storing a draw's sound, rendered: the readings of the DRY, of the WET alone and of the WET per the
+    DRY, and the files numpy reads. */
+struct Stored
+{
+    double rate = 0.0;
+    std::array<float, spectrumBandCount> dryBands {}, wetBands {}, wetOnDryBands {};
+    double wetSeconds = 0.0;
+    double dryTonePeak = -1000.0, wetOnDryTonePeak = -1000.0;
+    juce::String dryFile, oursFile, lv2File;
+};
+
+/** numpy, per line "dry|ours|lv2file's|rate|hz|seconds": the largest difference between our render and lv2file's
+    (dB below the render's peak) at no lag and at the lag where they agree best (the largest cross-correlation within 10 ms, where they differ), then the
+    energy of the DRY, of lv2file's render and of ours in the spectrum's three bands and their power in the bin nearest
+    hz (the whole transforms of the files' samples, zero-padded alike to 2 s or more: a filter's render is its DRY
+    times its response bin by bin, so the ratio there is its gain at the tone). */
+const char* const truthScript = R"PY(
+import sys, warnings, numpy as np
+from scipy.io import wavfile
+from scipy.fft import next_fast_len
+warnings.simplefilter('ignore')  # lv2file's WAV carries a chunk scipy names and skips
+edges = [(20, 250), (250, 2000), (2000, 20000)]
+for line in open(sys.argv[1]).read().split('\n'):
+    if not line:
+        continue
+    dry, ours, lv2, rate, hz, seconds = line.split('|'); rate = float(rate); hz = float(hz); seconds = float(seconds)
+    d = np.fromfile(dry, dtype=np.float32).astype(np.float64)
+    o = np.fromfile(ours, dtype=np.float32).astype(np.float64)
+    _, w = wavfile.read(lv2)
+    w = np.asarray(w, dtype=np.float64)
+    if w.ndim > 1:
+        w = w.mean(axis=1)
+    m = min(len(o), len(w)); peak = max(np.max(np.abs(w[:m])), 1e-30)
+    db = lambda e: 20 * np.log10(max(e, 1e-30) / peak)
+    same = db(np.max(np.abs(o[:m] - w[:m])))
+    apart = lambda k: db(np.max(np.abs(o[max(k, 0):m + min(k, 0)] - w[max(-k, 0):m - max(k, 0)])))
+    best = 0
+    if same > -60:  # the lag of the largest cross-correlation within 10 ms
+        c = np.fft.irfft(np.fft.rfft(o[:m], 2 * m) * np.conj(np.fft.rfft(w[:m], 2 * m)), 2 * m)
+        reach = int(0.01 * rate)
+        best = max(range(-reach, reach + 1), key=lambda k: c[k])
+    lagged = apart(best)
+    out = ['%.3f %.3f %d' % (same, lagged, best)]
+    # one length for the three, so that the bin nearest the tone is the same frequency in each
+    n = next_fast_len(max(len(d), len(w), len(o), int(2 * rate)))
+    f = np.fft.rfftfreq(n, 1 / rate); k = int(np.argmin(np.abs(f - hz)))
+    for x in (d, w, o):
+        P = np.abs(np.fft.rfft(x, n)) ** 2 * 2 / n; P[0] /= 2
+        if n % 2 == 0: P[-1] /= 2
+        out.append(' '.join('%.9e' % np.sum(P[(f >= lo) & (f < hi)]) for lo, hi in edges) + ' %.9e' % P[k])
+    print(' '.join(out))
+)PY";
+
+} // namespace
+
+// The family (see the top of the file): every relation holds over every draw; the worst case of each is printed.
+TEST (SpectrumRenderFamily, EqAndCompressorWetsReadNumpyOnLv2filesRenders)
+{
+    for (const auto* name : { "ZamEQ2", "ZamComp" })
+        if (! zamBundle (name).isDirectory())
+            GTEST_SKIP() << "zam-plugins are not installed";
+    if (! juce::File ("/usr/bin/lv2file").existsAsFile())
+        GTEST_SKIP() << "lv2file is not installed (scripts/setup installs it)";
+
+    const auto family = veldranix::test::familyChoice ("SpectrumRenderFamily", "SPECTRUM_RENDER_FAMILY", 20261218, 24);
+    engine_test::SoundFamilyRanges ranges;
+    ranges.shortestSeconds = 0.01;
+    ranges.longestSeconds = 2.0;
+    ranges.longestSilenceSeconds = 1.0;
+    ranges.toneOverNoiseLowDb = -10.0;
+    const auto draws = engine_test::drawSoundFamily (family.seed, family.count, ranges);
+    std::mt19937_64 pluginRandom (family.seed ^ 0x5a17u);
+    std::vector<DrawnPlugin> plugins;
+    for (size_t i = 0; i < draws.size(); ++i)
+        plugins.push_back (drawPlugin (pluginRandom, i % 2 == 1));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    engine_test::ScratchFolder scratch;
+    // per draw: as drawn, at the other rate after the other silence, at its rate after the other silence
+    std::vector<std::array<Stored, 3>> stored (draws.size());
+    std::vector<std::future<bool>> lv2Runs;
+    const auto waitForLv2 = [&lv2Runs]
+    {
+        for (auto& run : lv2Runs)
+            EXPECT_TRUE (run.get());
+        lv2Runs.clear();
+    };
+    juce::String list;
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const auto& d = draws[i];
+        const auto loaded = load (plugins[i]);
+        ASSERT_TRUE (loaded.error.isEmpty()) << plugins[i].name() << ": " << loaded.error;
+        const double rates[] = { d.rate, d.otherRate, d.rate };
+        const double leads[] = { d.lead, d.otherLead, d.otherLead };
+        const double tails[] = { d.tail, d.otherTail, d.otherTail };
+        for (int way = 0; way < 3; ++way)
+        {
+            auto& s = stored[i][(size_t) way];
+            s.rate = rates[way];
+            Asset dry;
+            dry.sampleRate = s.rate;
+            dry.buffer = engine_test::storedSound (d, s.rate, leads[way], tails[way], d.seconds, 1.0);
+            dry.analyseSpectrum();
+            s.dryBands = dry.spectrumBandsDb;
+            s.dryTonePeak = tonePeakOf (dry, d.hz, d.seconds);
+
+            auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+                [&]
+                {
+                const Asset::ImagelessScope noImages; // on the thread that analyses the WET
+                return renderPluginOffline (loaded.slot->getDescription(), dry, &loaded.state, 1.0);
+            });
+            ASSERT_TRUE (result.error.isEmpty()) << plugins[i].name() << ": " << result.error;
+            auto& wet = result.asset;
+            s.wetBands = wet.spectrumBandsDb;
+            s.wetSeconds = wet.spectrumSeconds;
+            readSpectrumOnDryScale (dry, wet);
+            s.wetOnDryBands = wet.spectrumBandsDb;
+            s.wetOnDryTonePeak = tonePeakOf (wet, d.hz, d.seconds);
+
+            // numpy reads the DRY and our render; lv2file renders the DRY with as much silence after it as ours
+            const auto base = "d" + juce::String ((int) i) + "_" + juce::String (way);
+            s.dryFile = scratch.file (base + "_dry.f32").getFullPathName();
+            s.oursFile = scratch.file (base + "_ours.f32").getFullPathName();
+            s.lv2File = scratch.file (base + "_lv2.wav").getFullPathName();
+            ASSERT_TRUE (engine_test::writeRawFloats (juce::File (s.dryFile), dry.buffer));
+            ASSERT_TRUE (engine_test::writeRawFloats (juce::File (s.oursFile), mixToMono (wet.buffer)));
+            auto padded = dry.buffer;
+            padded.setSize (1, wet.buffer.getNumSamples(), true, true);
+            const auto input = scratch.file (base + "_in.wav");
+            ASSERT_TRUE (veldranix::test::writeTestWav (input, padded, s.rate, 32));
+            juce::StringArray arguments { "/usr/bin/lv2file", "-i", input.getFullPathName(), "-o", s.lv2File,
+                                          "--ignore-clipping" };
+            arguments.addArray (plugins[i].lv2Arguments());
+            lv2Runs.push_back (std::async (std::launch::async,
+                                           [arguments]
+                                           {
+                bool ok = false;
+                const auto output = engine_test::run (arguments, ok);
+                if (! ok)
+                    std::printf ("lv2file: %s\n", output.toRawUTF8());
+                return ok;
+            }));
+            if (lv2Runs.size() >= 4)
+                waitForLv2();
+            list << s.dryFile << "|" << s.oursFile << "|" << s.lv2File << "|" << s.rate << "|" << d.hz << "|"
+                 << d.seconds << "\n";
+        }
+    }
+    waitForLv2();
+    std::printf ("rendered and read in %.1f s\n", (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    ASSERT_TRUE (scratch.file ("list.txt").replaceWithText (list));
+    bool ok = false;
+    const auto text = engine_test::runPython (truthScript, { scratch.file ("list.txt").getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << text;
+    const auto lines = juce::StringArray::fromLines (text.trim());
+    ASSERT_EQ (lines.size(), 3 * (int) draws.size()) << text;
+    std::printf ("numpy's readings in %.1f s\n", (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+
+    const char* const verbose = family.verboseVariable.c_str();
+    // our render against lv2file's: the largest difference in dB below the render's peak, the lag they agree best at
+    double rendersWorstDb = -1000.0;
+    juce::String rendersWorst;
+    int rendersApart = 0, rendersIdentical = 0, rendersLagged = 0;
+    Worst wetBand { "WET band - numpy of lv2file's per duration", 1.0, verbose },
+        ratio { "WET - DRY band - numpy ratio", 1.0, verbose },
+        tone { "WET - DRY at a tone's peak - numpy ratio", 0.3, verbose },
+        otherRate { "storage: other rate (net of numpy) - primary", 0.3, verbose },
+        otherSilence { "storage: other silence - primary", 0.3, verbose };
+
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const auto& d = draws[i];
+        const auto name = d.name (false) + " through " + plugins[i].name();
+        struct Truth
+        {
+            double same = 0.0, lagged = 0.0, lag = 0.0;
+            std::array<double, 4> dry {}, lv2 {}, ours {};
+        };
+        std::array<Truth, 3> truth;
+        for (int way = 0; way < 3; ++way)
+        {
+            const auto values = juce::StringArray::fromTokens (lines[(int) (3 * i) + way], " ", "");
+            ASSERT_EQ (values.size(), 15) << lines[(int) (3 * i) + way];
+            auto& t = truth[(size_t) way];
+            t.same = values[0].getDoubleValue();
+            t.lagged = values[1].getDoubleValue();
+            t.lag = values[2].getDoubleValue();
+            for (size_t b = 0; b < 4; ++b)
+            {
+                t.dry[b] = values[(int) (3 + b)].getDoubleValue();
+                t.lv2[b] = values[(int) (7 + b)].getDoubleValue();
+                t.ours[b] = values[(int) (11 + b)].getDoubleValue();
+            }
+            const auto how = way == 0 ? juce::String() : " (stored " + juce::String (way) + ")";
+            rendersApart += t.same > rendersDifferenceLimitDb ? 1 : 0;
+            rendersIdentical += t.same < -300.0 ? 1 : 0;
+            if (t.same > rendersWorstDb)
+            {
+                rendersWorstDb = t.same;
+                rendersWorst = name + how;
+            }
+            rendersLagged += t.lag != 0.0 ? 1 : 0;
+        }
+
+        // the bands that hold the sound: the DRY's within 30 dB of its loudest, the WET's within 60 dB of its loudest,
+        // away from a tone's lobe where it straddles a band's edge
+        const auto& t0 = truth[0];
+        const double loudestDry = std::max ({ t0.dry[0], t0.dry[1], t0.dry[2] });
+        const double loudestWet = std::max ({ t0.lv2[0], t0.lv2[1], t0.lv2[2] });
+        const auto holds = [&] (const Truth& t, int b)
+        {
+            const double reach = 0.01 * d.hz + 5.0 / d.seconds;
+            const bool straddled = d.hasTone()
+                                   && (std::abs (d.hz - spectrumBandEdgesHz[(size_t) b]) < reach
+                                       || std::abs (d.hz - spectrumBandEdgesHz[(size_t) b + 1]) < reach);
+            return ! straddled && t.dry[(size_t) b] > loudestDry * 1.0e-3 && t.lv2[(size_t) b] > loudestWet * 1.0e-6;
+        };
+        const auto ratioDb = [] (const Truth& t, size_t b) { return 10.0 * std::log10 (t.lv2[b] / t.dry[b]); };
+        const auto& s0 = stored[i][0];
+        for (int b = 0; b < spectrumBandCount; ++b)
+        {
+            if (! holds (t0, b))
+                continue;
+            const auto band = " band " + juce::String (b);
+            const double samples = s0.wetSeconds * s0.rate;
+            wetBand.add (s0.wetBands[(size_t) b] - (10.0 * std::log10 (t0.lv2[(size_t) b] / (2.0 * samples)) + 54.0),
+                         name + band);
+            const double read = s0.wetOnDryBands[(size_t) b] - s0.dryBands[(size_t) b];
+            ratio.add (read - ratioDb (t0, (size_t) b), name + band);
+            for (int way = 1; way < 3; ++way)
+            {
+                const auto& s = stored[i][(size_t) way];
+                const auto& t = truth[(size_t) way];
+                if (! holds (t, b))
+                    continue;
+                const double other = s.wetOnDryBands[(size_t) b] - s.dryBands[(size_t) b];
+                if (way == 1)
+                    otherRate.add (other - read - (ratioDb (t, (size_t) b) - ratioDb (t0, (size_t) b)), name + band);
+                else
+                    otherSilence.add (other - read, name + band);
+            }
+        }
+
+        const bool toneRead = d.kind == Kind::tone
+                              && d.seconds >= std::max (statedToneSeconds, statedTonePeriods / d.hz)
+                              && d.hz < 0.45 * std::min (d.rate, d.otherRate);
+        // a tone the plug-in keeps within 40 dB of its level
+        if (toneRead && ratioDb (t0, 3) > -40.0)
+        {
+            const auto read = [] (const Stored& s) {
+                return s.dryTonePeak > -1000.0 && s.wetOnDryTonePeak > -1000.0 ? s.wetOnDryTonePeak - s.dryTonePeak
+                                                                               : 99.0;
+            };
+            tone.add (read (s0) - ratioDb (t0, 3), name + " tone");
+            otherRate.add (read (stored[i][1]) - read (s0) - (ratioDb (truth[1], 3) - ratioDb (t0, 3)), name + " tone");
+            otherSilence.add (read (stored[i][2]) - read (s0), name + " tone");
+        }
+    }
+
+    std::printf ("%-50s %7d renders, %d identical, %d agreeing best at a lag, %4d beyond %.0f dB, worst %+8.3f dB at "
+                 "%s\n",
+                 "renders: ours - lv2file's (dB below the peak)", 3 * (int) draws.size(), rendersIdentical,
+                 rendersLagged, rendersApart, rendersDifferenceLimitDb, rendersWorstDb, rendersWorst.toRawUTF8());
+    EXPECT_EQ (rendersApart, 0) << "worst " << rendersWorstDb << " dB at " << rendersWorst;
+    EXPECT_EQ (rendersLagged, 0);
+    const Worst* all[] = { &wetBand, &ratio, &tone, &otherRate, &otherSilence };
+    for (const auto* w : all)
+        w->print();
+    for (const auto* w : all)
+        EXPECT_EQ (w->failures, 0) << w->relation << ": worst " << w->error << " at " << w->where << " (seed "
+                                   << family.seed << ")";
+}
