@@ -119,24 +119,12 @@ DrawnPlugin drawPlugin (std::mt19937_64& g, bool compressor)
     return p;
 }
 
-/** A plug-in loaded with its parameters set, and the state every render of it starts from. */
-struct LoadedPlugin
-{
-    std::unique_ptr<HostedPlugin> slot = std::make_unique<HostedPlugin>();
-    juce::MemoryBlock state;
-    juce::String error;
-};
-
 LoadedPlugin load (const DrawnPlugin& plugin)
 {
-    LoadedPlugin loaded;
-    if (! loaded.slot->loadFromFile (plugin.bundle(), loaded.error))
-        return loaded;
+    std::vector<std::pair<juce::String, float>> parameters;
     for (const auto& p : plugin.parameters)
-        if (! loaded.slot->setParameter (p.name, p.normalised(), loaded.error))
-            return loaded;
-    loaded.slot->captureState (loaded.state, loaded.error);
-    return loaded;
+        parameters.emplace_back (p.name, p.normalised());
+    return loadWithParameters (plugin.bundle(), parameters);
 }
 
 /** The listed peak nearest a tone of hz lasting seconds, within 3 % of it or the width of the lobe of a burst that
