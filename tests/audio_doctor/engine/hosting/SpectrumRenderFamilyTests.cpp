@@ -5,15 +5,21 @@
 // two shelves and the master gain drawn over the plug-in's ranges) or ZamComp (threshold, ratio, knee, attack,
 // release and makeup drawn over its ranges) by the offline render (the VST3), and by lv2file through the same
 // plug-in's LV2 build with the same parameters. The truth is numpy's energy of the DRY's samples and of lv2file's
-// render per band, and at a tone's frequency.
+// render per band, in a tone's lobe and at its frequency.
 //
 // - Renders: our render and lv2file's are the same samples at no lag (identical, or apart by the rounding of the
 //   parameters' values only: 60 dB or more below the peak).
 // - WET: the WET's band energies (read alone, as a loaded file is) read numpy's energy of lv2file's render per the
 //   duration the WET's spectrum states, within 1 dB in every band where the WET has energy.
 // - WET - DRY: the WET read per its DRY minus the DRY reads numpy's energy ratio of lv2file's render over the DRY in
-//   every band where both have energy, within 1 dB; at a steady tone's listed peak, numpy's power ratio at the tone's
-//   frequency (the plug-in's gain there) within 0.3 dB.
+//   every band where both have energy, within 1 dB. At a steady tone's listed peak, within 0.3 dB: numpy's energy
+//   ratio of the tone's lobe (the energy within 5 / length Hz of its frequency, where a burst that long keeps 98 % of
+//   it, and nearer it than its harmonics and 0 Hz), for every plug-in; and where an equaliser is flat over that lobe
+//   (its gain, the render's power over the DRY's bin by bin, within 0.1 dB across it), also the power ratio at the
+//   tone's frequency (the plug-in's gain there). The gain at the frequency alone is no truth for a short tone on an
+//   equaliser's slope, whose lobe it weighs unevenly, nor through a compressor, which reshapes the tone in time. A
+//   tone the plug-in reshapes so far that its lobe keeps a share of its energy more than steadyLobeShareDb below the
+//   DRY's (a compressor's loud onset before a long quieter rest) is no steady tone: its peak is left to the bands.
 // - Storage: the same sound at another rate (net of what numpy reads apart between the two renders), or with other
 //   silence before and after it, reads the same WET - DRY within 0.3 dB.
 #include "audio_doctor/engine/LevelAnalysis.h"
@@ -47,6 +53,10 @@ constexpr double statedTonePeriods = 4.0;
 /** Our render and lv2file's are the same samples but for the rounding of the parameters' values (a normalised float
     in the VST3, a plain one in the LV2), which a filter section's coefficients carry to this far below the peak. */
 constexpr double rendersDifferenceLimitDb = -60.0;
+
+/** A WET's tone is still a steady tone while its lobe keeps as large a share of its energy as the DRY's does, within
+    this (an eighth of it may leave the lobe). */
+constexpr double steadyLobeShareDb = 0.5;
 
 /** One parameter of a plug-in: its name in the VST3, its symbol in the LV2, its range and the value drawn. */
 struct Parameter
@@ -153,10 +163,13 @@ struct Stored
 };
 
 /** numpy, per line "dry|ours|lv2file's|rate|hz|seconds": the largest difference between our render and lv2file's
-    (dB below the render's peak) at no lag and at the lag where they agree best (the largest cross-correlation within 10 ms, where they differ), then the
-    energy of the DRY, of lv2file's render and of ours in the spectrum's three bands and their power in the bin nearest
-    hz (the whole transforms of the files' samples, zero-padded alike to 2 s or more: a filter's render is its DRY
-    times its response bin by bin, so the ratio there is its gain at the tone). */
+    (dB below the render's peak) at no lag and at the lag where they agree best (the largest cross-correlation within
+    10 ms, where they differ), then the energy of the DRY, of lv2file's render and of ours in the spectrum's three
+    bands, in the lobe of a tone of hz lasting seconds (within 5 / seconds Hz of it and within half of hz) and their
+    power in the bin nearest hz (the whole transforms of the files' samples, zero-padded alike to 2 s or more: a
+    filter's render is its DRY times its response bin by bin, so the ratio there is its gain at the tone), how far
+    apart (dB) that ratio lies over the lobe, where the DRY has energy (within 20 dB of its loudest bin there), and the
+    share of the tone's energy (within half of hz) the render's lobe keeps over the share the DRY's keeps (dB). */
 const char* const truthScript = R"PY(
 import sys, warnings, numpy as np
 from scipy.io import wavfile
@@ -187,10 +200,22 @@ for line in open(sys.argv[1]).read().split('\n'):
     # one length for the three, so that the bin nearest the tone is the same frequency in each
     n = next_fast_len(max(len(d), len(w), len(o), int(2 * rate)))
     f = np.fft.rfftfreq(n, 1 / rate); k = int(np.argmin(np.abs(f - hz)))
+    lobe = np.abs(f - hz) <= min(5 / seconds, hz / 2)
+    powers = []
     for x in (d, w, o):
         P = np.abs(np.fft.rfft(x, n)) ** 2 * 2 / n; P[0] /= 2
         if n % 2 == 0: P[-1] /= 2
-        out.append(' '.join('%.9e' % np.sum(P[(f >= lo) & (f < hi)]) for lo, hi in edges) + ' %.9e' % P[k])
+        powers.append(P)
+        out.append(' '.join('%.9e' % np.sum(P[(f >= lo) & (f < hi)]) for lo, hi in edges)
+                   + ' %.9e %.9e' % (np.sum(P[lobe]), P[k]))
+    D, W = powers[0][lobe], powers[1][lobe]
+    heard = (D >= 0.01 * np.max(D)) & (W > 0)
+    gains = 10 * np.log10(W[heard] / D[heard]) if np.any(heard) else np.zeros(1)
+    out.append('%.4f' % (np.max(gains) - np.min(gains)))
+    # the share of the tone's energy (all that lies nearer it than its harmonics and 0 Hz) its lobe keeps, WET over DRY
+    near = np.abs(f - hz) < hz / 2
+    share = [np.sum(P[lobe]) / max(np.sum(P[near]), 1e-300) for P in powers[:2]]
+    out.append('%.4f' % (10 * np.log10(max(share[1], 1e-30) / max(share[0], 1e-30))))
     print(' '.join(out))
 )PY";
 
@@ -305,10 +330,11 @@ TEST (SpectrumRenderFamily, EqAndCompressorWetsReadNumpyOnLv2filesRenders)
     // our render against lv2file's: the largest difference in dB below the render's peak, the lag they agree best at
     double rendersWorstDb = -1000.0;
     juce::String rendersWorst;
-    int rendersApart = 0, rendersIdentical = 0, rendersLagged = 0;
+    int rendersApart = 0, rendersIdentical = 0, rendersLagged = 0, reshapedTones = 0;
     Worst wetBand { "WET band - numpy of lv2file's per duration", 1.0, verbose },
         ratio { "WET - DRY band - numpy ratio", 1.0, verbose },
-        tone { "WET - DRY at a tone's peak - numpy ratio", 0.3, verbose },
+        tone { "WET - DRY at a tone's peak - numpy of its lobe", 0.3, verbose },
+        toneGain { "... - gain at it where flat over the lobe", 0.3, verbose },
         otherRate { "storage: other rate (net of numpy) - primary", 0.3, verbose },
         otherSilence { "storage: other silence - primary", 0.3, verbose };
 
@@ -319,23 +345,28 @@ TEST (SpectrumRenderFamily, EqAndCompressorWetsReadNumpyOnLv2filesRenders)
         struct Truth
         {
             double same = 0.0, lagged = 0.0, lag = 0.0;
-            std::array<double, 4> dry {}, lv2 {}, ours {};
+            // the three bands, the tone's lobe, the bin nearest the tone
+            std::array<double, 5> dry {}, lv2 {}, ours {};
+            double gainSpreadDb = 0.0; // of the render over the DRY across the tone's lobe
+            double lobeShareDb = 0.0;  // the share of the tone's energy in its lobe, render over DRY
         };
         std::array<Truth, 3> truth;
         for (int way = 0; way < 3; ++way)
         {
             const auto values = juce::StringArray::fromTokens (lines[(int) (3 * i) + way], " ", "");
-            ASSERT_EQ (values.size(), 15) << lines[(int) (3 * i) + way];
+            ASSERT_EQ (values.size(), 20) << lines[(int) (3 * i) + way];
             auto& t = truth[(size_t) way];
             t.same = values[0].getDoubleValue();
             t.lagged = values[1].getDoubleValue();
             t.lag = values[2].getDoubleValue();
-            for (size_t b = 0; b < 4; ++b)
+            for (size_t b = 0; b < 5; ++b)
             {
                 t.dry[b] = values[(int) (3 + b)].getDoubleValue();
-                t.lv2[b] = values[(int) (7 + b)].getDoubleValue();
-                t.ours[b] = values[(int) (11 + b)].getDoubleValue();
+                t.lv2[b] = values[(int) (8 + b)].getDoubleValue();
+                t.ours[b] = values[(int) (13 + b)].getDoubleValue();
             }
+            t.gainSpreadDb = values[18].getDoubleValue();
+            t.lobeShareDb = values[19].getDoubleValue();
             const auto how = way == 0 ? juce::String() : " (stored " + juce::String (way) + ")";
             rendersApart += t.same > rendersDifferenceLimitDb ? 1 : 0;
             rendersIdentical += t.same < -300.0 ? 1 : 0;
@@ -389,15 +420,22 @@ TEST (SpectrumRenderFamily, EqAndCompressorWetsReadNumpyOnLv2filesRenders)
         const bool toneRead = d.kind == Kind::tone
                               && d.seconds >= std::max (statedToneSeconds, statedTonePeriods / d.hz)
                               && d.hz < 0.45 * std::min (d.rate, d.otherRate);
-        // a tone the plug-in keeps within 40 dB of its level
-        if (toneRead && ratioDb (t0, 3) > -40.0)
+        // a tone the plug-in keeps within 40 dB of its level, and a steady tone: its lobe keeps as much of its energy
+        // as the DRY's does, within steadyLobeShareDb (a compressor whose attack reshapes it spreads it: see the top)
+        constexpr size_t lobe = 3, atTone = 4;
+        const bool steady = t0.lobeShareDb > -steadyLobeShareDb;
+        reshapedTones += toneRead && ! steady ? 1 : 0;
+        if (toneRead && steady && ratioDb (t0, lobe) > -40.0)
         {
             const auto read = [] (const Stored& s) {
                 return s.dryTonePeak > -1000.0 && s.wetOnDryTonePeak > -1000.0 ? s.wetOnDryTonePeak - s.dryTonePeak
                                                                                : 99.0;
             };
-            tone.add (read (s0) - ratioDb (t0, 3), name + " tone");
-            otherRate.add (read (stored[i][1]) - read (s0) - (ratioDb (truth[1], 3) - ratioDb (t0, 3)), name + " tone");
+            tone.add (read (s0) - ratioDb (t0, lobe), name + " tone");
+            if (! plugins[i].compressor && t0.gainSpreadDb <= 0.1)
+                toneGain.add (read (s0) - ratioDb (t0, atTone), name + " tone");
+            otherRate.add (read (stored[i][1]) - read (s0) - (ratioDb (truth[1], lobe) - ratioDb (t0, lobe)),
+                           name + " tone");
             otherSilence.add (read (stored[i][2]) - read (s0), name + " tone");
         }
     }
@@ -408,7 +446,8 @@ TEST (SpectrumRenderFamily, EqAndCompressorWetsReadNumpyOnLv2filesRenders)
                  rendersLagged, rendersApart, rendersDifferenceLimitDb, rendersWorstDb, rendersWorst.toRawUTF8());
     EXPECT_EQ (rendersApart, 0) << "worst " << rendersWorstDb << " dB at " << rendersWorst;
     EXPECT_EQ (rendersLagged, 0);
-    const Worst* all[] = { &wetBand, &ratio, &tone, &otherRate, &otherSilence };
+    std::printf ("%-50s %7d tones\n", "tones the plug-in reshaped (no steady tone's peak)", reshapedTones);
+    const Worst* all[] = { &wetBand, &ratio, &tone, &toneGain, &otherRate, &otherSilence };
     for (const auto* w : all)
         w->print();
     for (const auto* w : all)
