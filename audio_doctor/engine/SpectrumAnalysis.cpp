@@ -36,9 +36,12 @@ namespace
     constexpr double toneLobeCycles = 5.0;
     constexpr double toneLobeBins = 3.0;
     /** A tone's lobe stands this far (in dB) above the power of its surroundings, from its width to three times it on
-        either side, over as wide a band: from the first value it reads partly as a tone, from the second fully. */
+        either side, over as wide a band: from the first value it reads partly as a tone, from the second fully. A tone
+        alone that starts and stops at once stands only about 21 dB above its own skirt there, and an equaliser that
+        lifts the skirt against the tone (a shelf beside it, a bell's flank) or a compressor's harmonics beside it take
+        several dB of that off while it stays as much a tone: it reads fully as one with 9 dB to spare. */
     constexpr double toneProminenceNoneDb = 6.0;
-    constexpr double toneProminenceFullDb = 18.0;
+    constexpr double toneProminenceFullDb = 12.0;
     /** A burst of fewer periods than this is no tone (a click); from there to toneReadPeriods it is read more and
         more as one, in proportion to the octaves of its length. */
     constexpr double toneFewestPeriods = 0.5;

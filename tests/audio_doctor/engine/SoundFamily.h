@@ -7,12 +7,14 @@
 #include "tests/audio_doctor/engine/TimeNoise.h"
 #include "tests/common/IndependentTruth.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -157,6 +159,31 @@ inline std::vector<SoundDraw> drawSoundFamily (std::uint64_t seed, int count, co
         draws.push_back (d);
     }
     return draws;
+}
+
+/** The draw's sound lasting seconds at a rate, after lead and before tail seconds of digital silence, times gain, in
+    a file of 50 ms or more (a shorter one has no spectrum: silence after a shorter sound makes it up); also the
+    sound's own samples alone (what numpy reads). */
+inline juce::AudioBuffer<float> storedSound (const SoundDraw& d, double rate, double lead, double tail, double seconds,
+                                             double gain, std::vector<float>* soundOnly = nullptr)
+{
+    tail = std::max (tail, 0.05 - lead - seconds);
+    const int leadSamples = static_cast<int> (std::llround (lead * rate));
+    const int length = std::max (1, static_cast<int> (std::llround (seconds * rate)));
+    const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
+    juce::AudioBuffer<float> buffer (1, total);
+    buffer.clear();
+    const auto noise = d.noiseOf (seconds);
+    if (soundOnly != nullptr)
+        soundOnly->resize (static_cast<size_t> (length));
+    for (int i = 0; i < length; ++i)
+    {
+        const auto sample = static_cast<float> (d.valueAt (i / rate, seconds, noise.get()) * gain);
+        buffer.setSample (0, leadSamples + i, sample);
+        if (soundOnly != nullptr)
+            (*soundOnly)[static_cast<size_t> (i)] = sample;
+    }
+    return buffer;
 }
 
 } // namespace engine_test

@@ -435,3 +435,83 @@ print(' '.join('%.4f' % (10 * np.log10(np.sum(P[(f >= lo) & (f < hi)]) / len(x) 
         }
     }
 }
+
+// A 20 s 1 kHz sine at -6 dBFS that starts and stops at once (at phase 0, with a kink, as a generated sine does; at
+// 90 degrees, with a step) and the same sine faded in and out over 10 ms: below the tone (the octaves centred on 31.5
+// to 500 Hz) the curve's mean power reads numpy's energy spectrum of the same samples (their whole transform,
+// zero-padded to twice their length, each octave's mean density over a logarithmic axis, per the sound's 20 s, over a
+// band of 48000 / 16384 Hz) within 1 dB where numpy finds more than the curve's floor (-66 dB), and lies on that floor
+// where numpy finds less. The skirt such a sine draws below it (flat at -32.6 dB from phase 0, 75 dB below its peak)
+// is the energy of its start and end; a faded one draws none.
+TEST (SpectrumCurveScale, ASinesSkirtIsTheEnergyOfItsStartAndEnd)
+{
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        const char* name;
+        double phaseDegrees, fadeSeconds;
+    };
+    const Case cases[] = { { "phase 0", 0.0, 0.0 }, { "phase 90", 90.0, 0.0 }, { "faded 10 ms", 0.0, 0.01 } };
+    engine_test::ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const int length = static_cast<int> (20.0 * rate);
+        juce::AudioBuffer<float> buffer (1, length);
+        const double gain = std::pow (10.0, -6.0 / 20.0);
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            double v = gain
+                       * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t
+                                   + c.phaseDegrees * juce::MathConstants<double>::pi / 180.0);
+            if (c.fadeSeconds > 0.0)
+                v *= std::min (1.0, std::min (t, (length - 1) / rate - t) / c.fadeSeconds);
+            buffer.setSample (0, i, static_cast<float> (v));
+        }
+        Asset asset;
+        asset.sampleRate = rate;
+        asset.buffer = buffer;
+        asset.analyseSpectrum();
+        ASSERT_TRUE (engine_test::writeRawFloats (scratch.file ("sine.f32"), buffer));
+        bool ok = false;
+        const auto text = engine_test::runPython (R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+rate = 48000.0
+n = 2 * len(x)  # zero-padded: the sound starts and ends (a transform of its own length would repeat it)
+P = np.abs(np.fft.rfft(x, n)) ** 2 * 2 / n; f = np.fft.rfftfreq(n, 1 / rate)
+out = []
+for b in range(5):
+    lo = 31.25 * 2 ** b / 2 ** 0.5; hi = 2 * lo
+    m = (f >= lo) & (f < hi)
+    density = np.sum(P[m] / f[m]) / ((f[1] - f[0]) * np.sum(1 / f[m]))
+    out.append('%.6f' % (10 * np.log10(density * 48000 / 16384 * 3 * np.pi / 16 / len(x)) + 54))
+print(' '.join(out))
+)PY",
+                                                  { scratch.file ("sine.f32").getFullPathName() }, ok);
+        ASSERT_TRUE (ok) << text;
+        const auto values = juce::StringArray::fromTokens (text.trim(), " ", "");
+        ASSERT_EQ (values.size(), 5) << text;
+        for (int b = 0; b < 5; ++b)
+        {
+            const double lo = 31.25 * std::pow (2.0, b) / std::sqrt (2.0);
+            double sum = 0.0;
+            int count = 0;
+            for (const auto& p : asset.spectrum)
+                if (p.x >= lo && p.x < 2.0 * lo)
+                {
+                    sum += std::pow (10.0, p.y / 10.0);
+                    ++count;
+                }
+            const double read = 10.0 * std::log10 (sum / count);
+            const double truth = values[b].getDoubleValue();
+            std::printf ("%-12s octave %6.1f Hz: curve %7.2f dB, numpy %7.2f dB\n", c.name, lo * std::sqrt (2.0), read,
+                         truth);
+            if (truth > -65.0)
+                EXPECT_NEAR (read, truth, 1.0) << "octave " << lo * std::sqrt (2.0) << " Hz";
+            else
+                EXPECT_LT (read, -65.0) << "octave " << lo * std::sqrt (2.0) << " Hz; numpy " << truth;
+        }
+    }
+}

@@ -73,24 +73,7 @@ std::vector<Draw> drawFamily (std::uint64_t seed, int count)
 juce::AudioBuffer<float> render (const Draw& d, double rate, double lead, double tail, double seconds, double gain,
                                  std::vector<float>* soundOnly = nullptr)
 {
-    // every file lasts 50 ms or more (a shorter one has no spectrum): silence after a shorter sound makes it up
-    tail = std::max (tail, 0.05 - lead - seconds);
-    const int leadSamples = static_cast<int> (std::llround (lead * rate));
-    const int length = std::max (1, static_cast<int> (std::llround (seconds * rate)));
-    const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));
-    juce::AudioBuffer<float> buffer (1, total);
-    buffer.clear();
-    const auto noise = d.noiseOf (seconds);
-    if (soundOnly != nullptr)
-        soundOnly->resize (static_cast<size_t> (length));
-    for (int i = 0; i < length; ++i)
-    {
-        const auto sample = static_cast<float> (d.valueAt (i / rate, seconds, noise.get()) * gain);
-        buffer.setSample (0, leadSamples + i, sample);
-        if (soundOnly != nullptr)
-            (*soundOnly)[static_cast<size_t> (i)] = sample;
-    }
-    return buffer;
+    return engine_test::storedSound (d, rate, lead, tail, seconds, gain, soundOnly);
 }
 
 Asset analysedSpectrum (juce::AudioBuffer<float> buffer, double rate)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,6 +170,28 @@ Result runOnWorkerWhilePumping (std::function<Result()> work, int timeoutMs = 60
     pumpUntil ([&] { return finished.load(); }, timeoutMs);
     worker.join();
     return result;
+}
+
+/** A plug-in loaded with its parameters set (normalised values, by name), and the state every render of it starts
+    from; error says what failed. */
+struct LoadedPlugin
+{
+    std::unique_ptr<HostedPlugin> slot = std::make_unique<HostedPlugin>();
+    juce::MemoryBlock state;
+    juce::String error;
+};
+
+inline LoadedPlugin loadWithParameters (const juce::File& bundle,
+                                        const std::vector<std::pair<juce::String, float>>& parameters)
+{
+    LoadedPlugin loaded;
+    if (! loaded.slot->loadFromFile (bundle, loaded.error))
+        return loaded;
+    for (const auto& [name, value] : parameters)
+        if (! loaded.slot->setParameter (name, value, loaded.error))
+            return loaded;
+    loaded.slot->captureState (loaded.state, loaded.error);
+    return loaded;
 }
 
 } // namespace veldranix::audio_doctor::hosting_test

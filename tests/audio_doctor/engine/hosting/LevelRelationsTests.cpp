@@ -95,24 +95,12 @@ struct Plugin
     double gainDb = 0.0;                                   // the gain's (where lv2 is empty)
 };
 
-/** A plug-in loaded once with its parameters set, and the state every render of it starts from. */
-struct LoadedPlugin
-{
-    std::unique_ptr<HostedPlugin> slot = std::make_unique<HostedPlugin>();
-    juce::MemoryBlock state;
-    juce::String error;
-};
-
 LoadedPlugin load (const Plugin& plugin)
 {
-    LoadedPlugin loaded;
-    if (! loaded.slot->loadFromFile (plugin.bundle, loaded.error))
-        return loaded;
+    std::vector<std::pair<juce::String, float>> parameters;
     for (const auto& [name, value] : plugin.parameters)
-        if (! loaded.slot->setParameter (name, value, loaded.error))
-            return loaded;
-    loaded.slot->captureState (loaded.state, loaded.error);
-    return loaded;
+        parameters.emplace_back (name, value);
+    return loadWithParameters (plugin.bundle, parameters);
 }
 
 OfflineRenderResult render (const LoadedPlugin& plugin, const Asset& dry)
