@@ -447,10 +447,11 @@ TEST (ContainerVariants, ChainedOggIsReadLinkByLinkWhateverItsLinksSerialNumbers
     // What the readers made of them: a file joined to itself, and two files that happen to share a stream serial
     // number (oggenc -s, ffmpeg -fflags +bitexact), were refused, though each link is a whole Vorbis stream. oggdec
     // reads a link whose serial repeats the one before as pages of that link, with a hole between: the audio of both,
-    // and between them the 576 or so frames of the first link's end and the second's start that each stream's own
-    // decoding leaves out (and where the second link's setup differs, its audio decoded with the first's). So the
-    // truth here is oggdec's reading of each link alone, one after another, which is its reading of the chain where
-    // the links' serial numbers differ.
+    // and between them a few hundred frames (128 to 576 here) of the first link's end and the second's start that
+    // each stream's own decoding leaves out (and where the second link's setup differs, its audio decoded with the
+    // first's); of links of serial numbers S, T, S it leaves the third out. So the truth here is oggdec's reading of
+    // each link alone, one after another, which is its reading of the chain where every link has a serial number of
+    // its own.
     auto random = seeded ("Ogg chains");
     ScopedTempFolder temp ("readers_ogg_chains_family_");
     FamilyCounts counts { "Ogg chains and their serial numbers" };
