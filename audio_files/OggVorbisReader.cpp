@@ -149,7 +149,8 @@ bool OggVorbisReader::readSamples (int* const* destSamples, int numDestChannels,
     for (int ch = 0; ch < numDestChannels; ++ch)
         if (destSamples[ch] != nullptr)
             std::fill_n (destSamples[ch] + startOffsetInDestBuffer + got, numSamples - got, 0);
-    return true;
+    // A part of the stream that the decoder could not open ends the reading as failed, never as silence.
+    return decoder->open;
 }
 
 } // namespace veldranix::audio_files
