@@ -122,17 +122,21 @@ namespace
 {
     /** What a format's reader must not be given: empty when the file may go to it, with the stream it must read in
         stream. Where the check counts the frames that the file's audio holds (the pages of an Ogg file), they are
-        given in heldFrames, else -1. */
+        given in heldFrames, else -1; where it finds places at which the decoder must be opened anew (an Ogg
+        file's), they are given in restarts. */
     juce::String checkForReader (const juce::AudioFormat& format, std::unique_ptr<juce::InputStream>& stream,
-                                 const ReadControl& control, std::int64_t& heldFrames)
+                                 const ReadControl& control, std::int64_t& heldFrames,
+                                 std::vector<std::int64_t>& restarts)
     {
         heldFrames = -1;
+        restarts.clear();
         if (kindOf (format) == AudioFileKind::oggVorbis)
         {
-            const auto survey = OggVorbisPages::survey (*stream, control);
+            auto survey = OggVorbisPages::survey (*stream, control);
             if (survey.stopped)
                 return CheckedAudioFile::stoppedMessage;
             heldFrames = survey.frames;
+            restarts = std::move (survey.restarts);
             return survey.problem;
         }
         return {};
@@ -209,7 +213,9 @@ namespace
             }
 
             std::int64_t heldFrames = -1;
-            if (const auto problem = checkForReader (*format, stream, control, heldFrames); problem.isNotEmpty())
+            std::vector<std::int64_t> restarts;
+            if (const auto problem = checkForReader (*format, stream, control, heldFrames, restarts);
+                problem.isNotEmpty())
             {
                 refusedBeforeReading = problem;
                 if (problem == CheckedAudioFile::stoppedMessage)
@@ -220,7 +226,8 @@ namespace
             if (kind == AudioFileKind::mpeg)
                 return MpegFile::createReader (*format, std::move (stream), mpegStart, refusedBeforeReading, control);
             if (kind == AudioFileKind::oggVorbis)
-                return VorbisChannelOrder::inWavOrder (OggVorbisReader::open (std::move (stream), heldFrames));
+                return VorbisChannelOrder::inWavOrder (
+                    OggVorbisReader::open (std::move (stream), heldFrames, restarts));
 
             stream->setPosition (0);
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));

@@ -160,8 +160,8 @@ namespace
     public:
         juce::String problem;
 
-        /** A page that the sync layer found whole and sound. */
-        void take (ogg_page& page)
+        /** A page that the sync layer found whole and sound, which begins at the byte offset at. */
+        void take (ogg_page& page, std::int64_t at)
         {
             const auto serial = (long) ogg_page_serialno (&page);
             if (! linkHasPages && ogg_page_bos (&page) == 0 && vorbis.empty() && others.empty() && link == 1)
@@ -176,7 +176,7 @@ namespace
                                           && codecOf (page) != "Vorbis";
             if (ogg_page_bos (&page) != 0 && ! continuesDecoded)
             {
-                begin (serial, page);
+                begin (serial, page, at);
                 return;
             }
             linkHasPages = true;
@@ -217,25 +217,32 @@ namespace
                                                              : juce::String())
                     + "; only Ogg Vorbis audio is read here.";
             if (survey.problem.isEmpty() && anyDecodable)
+            {
                 survey.frames = heldFrames;
+                survey.restarts = restarts;
+            }
             return survey;
         }
 
     private:
-        void begin (long serial, ogg_page& page)
+        void begin (long serial, ogg_page& page, std::int64_t at)
         {
             // A beginning after pages of audio starts the next link of a chain.
             if (linkHasPages)
+            {
                 endLink();
+                linkStart = at;
+            }
             if (problem.isNotEmpty())
                 return;
 
+            // A link that gives a stream the serial number of an earlier one (a file joined to itself, files whose
+            // encoders write one serial number) is a link of its own all the same, decoded from its own headers: the
+            // decoder is opened anew where it begins, and the links before are no longer told from it.
             if (earlierSerials.count (serial) != 0)
             {
-                problem = "The audio file's Ogg link " + juce::String (link)
-                          + " gives its stream the serial number of an earlier link's, so that its links cannot be "
-                            "told apart (a file joined to itself).";
-                return;
+                restarts.push_back (linkStart);
+                earlierSerials.clear();
             }
             if (vorbis.count (serial) != 0 || others.count (serial) != 0)
             {
@@ -345,8 +352,10 @@ namespace
             }
             else if (stream.info.channels != firstChannels || stream.info.rate != firstRate)
             {
+                // A file's audio is held as one stream: one rate and one number of channels throughout.
                 problem = "The audio file chains Ogg Vorbis streams of different formats, which cannot be read as "
-                          "one: its link "
+                          "one stream (a file's audio is read at one sample rate and one number of channels "
+                          "throughout): its link "
                           + juce::String (link) + " holds " + channelsAt (stream.info.channels, stream.info.rate)
                           + ", its link 1 " + channelsAt (firstChannels, firstRate) + ".";
             }
@@ -459,10 +468,12 @@ namespace
 
         int link = 1;
         bool linkHasPages = false;
+        std::int64_t linkStart = 0;                           // the byte offset of the link's first page
+        std::vector<std::int64_t> restarts;                   // see Survey::restarts
         std::map<long, std::unique_ptr<VorbisStream>> vorbis; // this link's Vorbis streams
         std::map<long, juce::String> others;                  // this link's streams of other codecs
         VorbisStream* decodedStream = nullptr;
-        std::set<long> earlierSerials;
+        std::set<long> earlierSerials; // the serial numbers of the links before, since the last restart
 
         int firstChannels = 0;
         long firstRate = 0;
@@ -485,6 +496,7 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream, const 
     ogg_sync_state sync;
     ogg_sync_init (&sync);
     PageWalk walk;
+    std::int64_t offset = 0; // where the sync layer's next page or skip begins in the stream
     constexpr int blockBytes = 1 << 16;
     for (bool more = true; walk.problem.isEmpty();)
     {
@@ -508,6 +520,7 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream, const 
         else if (step < 0)
         {
             walk.skipped (at != nullptr && available >= 4 && std::memcmp (at, "OggS", 4) == 0, -step);
+            offset -= step;
         }
         else if (walk.junkBeforePage())
         {
@@ -515,7 +528,8 @@ OggVorbisPages::Survey OggVorbisPages::survey (juce::InputStream& stream, const 
         }
         else
         {
-            walk.take (page);
+            walk.take (page, offset);
+            offset += step;
         }
     }
 

@@ -37,21 +37,34 @@ struct OggVorbisReader::Decoder
 {
     OggVorbis_File file {};
     bool open = false;
+    std::unique_ptr<juce::InputStream> partBytes; // the bytes of the part, where the file has more than one
+    size_t part = 0;                              // the part being decoded
 
-    ~Decoder()
-    {
-        if (open)
-            ov_clear (&file);
-    }
+    ~Decoder() { close(); }
 
-    /** Opens the stream from its start, as a seekable file (the decoder finds each link of a chain). */
-    bool openFrom (juce::InputStream& input)
+    void close()
     {
         if (open)
             ov_clear (&file);
         open = false;
+        partBytes.reset();
+    }
+
+    /** Opens a part of the stream (from the start of the part at starts[index] to the next one's, or the end)
+        from its start, as a seekable file (the decoder finds each link of the chain it holds). */
+    bool openPart (juce::InputStream& input, const std::vector<std::int64_t>& starts, size_t index)
+    {
+        close();
+        part = index;
+        auto* source = &input;
+        if (starts.size() > 1)
+        {
+            const auto end = index + 1 < starts.size() ? starts[index + 1] : input.getTotalLength();
+            partBytes = std::make_unique<juce::SubregionStream> (&input, starts[index], end - starts[index], false);
+            source = partBytes.get();
+        }
         const ov_callbacks callbacks { readOgg, seekOgg, nullptr, tellOgg };
-        open = input.setPosition (0) && ov_open_callbacks (&input, &file, nullptr, 0, callbacks) == 0;
+        open = source->setPosition (0) && ov_open_callbacks (source, &file, nullptr, 0, callbacks) == 0;
         return open;
     }
 };
@@ -65,10 +78,13 @@ OggVorbisReader::OggVorbisReader (std::unique_ptr<juce::InputStream> source)
 OggVorbisReader::~OggVorbisReader() = default;
 
 std::unique_ptr<juce::AudioFormatReader> OggVorbisReader::open (std::unique_ptr<juce::InputStream> stream,
-                                                                std::int64_t frames)
+                                                                std::int64_t frames,
+                                                                const std::vector<std::int64_t>& restarts)
 {
     std::unique_ptr<OggVorbisReader> reader (new OggVorbisReader (std::move (stream)));
-    if (! reader->decoder->openFrom (*reader->stream))
+    reader->partStarts.push_back (0);
+    reader->partStarts.insert (reader->partStarts.end(), restarts.begin(), restarts.end());
+    if (! reader->decoder->openPart (*reader->stream, reader->partStarts, 0))
         return {};
     const auto* info = ov_info (&reader->decoder->file, -1);
     if (info == nullptr || info->channels < 1)
@@ -89,6 +105,13 @@ int OggVorbisReader::decode (int* const* channels, int numDestChannels, int offs
         float** pcm = nullptr;
         int link = 0;
         const auto got = ov_read_float (&decoder->file, &pcm, count - done, &link);
+        // The end of a part: the next one follows.
+        if (got == 0 && decoder->part + 1 < partStarts.size())
+        {
+            if (! decoder->openPart (*stream, partStarts, decoder->part + 1))
+                break;
+            continue;
+        }
         if (got <= 0)
             break; // the end, or damage that the walk over the pages has refused before
 
@@ -113,7 +136,7 @@ bool OggVorbisReader::readSamples (int* const* destSamples, int numDestChannels,
     if (startSampleInFile < decoded || ! decoder->open)
     {
         decoded = 0;
-        if (! decoder->openFrom (*stream))
+        if (! decoder->openPart (*stream, partStarts, 0))
             return false;
     }
     while (decoded < startSampleInFile)
@@ -126,7 +149,8 @@ bool OggVorbisReader::readSamples (int* const* destSamples, int numDestChannels,
     for (int ch = 0; ch < numDestChannels; ++ch)
         if (destSamples[ch] != nullptr)
             std::fill_n (destSamples[ch] + startOffsetInDestBuffer + got, numSamples - got, 0);
-    return true;
+    // A part of the stream that the decoder could not open ends the reading as failed, never as silence.
+    return decoder->open;
 }
 
 } // namespace veldranix::audio_files

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace veldranix::audio_files
 {
@@ -18,9 +19,12 @@ class OggVorbisReader final : public juce::AudioFormatReader
 {
 public:
     /** A reader of the stream whose decoded audio holds frames frames (as OggVorbisPages counts them), or null when
-        the decoder cannot open it. */
+        the decoder cannot open it. At each of the restarts (OggVorbisPages' byte offsets, where a link gives its
+        stream the serial number of an earlier one) the decoder is opened anew: each part between them is decoded
+        as a file of its own, one after another. */
     static std::unique_ptr<juce::AudioFormatReader> open (std::unique_ptr<juce::InputStream> stream,
-                                                          std::int64_t frames);
+                                                          std::int64_t frames,
+                                                          const std::vector<std::int64_t>& restarts = {});
 
     ~OggVorbisReader() override;
 
@@ -37,6 +41,7 @@ private:
     int decode (int* const* channels, int numDestChannels, int offset, int count);
 
     std::unique_ptr<juce::InputStream> stream;
+    std::vector<std::int64_t> partStarts; // where each part of the stream begins (the first at 0)
     std::unique_ptr<Decoder> decoder;
     std::int64_t decoded = 0; // the frame the decoder gives next
 };

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace veldranix::test;
@@ -369,6 +370,169 @@ TEST (ContainerVariants, EveryOggPageFlagAndPositionIsReadAsOggdecReadsItOrRefus
             refreshOggChecksums (bytes);
             const auto file = writeBytes (folder.getChildFile ("lie" + juce::String ((int) i) + ".ogg"), bytes);
             judge (counts, describe + lie.name, file, byOggdec (file, channels), Asked::readOrRefuse);
+        }
+    }
+    endIfAReaderHangs();
+}
+
+namespace
+{
+/** One link of a chain: a signal sox makes, encoded by oggenc at a quality or by ffmpeg's Vorbis encoder (which, with
+    -fflags +bitexact, gives its stream the serial number 0 unless told another), with its serial number. */
+struct ChainLink
+{
+    int rate, channels;
+    double seconds;
+    int serial;
+    int quality = -1; // oggenc's -q; -1 for ffmpeg
+};
+
+/** The link's file in the folder (made once, named by what it holds), or the empty path when a tool cannot make it. */
+juce::File encodedLink (const ChainLink& link, const juce::File& folder)
+{
+    const auto name = juce::String (link.rate) + "-" + juce::String (link.channels) + "-"
+                      + juce::String (link.seconds, 2) + "-" + juce::String (link.serial) + "-"
+                      + juce::String (link.quality);
+    const auto ogg = folder.getChildFile ("link-" + name + ".ogg");
+    if (ogg.existsAsFile())
+        return ogg;
+    const auto wav = folder.getChildFile ("link-" + name + ".wav");
+    if (makeWithTool ({ "sox", "-R", "-n", "-r", juce::String (link.rate), "-c", juce::String (link.channels), "-b",
+                        "16", wav.getFullPathName(), "synth", juce::String (link.seconds), "pinknoise", "vol", "0.3" },
+                      wav)
+        == juce::File())
+        return {};
+    const auto made =
+        link.quality >= 0
+            ? makeWithTool ({ "oggenc", "-Q", "-s", juce::String (link.serial), "-q", juce::String (link.quality),
+                              wav.getFullPathName(), "-o", ogg.getFullPathName() },
+                            ogg)
+            : makeWithTool ({ "ffmpeg", "-v", "quiet", "-y", "-i", wav.getFullPathName(), "-c:a", "libvorbis",
+                              "-fflags", "+bitexact", "-serial_offset", juce::String (link.serial),
+                              ogg.getFullPathName() },
+                            ogg);
+    wav.deleteFile();
+    return made;
+}
+
+/** The largest difference between two decodings of one length, sample for sample (infinity where their lengths
+    differ). */
+float largestDifferenceOfDecodings (const Decoded& one, const Decoded& other)
+{
+    if (one.samples.size() != other.samples.size())
+        return INFINITY;
+    float largest = 0.0f;
+    for (size_t i = 0; i < one.samples.size(); ++i)
+        largest = std::max (largest, std::abs (one.samples[i] - other.samples[i]));
+    return largest;
+}
+
+/** Each decoding's samples one after another. */
+Decoded joined (const std::vector<Decoded>& parts)
+{
+    Decoded all;
+    all.read = ! parts.empty();
+    all.channels = parts.empty() ? 0 : parts.front().channels;
+    for (const auto& part : parts)
+    {
+        all.read = all.read && part.read && part.channels == all.channels;
+        all.samples.insert (all.samples.end(), part.samples.begin(), part.samples.end());
+    }
+    return all;
+}
+} // namespace
+
+TEST (ContainerVariants, ChainedOggIsReadLinkByLinkWhateverItsLinksSerialNumbers)
+{
+    // What the readers made of them: a file joined to itself, and two files that happen to share a stream serial
+    // number (oggenc -s, ffmpeg -fflags +bitexact), were refused, though each link is a whole Vorbis stream. oggdec
+    // reads a link whose serial repeats the one before as pages of that link, with a hole between: the audio of both,
+    // and between them a few hundred frames (128 to 576 here) of the first link's end and the second's start that
+    // each stream's own decoding leaves out (and where the second link's setup differs, its audio decoded with the
+    // first's); of links of serial numbers S, T, S it leaves the third out. So the truth here is oggdec's reading of
+    // each link alone, one after another, which is its reading of the chain where every link has a serial number of
+    // its own.
+    auto random = seeded ("Ogg chains");
+    ScopedTempFolder temp ("readers_ogg_chains_family_");
+    FamilyCounts counts { "Ogg chains and their serial numbers" };
+    const juce::String differentFormats = "The audio file chains Ogg Vorbis streams of different formats";
+    const int rates[] = { 8000, 22050, 44100, 48000 };
+    for (int base = 0; base < 3; ++base)
+    {
+        const auto rateIndex = std::uniform_int_distribution<int> (0, 3) (random);
+        const auto rate = rates[rateIndex];
+        const auto otherRate = rates[(rateIndex + std::uniform_int_distribution<int> (1, 3) (random)) % 4];
+        const auto channels = std::uniform_int_distribution<int> (1, 2) (random);
+        const auto seconds = [&random] { return std::uniform_real_distribution<double> (0.5, 3.0) (random); };
+        const auto quality = [&random] { return std::uniform_int_distribution<int> (0, 9) (random); };
+        const auto serial = std::uniform_int_distribution<int> (1, 1 << 30) (random);
+        const auto folder = temp.folder.getChildFile (juce::String (base));
+        folder.createDirectory();
+
+        const ChainLink a { rate, channels, seconds(), serial, quality() };
+        const ChainLink b { rate, channels, seconds(), serial, (a.quality + 4) % 10 };
+        const ChainLink other { rate, channels, seconds(), serial + 1, quality() };
+        const ChainLink ffmpegFirst { rate, channels, seconds(), 0 };
+        const ChainLink ffmpegSecond { rate, channels, seconds(), 0 };
+        const ChainLink oggencOfSerial0 { rate, channels, seconds(), 0, quality() };
+        const ChainLink otherChannels { rate, 3 - channels, seconds(), serial, quality() };
+        const ChainLink atOtherRate { otherRate, channels, seconds(), serial, quality() };
+        const ChainLink atOtherRateOtherSerial { otherRate, channels, seconds(), serial + 1, quality() };
+
+        struct Case
+        {
+            const char* name;
+            std::vector<ChainLink> links;
+            bool formatsDiffer = false;
+        };
+        const Case cases[] = {
+            { "a file joined to itself (cat a.ogg a.ogg)", { a, a } },
+            { "a file joined to itself three times", { a, a, a } },
+            { "two oggenc files of one serial number at other qualities (oggenc -s)", { a, b } },
+            { "two ffmpeg files (-fflags +bitexact: serial number 0)", { ffmpegFirst, ffmpegSecond } },
+            { "an oggenc file of serial number 0, then an ffmpeg file", { oggencOfSerial0, ffmpegSecond } },
+            { "links of serial numbers S, T, S", { a, other, b } },
+            { "two links of serial numbers of their own", { a, other } },
+            { "one serial number, the second link of other channels", { a, otherChannels }, true },
+            { "one serial number, the second link at another rate", { a, atOtherRate }, true },
+            { "serial numbers of their own, the second link at another rate", { a, atOtherRateOtherSerial }, true },
+        };
+        const auto describe = juce::String (channels) + " ch at " + juce::String (rate) + " Hz: ";
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            const auto& c = cases[i];
+            juce::MemoryBlock chain;
+            std::vector<Decoded> links;
+            for (const auto& link : c.links)
+            {
+                const auto file = encodedLink (link, folder);
+                ASSERT_NE (file, juce::File()) << "sox, oggenc or ffmpeg could not make a link (scripts/setup "
+                                                  "installs them)";
+                const auto bytes = bytesOf (file);
+                chain.append (bytes.getData(), bytes.getSize());
+                links.push_back (byOggdec (file, link.channels));
+            }
+            const auto file = writeBytes (folder.getChildFile ("chain" + juce::String ((int) i) + ".ogg"), chain);
+            if (c.formatsDiffer)
+            {
+                judge (counts, describe + c.name, file, {}, Asked::refuse, differentFormats);
+                continue;
+            }
+            const auto truth = joined (links);
+            const auto ofTheChain = byOggdec (file, channels);
+            std::set<int> serials;
+            for (const auto& link : c.links)
+                serials.insert (link.serial);
+            if (serials.size() == c.links.size())
+            {
+                // Where every link has a serial number of its own, oggdec's reading of the chain is the same.
+                EXPECT_EQ (ofTheChain.frames(), truth.frames()) << c.name;
+                EXPECT_LT (largestDifferenceOfDecodings (ofTheChain, truth), decodersAgree) << c.name;
+            }
+            else
+                std::printf ("[ note     ] %s%s: oggdec reads the chain as %lld frames, its links alone %lld\n",
+                             describe.toRawUTF8(), c.name, (long long) ofTheChain.frames(), (long long) truth.frames());
+            judge (counts, describe + c.name, file, truth, Asked::read);
         }
     }
     endIfAReaderHangs();

@@ -22,7 +22,8 @@ namespace
 {
 const juce::String damagedMessage = "The audio file is damaged: ";
 const juce::String differentLinksMessage =
-    "The audio file chains Ogg Vorbis streams of different formats, which cannot be read as one: ";
+    "The audio file chains Ogg Vorbis streams of different formats, which cannot be read as one stream (a file's "
+    "audio is read at one sample rate and one number of channels throughout): ";
 
 /** One link of a chained file: a tone of its own, encoded by oggenc with a serial number of its own. */
 struct Link
@@ -146,10 +147,11 @@ TEST (OggChains, LinksThatDifferInChannelsOrRateAreRefusedNamingTheLink)
     endIfAReaderHangs();
 }
 
-TEST (OggChains, ALinkOfAnotherCodecOrAFileJoinedToItselfIsRefusedWithItsCause)
+TEST (OggChains, ALinkOfAnotherCodecIsRefusedWithItsCauseAndAFileJoinedToItselfIsReadWhole)
 {
     // The framework's reader refused a Vorbis link followed by an Opus one as unreadable, and read only the first of
-    // a file joined to itself (its second link has the first one's serial number), leaving out half its audio.
+    // a file joined to itself (its second link has the first one's serial number), leaving out half its audio; the
+    // readers then refused the latter.
     ScopedTempFolder temp ("readers_ogg_chains_other_");
     const auto vorbis = makeOggencTone (temp.folder.getChildFile ("vorbis.ogg"), 1.0, 48000, 2, 7);
     ASSERT_NE (vorbis, juce::File()) << "sox or oggenc could not make the file (scripts/setup installs them)";
@@ -170,9 +172,9 @@ TEST (OggChains, ALinkOfAnotherCodecOrAFileJoinedToItselfIsRefusedWithItsCause)
     auto twice = bytesOf (vorbis);
     const auto once = bytesOf (vorbis);
     twice.append (once.getData(), once.getSize());
-    expectRefusedAtOnce ("a file joined to itself", writeBytes (temp.folder.getChildFile ("twice.ogg"), twice),
-                         "The audio file's Ogg link 2 gives its stream the serial number of an earlier link's, so "
-                         "that its links cannot be told apart (a file joined to itself).");
+    // Each half read whole, to its last frame (the family of chains holds their samples against oggdec's).
+    expectReadEverywhere ("a file joined to itself", writeBytes (temp.folder.getChildFile ("twice.ogg"), twice), 0,
+                          2 * 48000, true);
     endIfAReaderHangs();
 }
 
