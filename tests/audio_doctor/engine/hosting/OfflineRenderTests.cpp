@@ -480,15 +480,39 @@ TEST (OfflineRender, WaitsForTheMessageThreadAreBounded)
 // reported tail). How long the slot's end takes during a render is the hosting benchmark's measure.
 TEST (OfflineRender, DestroyingASlotDuringARenderNeverWaitsForTheRender)
 {
+    struct Case
     {
+        const char* what;
+        juce::File bundle;
+        const char* module;
+        const char* reached; // the plug-in's event after which the slot goes away
+        bool heldInBlock;    // the render is held in the plug-in's block when the slot goes
+        float reportedTail;  // the echo's Reported Tail parameter (none: negative)
+        int drySeconds;
+        double tailSeconds;
+    };
+    const Case cases[] = {
+        { "held in its block", juce::File (VELDRANIX_TEST_BLOCK_VST3), VELDRANIX_TEST_BLOCK_MODULE, "blocking", true,
+          -1.0f, 1, 0.0 },
+        // 20 s reported: 8 s rendered.
+        { "with a captured tail", testEchoBundle(), VELDRANIX_TEST_ECHO_MODULE, "prepare", false, 0.25f, 10, 8.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
         auto slot = std::make_unique<HostedPlugin>();
         juce::String error;
-        ASSERT_TRUE (slot->loadFromFile (juce::File (VELDRANIX_TEST_BLOCK_VST3), error)) << error;
+        ASSERT_TRUE (slot->loadFromFile (c.bundle, error)) << error;
+        if (c.reportedTail >= 0.0f)
+        {
+            ASSERT_TRUE (slot->setParameter ("Reported Tail", c.reportedTail, error));
+        }
         juce::MemoryBlock state;
         ASSERT_TRUE (slot->captureState (state, error));
         const auto description = slot->getDescription();
-        const auto dry = makeImpulseAsset (48000, 48000.0, 0);
-        readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, true);
+        const auto dry = makeImpulseAsset (c.drySeconds * 48000, 48000.0, 0);
+        readPluginCalls (c.module, true);
 
         std::atomic<bool> finished { false };
         OfflineRenderResult result;
@@ -499,51 +523,25 @@ TEST (OfflineRender, DestroyingASlotDuringARenderNeverWaitsForTheRender)
             finished = true;
         });
 
-        // Once the render is inside its plug-in's block, the slot it was made from goes away: its end returns while
-        // the render is still held there.
-        ASSERT_TRUE (pumpUntil (
-            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), "blocking") >= 1; }, 20000));
+        // Once the render's own instance runs (or is held in its block), the slot it was made from goes away; held,
+        // the render is still held there when the slot's end returns.
+        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (c.module, false), c.reached) >= 1; }, 20000));
         slot.reset();
-        EXPECT_EQ (countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), "unblocked"), 0)
-            << "the slot's end waited for the render's block";
-        EXPECT_FALSE (finished.load());
+        if (c.heldInBlock)
+        {
+            EXPECT_EQ (countCalls (readPluginCalls (c.module, false), "unblocked"), 0)
+                << "the slot's end waited for the render's block";
+            EXPECT_FALSE (finished.load());
+        }
 
         ASSERT_TRUE (pumpUntil ([&] { return finished.load(); }, 60000));
         worker.join();
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
-        EXPECT_EQ (result.asset.buffer.getNumSamples(), 48000);
-        pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), "destruct") >= 2; });
+        EXPECT_EQ (result.tailSeconds, c.tailSeconds);
+        EXPECT_EQ (result.asset.buffer.getNumSamples(), (int) ((c.drySeconds + c.tailSeconds) * 48000));
+        // The render's instance goes on the message thread once it dispatches.
+        pumpUntil ([&] { return countCalls (readPluginCalls (c.module, false), "destruct") >= 2; });
     }
-
-    auto slot = std::make_unique<HostedPlugin>();
-    juce::String error;
-    ASSERT_TRUE (slot->loadFromFile (testEchoBundle(), error)) << error;
-    ASSERT_TRUE (slot->setParameter ("Reported Tail", 0.25f, error)); // 20 s reported: 8 s rendered
-    juce::MemoryBlock state;
-    ASSERT_TRUE (slot->captureState (state, error));
-    const auto description = slot->getDescription();
-    const auto dry = makeImpulseAsset (10 * 48000, 48000.0, 0);
-    readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
-
-    std::atomic<bool> finished { false };
-    OfflineRenderResult result;
-    std::thread worker (
-        [&]
-        {
-        result = renderPluginOffline (description, dry, &state, 0.0);
-        finished = true;
-    });
-
-    // Once the render's own instance exists, the slot it was made from goes away.
-    ASSERT_TRUE (
-        pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") >= 1; }));
-    slot.reset();
-
-    ASSERT_TRUE (pumpUntil ([&] { return finished.load(); }, 60000));
-    worker.join();
-    ASSERT_TRUE (result.error.isEmpty()) << result.error;
-    EXPECT_EQ (result.tailSeconds, 8.0);
-    EXPECT_EQ (result.asset.buffer.getNumSamples(), 18 * 48000);
 }
 
 TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
