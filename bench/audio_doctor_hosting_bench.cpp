@@ -1,4 +1,5 @@
-// Offline render through a real VST3 plug-in and the Layer Fit / Fusion analysis.
+// Offline render through a real VST3 plug-in and the Layer Fit / Fusion analysis, and what an owner of a render waits
+// for on the message thread when it cancels the render or ends the slot it was made from.
 //
 // The render benchmarks report "x_real_time": seconds of audio rendered per second of wall
 // time. They need the zam-plugins bundles in /usr/lib/vst3 (scripts/setup installs them) and
@@ -9,7 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -148,6 +153,75 @@ void BM_CreateZamVerbRenderInstance (benchmark::State& state) { createRenderInst
 
 BENCHMARK (BM_CreateZamCompRenderInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (BM_CreateZamVerbRenderInstance)->Unit (benchmark::kMillisecond)->Iterations (20);
+
+/** What an owner of a render waits for on the message thread while the render runs on a worker, 30 % into its block
+    loop (ZamVerb, 10 s): /0 the cancel, from setting the render's flag to its return (the owner joins without
+    dispatching, as a destructor does); /1 the end of the slot the render was made from. Reports the median and the
+    longest in milliseconds. Goal: 250 ms each (the message thread never waits longer on a worker). */
+void waitDuringARender (benchmark::State& state)
+{
+    const auto cancel = state.range (0) == 0;
+    const auto dry = makeProgramAsset (benchRate, benchSeconds, 220.0, 1);
+    std::vector<double> waits;
+    for (auto _ : state)
+    {
+        auto slot = std::make_unique<HostedPlugin>();
+        if (! loadZam (*slot, "ZamVerb", state))
+            return;
+        juce::MemoryBlock pluginState;
+        juce::String error;
+        slot->captureState (pluginState, error);
+        const auto description = slot->getDescription();
+
+        TaskProgress progress;
+        std::atomic<bool> stop { false }, finished { false };
+        std::thread worker (
+            [&]
+            {
+            renderPluginOffline (description, dry, &pluginState, 0.0, defaultMessageThreadTimeoutMs, &stop,
+                                 ProgressSpan (&progress));
+            finished = true;
+        });
+        while (progress.get() < 0.3f * renderShareOfRenderAndAnalysis && ! finished.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (cancel)
+        {
+            stop = true;
+            worker.join();
+        }
+        else
+        {
+            slot.reset();
+        }
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+        state.SetIterationTime (waited / 1000.0);
+        waits.push_back (waited);
+
+        while (! finished.load())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        if (worker.joinable())
+            worker.join();
+        // The render's instance is released on the message thread once it dispatches again.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    std::sort (waits.begin(), waits.end());
+    state.counters["median_ms"] = waits[waits.size() / 2];
+    state.counters["max_ms"] = waits.back();
+    if (waits.back() > 250.0)
+        state.SkipWithError ((juce::String (cancel ? "a cancelled render returned " : "a slot ended ")
+                              + juce::String (juce::roundToInt (waits.back())) + " ms after it was asked (goal: 250)")
+                                 .toRawUTF8());
+}
+void BM_WaitDuringAZamVerbRender (benchmark::State& state) { waitDuringARender (state); }
+BENCHMARK (BM_WaitDuringAZamVerbRender)
+    ->Arg (0)
+    ->Arg (1)
+    ->UseManualTime()
+    ->Iterations (5)
+    ->Unit (benchmark::kMillisecond);
 
 /** Three 10 s stems at 48 kHz, automatic bounce. */
 void layerFit (benchmark::State& state, const LayerFitSettings& settings)

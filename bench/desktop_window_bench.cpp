@@ -19,6 +19,10 @@
 //   program takes. Goal: the message thread wakes at most 150 times a second (the meters' frame rate needs about 60),
 //   whatever the device's pace.
 //
+// - DesktopQuit: from a SIGTERM to the end of the process, the mascot shown and settled, with no sound device (/0), a
+//   live input (/1) and a device slow to close (/2, its read waits). Goal: within 1.5 s (the README's promise; the
+//   program ends at its own bound, leaving what still runs to the process's end). Reports the median and the longest.
+//
 // All report the load average. Run under a display with a window manager, without a compositor:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" tests/common/run-under-openbox build/bench/veldranix_bench
 //       --benchmark_filter=Desktop
@@ -44,6 +48,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -624,6 +629,97 @@ BENCHMARK (BM_DesktopIdleWakeups)
     ->UseManualTime()
     ->Iterations (1)
     ->Unit (benchmark::kSecond);
+
+/** Milliseconds from a SIGTERM to the end of the program of a fresh home, its mascot shown and settled: with no
+    sound device (/0), with a live input (/1, the pipe fed at the pace of 44.1 kHz), or with a device slow to close
+    (/2: its input a pipe that holds a moment of silence and is never fed again, so the system's audio thread waits
+    in the device's read). Negative when the window did not show or the program did not end within 20 s. */
+double termToEnd (int kind)
+{
+    FreshHome folders (false);
+    std::optional<LiveInput> input;
+    int stalled = -1;
+    if (kind == 1)
+    {
+        input.emplace (folders, 0);
+    }
+    else if (kind == 2)
+    {
+        const auto pipe = folders.root.getChildFile ("input.pipe");
+        ::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600);
+        stalled = ::open (pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        const std::vector<char> silence (65536, 0);
+        (void) ::write (stalled, silence.data(), silence.size());
+        folders.home.getChildFile (".asoundrc")
+            .replaceWithText ("pcm.!default { type file slave.pcm null file \"/dev/null\" infile \""
+                              + pipe.getFullPathName() + "\" format raw }\n");
+    }
+
+    Program program (folders);
+    std::optional<xprobe::XTopWindow> window;
+    if (! program.started || ! showAndSettle (Shown::mascot, window))
+    {
+        if (stalled >= 0)
+            ::close (stalled);
+        return -1.0;
+    }
+    // The slow device runs once it has read what the pipe held; then its read waits.
+    for (int unread = 1, wait = 0; stalled >= 0 && unread > 0 && wait < 1000; ++wait)
+        if (::ioctl (stalled, FIONREAD, &unread) != 0 || unread > 0)
+            ::usleep (20000);
+
+    const auto sent = now();
+    ::kill (program.pid, SIGTERM);
+    double took = -1.0;
+    while (now() - sent < 20.0)
+    {
+        int status = 0;
+        if (::waitpid (program.pid, &status, WNOHANG) == program.pid)
+        {
+            took = 1000.0 * (now() - sent);
+            program.started = false; // ended: nothing left to end
+            break;
+        }
+        ::usleep (2000);
+    }
+    if (stalled >= 0)
+        ::close (stalled);
+    return took;
+}
+
+/** The end of the program (the README promises 1.5 s): from a SIGTERM to the process's end, the window shown and
+    settled. Reports the median and the longest of the iterations. Goal: the median within 1.5 s. */
+void BM_DesktopQuit (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError ("needs a display with a window manager");
+        return;
+    }
+
+    std::vector<double> ends;
+    for (auto _ : state)
+    {
+        const auto took = termToEnd ((int) state.range (0));
+        if (took < 0.0)
+        {
+            state.SkipWithError ("the program's window did not show, or the program did not end within 20 s");
+            return;
+        }
+        ends.push_back (took);
+        state.SetIterationTime (took / 1000.0);
+    }
+
+    const auto middle = median (ends);
+    state.counters["quit_median_ms"] = middle;
+    state.counters["quit_max_ms"] = *std::max_element (ends.begin(), ends.end());
+    state.counters["load"] = loadAverage();
+    if (middle > 1500.0)
+        state.SkipWithError (("a SIGTERM ends the program in " + juce::String (juce::roundToInt (middle))
+                              + " ms (goal: 1500), load " + juce::String (loadAverage(), 1))
+                                 .toRawUTF8());
+}
+BENCHMARK (BM_DesktopQuit)->Arg (0)->Arg (1)->Arg (2)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 } // namespace
 
 #endif

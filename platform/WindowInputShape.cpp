@@ -573,6 +573,8 @@ void WindowShapedFrames::findManagerFrame (void* displayToUse, juce::Rectangle<i
 
 void WindowShapedFrames::expectPlace (juce::Rectangle<int> screenBounds)
 {
+    const juce::XWindowSystemUtilities::ScopedXLock xLock;
+    auto* display = frameworkShapeDisplay();
     const std::scoped_lock framesLock (lock);
     if (picture == 0 || drawnFor.isEmpty())
         return;
@@ -584,6 +586,13 @@ void WindowShapedFrames::expectPlace (juce::Rectangle<int> screenBounds)
         return;
     }
     expected = screenBounds;
+
+    // The framework sends the request for the new bounds and waits for the display's answer to another question
+    // before the window hears of them: the window manager may have applied them, and the display told where the
+    // window went, before this runs (a busy machine keeps the message thread waiting in between). The last frame
+    // then moves now.
+    if (display != nullptr && placeHeard == screenBounds)
+        moveLastFrameTo (display, screenBounds);
 }
 
 void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
@@ -596,6 +605,13 @@ void WindowShapedFrames::placed (juce::Rectangle<int> screenBounds)
     // The display has moved or resized the window: its manager's frame is looked up again with the next shape.
     managerFrame = 0;
     frameFor = {};
+    placeHeard = screenBounds;
+    moveLastFrameTo (display, screenBounds);
+}
+
+void WindowShapedFrames::moveLastFrameTo (void* displayToUse, juce::Rectangle<int> screenBounds)
+{
+    auto* display = static_cast<Display*> (displayToUse);
     if (picture == 0 || expected.isEmpty() || screenBounds != expected || drawnFor == expected || drawnFor.isEmpty())
         return;
     expected = {};
@@ -667,7 +683,7 @@ void WindowShapedFrames::releasePicture (void* displayToUse, bool unshapeManager
     frameFor = {};
     width = height = 0;
     lastShape.clear();
-    drawnFor = expected = {};
+    drawnFor = expected = placeHeard = {};
     shapeMoved = false;
 }
 

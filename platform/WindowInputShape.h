@@ -103,7 +103,7 @@ public:
 
     /** The window takes these screen bounds (physical pixels) at the program's asking or has been moved to them: what
         it shows moves along when only its place changes, and keeps its place on the screen when its size changes (the
-        window grows or shrinks around it). */
+        window grows or shrinks around it), also when the display held the window there before this was called. */
     void expectPlace (juce::Rectangle<int> screenBounds);
 
     /** Any thread: the display holds the window at these screen bounds now (physical pixels). The window manager
@@ -119,6 +119,10 @@ private:
     void shapeTo (void* display, const juce::RectangleList<int>& shape);
     /** As release; the caller holds the X lock and the frames' lock. */
     void releasePicture (void* display, bool unshapeManagerFrame);
+    /** When the display holds the window at the expected place and the last frame was drawn for another, the last
+        frame and its shape move within the window to where they showed on the screen; the caller holds the X lock
+        and the frames' lock. */
+    void moveLastFrameTo (void* display, juce::Rectangle<int> screenBounds);
     /** The window manager's frame around the window (none: 0), into managerFrame. Finding it asks the display three
         times and waits for each answer, so a frame found is kept for as long as the window keeps the bounds it had
         then and the display tells of no move or resize of it (placed); the caller holds the X lock and the frames'
@@ -127,6 +131,7 @@ private:
 
     mutable std::mutex lock; // the window's picture, shape and places, for the thread that tells where the window went
     juce::Rectangle<int> drawnFor, expected; // screen bounds of the last frame's window, and of the one asked for
+    juce::Rectangle<int> placeHeard;         // where the display held the window when placed last told
     unsigned long window = 0, picture = 0, shapedFrame = 0;
     juce::RectangleList<int> lastShape;
     bool shapeMoved = false;            // the window's shape was moved with the last frame, not given by a frame

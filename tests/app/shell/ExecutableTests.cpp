@@ -6,7 +6,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/VeldranixStandaloneApp.h"
 #include "app/state/SkillRingState.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
@@ -54,6 +53,9 @@ struct NoDisplay
     ~NoDisplay() { ::setenv ("DISPLAY", previous.toRawUTF8(), 1); }
     juce::String previous;
 };
+
+/** What the program prints when its end leaves work still running at the end's bound. */
+const char* const workLeftAtTheBound = "work still running at the end's bound";
 
 const char* tinyJob =
     R"({"sessionId": "tiny", "generateSignal": {"type": "sine", "frequencyHz": 440, "seconds": 0.2}, "views": []})";
@@ -169,7 +171,7 @@ TEST (Executable, JobFormsOfTheCommandLine)
     }
 }
 
-TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
+TEST (Executable, QuitsFromTheMenuWithNothingLeftAtTheEndsBoundAndLeavesNoProcess)
 {
     ProgramFolders folders;
     xprobe::internWindowStateAtoms();
@@ -253,10 +255,13 @@ TEST (Executable, QuitsFromTheMenuWithinTwoSecondsAndLeavesNoProcess)
     juce::Thread::sleep (250);
     const auto pressed = juce::Time::getMillisecondCounterHiRes();
     xprobe::clickButton (1);
-    ASSERT_TRUE (program.waitForExit (2000)) << "still running 2 s after Quit";
+    // (A hang guard: how soon the quit ends is the desktop benchmark's measure.)
+    ASSERT_TRUE (program.waitForExit (20000)) << "still running 20 s after Quit";
     const auto took = juce::Time::getMillisecondCounterHiRes() - pressed;
     EXPECT_EQ (program.exitCode, 0) << program.errors();
     std::cout << "Quit to process end: " << juce::roundToInt (took) << " ms" << std::endl;
+    // The end found nothing it had to leave running at its bound: it waited for nothing past it.
+    EXPECT_FALSE (program.errors().contains (workLeftAtTheBound)) << program.errors();
     EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 
     // The processor's state was stored by the quit.
@@ -551,8 +556,9 @@ TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesTheP
     EXPECT_FALSE (noted ("unblocked")) << "the plug-in came back before the end: the block did not outlast it";
     EXPECT_FALSE (noted ("module ended during a block")) << "the plug-in's module was torn down under the render:\n"
                                                          << notes.loadFileAsString();
-    // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
-    EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
+    // The end left the stuck render at its one bound (its waits, from the start of its shutdown), and says so: it
+    // did not wait for the plug-in's block. (How soon it ends is the desktop benchmark's measure.)
+    EXPECT_TRUE (program.errors().contains (workLeftAtTheBound)) << program.errors();
     EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 }
 
@@ -596,8 +602,9 @@ TEST (Executable, AQuitWithAnAudioDeviceSlowToCloseKeepsTheOneBound)
     std::cout << "SIGTERM with an audio device slow to close to process end: " << juce::roundToInt (tookMs) << " ms"
               << std::endl;
     EXPECT_EQ (program.exitCode, 0) << program.errors();
-    // The end's one bound (its waits, from the start of its shutdown), and the quit sequence before it.
-    EXPECT_LT (tookMs, veldranix::VeldranixStandaloneApp::endOfProgramMs + 1500.0);
+    // The end left the device still closing at its one bound (its waits, from the start of its shutdown), and says
+    // so: it did not wait for the device. (How soon it ends is the desktop benchmark's measure.)
+    EXPECT_TRUE (program.errors().contains (workLeftAtTheBound)) << program.errors();
     const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
     ASSERT_TRUE (properties.existsAsFile());
     EXPECT_TRUE (properties.loadFileAsString().contains ("filterState")) << "the quit stored the processor's state";

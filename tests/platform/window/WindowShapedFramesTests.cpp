@@ -129,6 +129,80 @@ TEST (WindowShapedFrames, AFrameAfterTheLastOneWasMovedShowsNoBlack)
     frames.release (true);
 }
 
+namespace
+{
+/** True when the screen shows each square's middle in the frames' colour, with the window's corner at origin. */
+bool squaresShowAt (juce::Point<int> origin, const std::vector<juce::Rectangle<int>>& squares)
+{
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
+    }
+    for (const auto& r : squares)
+    {
+        const auto middle = origin + r.getCentre();
+        const auto rgb = xprobe::grabScreen ({ middle.x, middle.y, 1, 1 });
+        if (rgb.size() != 3 || rgb[0] < 0xB0 || rgb[1] > 0x60 || rgb[2] > 0x60)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// The framework sends the request for a window's new bounds, and waits for the display's answer to another question,
+// before the window hears of them: the window manager may have applied them, and the display told where the window
+// went, first (a busy machine keeps the message thread waiting in between). Whichever comes first, the program's
+// word or the display's, the last frame keeps its place on the screen while the window grows around it.
+TEST (WindowShapedFrames, TheLastFrameKeepsItsPlaceWhicheverTellsOfTheNewBoundsFirst)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "needs a display (the test runs under xvfb-run)";
+    ASSERT_FALSE (xprobe::compositorRunning());
+    xprobe::setRootColour (rootRgb);
+
+    for (const auto displayFirst : { false, true })
+    {
+        SCOPED_TRACE (displayFirst ? "the display told first" : "the program told first");
+        FramedWindow window;
+        ASSERT_NE (window.getPeer(), nullptr);
+        const auto id = veldranix::test::nativeWindowOf (window);
+        const auto placed = veldranix::test::toRectangle (veldranix::test::settledOnScreen (window).bounds);
+        ASSERT_EQ (window.getScreenBounds(), placed);
+
+        const std::vector<juce::Rectangle<int>> squares { { 20, 20, 60, 60 }, { 200, 100, 50, 50 } };
+        window.shown = frameWith (300, 200, squares);
+        WindowShapedFrames frames;
+        const auto shape = shapeOf (squares);
+        ASSERT_TRUE (
+            frames.show (window, window.shown, {}, juce::RectangleList<int> (window.shown.getBounds()), &shape));
+        ASSERT_TRUE (squaresShowAt (placed.getPosition(), squares)) << "the first frame";
+
+        // The window grows by 40 on every side; the message loop does not run from here on (no frame follows).
+        const auto grown = placed.expanded (40);
+        window.getPeer()->setBounds (grown, false);
+        bool applied = false;
+        for (const auto start = juce::Time::getMillisecondCounterHiRes();
+             ! applied && juce::Time::getMillisecondCounterHiRes() - start < 10000.0; juce::Thread::sleep (5))
+            applied = veldranix::test::toRectangle (xprobe::describeWindow (id).bounds) == grown;
+        ASSERT_TRUE (applied) << "the window manager did not give the window " << grown.toString();
+
+        if (displayFirst)
+        {
+            frames.placed (grown);
+            frames.expectPlace (grown);
+        }
+        else
+        {
+            frames.expectPlace (grown);
+            frames.placed (grown);
+        }
+        EXPECT_TRUE (squaresShowAt (placed.getPosition(), squares)) << "the frame left its place on the screen";
+        EXPECT_EQ (blackOnScreen (grown), 0);
+
+        frames.release (true);
+    }
+}
+
 // Asking the display something waits for its answer and wakes the program's message thread: with a live input the
 // mascot may change its shape on every frame (60 a second), and the frames must not ask the display where the
 // window manager's frame around the window lies on each of them. Counted as the display is asked for the window

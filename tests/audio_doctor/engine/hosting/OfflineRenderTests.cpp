@@ -474,39 +474,74 @@ TEST (OfflineRender, WaitsForTheMessageThreadAreBounded)
     }
 }
 
-TEST (OfflineRender, DestroyingASlotDuringARenderReturnsPromptly)
+// A render runs on an instance of its own, made from the slot's description and captured state: the slot goes away
+// without waiting for the render, even while the render is stuck in its plug-in (the tests' blocking plug-in holds
+// its first block for five seconds), and the render then ends whole, with the slot's state as captured (the echo's
+// reported tail). How long the slot's end takes during a render is the hosting benchmark's measure.
+TEST (OfflineRender, DestroyingASlotDuringARenderNeverWaitsForTheRender)
 {
-    auto slot = std::make_unique<HostedPlugin>();
-    juce::String error;
-    ASSERT_TRUE (slot->loadFromFile (testEchoBundle(), error)) << error;
-    ASSERT_TRUE (slot->setParameter ("Reported Tail", 0.25f, error)); // 20 s reported: 8 s rendered
-    juce::MemoryBlock state;
-    ASSERT_TRUE (slot->captureState (state, error));
-    const auto description = slot->getDescription();
-    const auto dry = makeImpulseAsset (10 * 48000, 48000.0, 0);
-    readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true);
+    struct Case
+    {
+        const char* what;
+        juce::File bundle;
+        const char* module;
+        const char* reached; // the plug-in's event after which the slot goes away
+        bool heldInBlock;    // the render is held in the plug-in's block when the slot goes
+        float reportedTail;  // the echo's Reported Tail parameter (none: negative)
+        int drySeconds;
+        double tailSeconds;
+    };
+    const Case cases[] = {
+        { "held in its block", juce::File (VELDRANIX_TEST_BLOCK_VST3), VELDRANIX_TEST_BLOCK_MODULE, "blocking", true,
+          -1.0f, 1, 0.0 },
+        // 20 s reported: 8 s rendered.
+        { "with a captured tail", testEchoBundle(), VELDRANIX_TEST_ECHO_MODULE, "prepare", false, 0.25f, 10, 8.0 },
+    };
 
-    std::atomic<bool> finished { false };
-    OfflineRenderResult result;
-    std::thread worker (
-        [&]
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto slot = std::make_unique<HostedPlugin>();
+        juce::String error;
+        ASSERT_TRUE (slot->loadFromFile (c.bundle, error)) << error;
+        if (c.reportedTail >= 0.0f)
         {
-        result = renderPluginOffline (description, dry, &state, 0.0);
-        finished = true;
-    });
+            ASSERT_TRUE (slot->setParameter ("Reported Tail", c.reportedTail, error));
+        }
+        juce::MemoryBlock state;
+        ASSERT_TRUE (slot->captureState (state, error));
+        const auto description = slot->getDescription();
+        const auto dry = makeImpulseAsset (c.drySeconds * 48000, 48000.0, 0);
+        readPluginCalls (c.module, true);
 
-    // Once the render's own instance exists, the slot it was made from goes away.
-    ASSERT_TRUE (
-        pumpUntil ([&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") >= 1; }));
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    slot.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        std::atomic<bool> finished { false };
+        OfflineRenderResult result;
+        std::thread worker (
+            [&]
+            {
+            result = renderPluginOffline (description, dry, &state, 0.0);
+            finished = true;
+        });
 
-    ASSERT_TRUE (pumpUntil ([&] { return finished.load(); }, 60000));
-    worker.join();
-    ASSERT_TRUE (result.error.isEmpty()) << result.error;
-    EXPECT_EQ (result.tailSeconds, 8.0);
-    EXPECT_EQ (result.asset.buffer.getNumSamples(), 18 * 48000);
+        // Once the render's own instance runs (or is held in its block), the slot it was made from goes away; held,
+        // the render is still held there when the slot's end returns.
+        ASSERT_TRUE (pumpUntil ([&] { return countCalls (readPluginCalls (c.module, false), c.reached) >= 1; }, 20000));
+        slot.reset();
+        if (c.heldInBlock)
+        {
+            EXPECT_EQ (countCalls (readPluginCalls (c.module, false), "unblocked"), 0)
+                << "the slot's end waited for the render's block";
+            EXPECT_FALSE (finished.load());
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return finished.load(); }, 60000));
+        worker.join();
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+        EXPECT_EQ (result.tailSeconds, c.tailSeconds);
+        EXPECT_EQ (result.asset.buffer.getNumSamples(), (int) ((c.drySeconds + c.tailSeconds) * 48000));
+        // The render's instance goes on the message thread once it dispatches.
+        pumpUntil ([&] { return countCalls (readPluginCalls (c.module, false), "destruct") >= 2; });
+    }
 }
 
 TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
@@ -552,27 +587,40 @@ TEST (OfflineRender, CancelStopsTheBlockLoopAndTheWaits)
         EXPECT_EQ (countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true), "construct"), 0);
     }
 
-    // Running: the owner sets the flag and joins without dispatching (as a destructor does);
-    // the join is prompt and the instance is released on the message thread afterwards.
+    // Running: the owner sets the flag while the render is held in its plug-in's first block (the tests' blocking
+    // plug-in holds it for five seconds) and joins without dispatching (as a destructor does). The render processes
+    // no block after the held one: it ends cancelled, and its instance is released on the message thread afterwards.
+    // How soon a running render ends after its cancel is the hosting benchmark's measure.
     {
+        HostedPlugin blocking;
+        ASSERT_TRUE (blocking.loadFromFile (juce::File (VELDRANIX_TEST_BLOCK_VST3), error)) << error;
+        const auto blockingDescription = blocking.getDescription();
+        pumpMessages (20);
+        readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, true);
+
         const auto messageThread = currentThreadId();
         std::atomic<bool> stop { false };
         OfflineRenderResult running;
-        std::thread worker ([&] { running = renderPluginOffline (description, dry, nullptr, 8.0, 20000, &stop); });
+        std::thread worker ([&]
+                            { running = renderPluginOffline (blockingDescription, dry, nullptr, 8.0, 20000, &stop); });
         ASSERT_TRUE (pumpUntil (
-            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "prepare") == 1; }));
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), "blocking") == 1; }, 20000));
         stop = true;
+        ASSERT_EQ (countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), "unblocked"), 0)
+            << "the flag came after the held block (the machine held the test for five seconds)";
         worker.join();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
-        // The render may have finished its loop before the flag was seen.
-        EXPECT_TRUE (running.error.isEmpty() || running.error == renderCancelledError) << running.error;
+        EXPECT_EQ (running.error, renderCancelledError);
+        EXPECT_EQ (running.asset.buffer.getNumSamples(), 0);
 
         ASSERT_TRUE (pumpUntil (
-            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, false), "destruct") == 1; }));
-        for (const auto& call : readPluginCalls (VELDRANIX_TEST_ECHO_MODULE, true))
+            [&] { return countCalls (readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, false), "destruct") == 1; }));
+        for (const auto& call : readPluginCalls (VELDRANIX_TEST_BLOCK_MODULE, true))
         {
-            if (call.event != "process")
+            if (call.event == "process" || call.event == "blocking" || call.event == "unblocked")
+            {
+                EXPECT_NE (call.thread, messageThread) << call.event;
+            }
+            else
             {
                 EXPECT_EQ (call.thread, messageThread) << call.event;
             }
