@@ -346,8 +346,9 @@ namespace
         while (lower < n && smoothedDb (lower) > lowerDb)
             ++lower;
         // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades
-        // still sounds after the stop: where it lies within 20 dB of its steady state (as close as the stop itself
-        // is found) where the response's range begins, the response's fall there is the fade's. A response that
+        // still sounds after the stop: where its block lies within 20 dB of its steady state (as close as the stop
+        // itself is found) where the response's range begins, the response's fall there is the fade's (a mean over
+        // three would take in the block before a cut the response has fallen past at once). A response that
         // follows its excitation within 1 dB all the way (an identity, a gain, an equaliser) has no decay of its
         // own: it reads the fall its excitation's own reading reads.
         if (! excitation.empty())
@@ -357,7 +358,7 @@ namespace
             bool follows = true;
             for (auto k = stop + 1; k <= std::min (lower, n - 1) && follows; ++k)
                 follows = std::abs (smoothedDb (k) - excitationDb (k)) <= 1.0;
-            if (! follows && excitationDb (upper) > -20.0)
+            if (! follows && decibels (excitation[static_cast<size_t> (upper)]) > -20.0)
                 return failed (DecayFitProblem::excitationFades);
         }
         if (lower < n && lower - upper + 1 < 4)

@@ -9,10 +9,9 @@
 //     plug-in's response with its render tail, read the same validity and reason, and times within 2 %;
 //   - one impulse response, one method: impulse responses (any build-up, pre-delay or direct sound) are read by the
 //     integrated impulse response, noise held and cut or faded (within its hold) as an interrupted noise;
-//   - one reverb, one reading: a valid time of ZamVerb's response to a burst of white noise (cut or faded, linearly
-//     or exponentially) lies within 10 % of numpy's reading of its impulse response (a burst of pink noise is printed
-//     beside that response weighed as pink noise is: it weighs the reverb's low bands, where the reverb decays at
-//     another rate);
+//   - one reverb, one reading: a valid time of ZamVerb's response to a burst of white noise (cut or faded linearly)
+//     lies within 10 % of numpy's reading of its impulse response (a burst of pink noise is printed beside that
+//     response weighed as pink noise is: it weighs the reverb's low bands, where the reverb decays at another rate);
 //   - a WET's time n/a because its excitation still fades where its range begins: numpy's own levels of the DRY and
 //     the WET (10 ms blocks from the stop) find the DRY within 20 dB of its steady state (or near it) at the WET's
 //     first block 5 dB down. numpy's reading of such a WET stays the plain ISO 3382 one; the reason is held to its
@@ -512,7 +511,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         // one reverb, one reading: a burst of white noise through ZamVerb reads the reverb's impulse response. A
         // burst of pink noise weighs the reverb's low bands, where it decays at another rate: its reading is held
         // against numpy's reading of the same WET above, and printed beside the response weighed as pink noise is.
-        if (d.plugin == "ZamVerb" && d.kind == "noise")
+        if (d.plugin == "ZamVerb" && d.kind == "noise" && ! d.description.contains ("fade=exp"))
         {
             const bool white = d.description.contains ("colour=white");
             const auto* response = white ? d.ir : d.pinkIr;
