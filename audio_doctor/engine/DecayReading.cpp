@@ -345,6 +345,10 @@ namespace
         auto lower = upper;
         while (lower < n && smoothedDb (lower) > lowerDb)
             ++lower;
+        if (lower < n && lower - upper + 1 < 4)
+            return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
+        if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
+            return failed (DecayFitProblem::decayEnds);
         // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades
         // still sounds after the stop: where its block lies within 20 dB of its steady state (as close as the stop
         // itself is found) where the response's range begins, the response's fall there is the fade's (a mean over
@@ -361,10 +365,6 @@ namespace
             if (! follows && decibels (excitation[static_cast<size_t> (upper)]) > -20.0)
                 return failed (DecayFitProblem::excitationFades);
         }
-        if (lower < n && lower - upper + 1 < 4)
-            return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
-        if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
-            return failed (DecayFitProblem::decayEnds);
         // An excitation too short for a steady state reads no decay of what it excites, whatever the curve does
         // after it: that is asked first.
         auto f = fitStretch (curve, curve[static_cast<size_t> (upper)].x, curve[static_cast<size_t> (lower)].x, dropDb);
