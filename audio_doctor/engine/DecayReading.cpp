@@ -350,9 +350,10 @@ namespace
         if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
             return failed (DecayFitProblem::decayEnds);
         // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades
-        // still sounds after the stop: where its block lies within 20 dB of its steady state (as close as the stop
-        // itself is found) where the response's range begins, the response's fall there is the fade's (a mean over
-        // three would take in the block before a cut the response has fallen past at once). A response that
+        // still sounds after the stop: where it still lies within 20 dB of its steady state (as close as the stop
+        // itself is found) in the block after the one where the response's range begins, the response's fall there
+        // is the fade's. A cut ends within one block: the block where the response falls past -5 dB may hold its
+        // last samples (where the stop was found a little early), the next one none. A response that
         // follows its excitation within 1 dB all the way (an identity, a gain, an equaliser) has no decay of its
         // own: it reads the fall its excitation's own reading reads.
         if (! excitation.empty())
@@ -362,7 +363,7 @@ namespace
             bool follows = true;
             for (auto k = stop + 1; k <= std::min (lower, n - 1) && follows; ++k)
                 follows = std::abs (smoothedDb (k) - excitationDb (k)) <= 1.0;
-            if (! follows && decibels (excitation[static_cast<size_t> (upper)]) > -20.0)
+            if (! follows && upper + 1 < n && decibels (excitation[static_cast<size_t> (upper + 1)]) > -20.0)
                 return failed (DecayFitProblem::excitationFades);
         }
         // An excitation too short for a steady state reads no decay of what it excites, whatever the curve does
