@@ -322,10 +322,12 @@ namespace
         first at -5 dB to the first at lowerDb. The response reaches its steady state only where the excitation
         sounded half the decay time or more (ISO 3382-2): a shorter one reads no decay of the system it excites.
         soundEnds: digital silence follows the sound, so a level that falls to it within the block after the stop
-        ends there; else the file ends while it sounds. */
+        ends there; else the file ends while it sounds. excitation: the level of the response's excitation in the
+        same blocks against its own steady state (empty where it is not known): the range must begin where the
+        excitation has stopped. */
     Fit fitInterruptedNoise (const std::vector<CurvePoint>& curve, const std::vector<double>& p, std::int64_t stop,
                              double floorPower, double steadyPower, double excitationSeconds, bool soundEnds,
-                             float lowerDb, float dropDb)
+                             const std::vector<double>& excitation, float lowerDb, float dropDb)
     {
         const auto n = static_cast<std::int64_t> (p.size());
         const auto smoothedDb = [&] (std::int64_t k)
@@ -347,6 +349,23 @@ namespace
             return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
         if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
             return failed (DecayFitProblem::decayEnds);
+        // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades
+        // still sounds after the stop: where it still lies within 20 dB of its steady state (as close as the stop
+        // itself is found) in the block after the one where the response's range begins, the response's fall there
+        // is the fade's. A cut ends within one block: the block where the response falls past -5 dB may hold its
+        // last samples (where the stop was found a little early), the next one none. A response that
+        // follows its excitation within 1 dB all the way (an identity, a gain, an equaliser) has no decay of its
+        // own: it reads the fall its excitation's own reading reads.
+        if (! excitation.empty())
+        {
+            const auto excitationDb = [&] (std::int64_t k)
+            { return decibels (meanOf (excitation, std::max (stop + 1, k - 1), k + 1)); };
+            bool follows = true;
+            for (auto k = stop + 1; k <= std::min (lower, n - 1) && follows; ++k)
+                follows = std::abs (smoothedDb (k) - excitationDb (k)) <= 1.0;
+            if (! follows && upper + 1 < n && decibels (excitation[static_cast<size_t> (upper + 1)]) > -20.0)
+                return failed (DecayFitProblem::excitationFades);
+        }
         // An excitation too short for a steady state reads no decay of what it excites, whatever the curve does
         // after it: that is asked first.
         auto f = fitStretch (curve, curve[static_cast<size_t> (upper)].x, curve[static_cast<size_t> (lower)].x, dropDb);
@@ -515,7 +534,7 @@ ExcitationSpan mono::interruptedNoiseSpan (const MonoSignal& x, double sampleRat
 }
 
 DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
-                                              ExcitationSpan excitation)
+                                              ExcitationSpan excitation, const ExcitationSource* source)
 {
     DecayReading r;
     r.method = DecayMethod::interruptedNoise;
@@ -562,15 +581,41 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
     for (size_t k = 0; k < p.size(); ++k)
         r.curve.push_back ({ static_cast<float> (static_cast<double> (edges[k] - onset) / sampleRate),
                              static_cast<float> (std::clamp (decibels (p[k] / steady), -120.0, 20.0)) });
+    // The excitation's level in the same blocks (the same instants), against its own steady state.
+    std::vector<double> excitationLevel;
+    if (source != nullptr && source->signal != nullptr && source->sampleRate > 0.0 && source->signal->size() > 0)
+    {
+        const auto& e = *source->signal;
+        const double toSource = source->sampleRate / sampleRate;
+        const auto at = [&] (std::int64_t s)
+        { return std::clamp<std::int64_t> (std::llround (static_cast<double> (s) * toSource), 0, e.size()); };
+        const auto sourceStop = std::clamp<std::int64_t> (source->span.stop, 0, e.size());
+        const auto sourceFrom = std::clamp<std::int64_t> (
+            std::max (source->span.start, sourceStop - samplesOf (0.2, source->sampleRate)), 0, sourceStop);
+        const double sourceSteady = sourceStop > sourceFrom ? mono::sumOfSquares (e, sourceFrom, sourceStop)
+                                                                  / static_cast<double> (sourceStop - sourceFrom)
+                                                            : 0.0;
+        if (sourceSteady > 0.0)
+        {
+            excitationLevel.reserve (p.size());
+            for (size_t k = 0; k + 1 < edges.size(); ++k)
+            {
+                const auto from = at (edges[k]), to = at (edges[k + 1]);
+                excitationLevel.push_back (to > from ? mono::sumOfSquares (e, from, to)
+                                                           / static_cast<double> (to - from) / sourceSteady
+                                                     : 0.0);
+            }
+        }
+    }
     const double excitationSeconds =
         static_cast<double> (stop - std::clamp (excitation.start, onset, stop)) / sampleRate;
     const auto stopBlock = std::max<std::int64_t> (lastSteadyBlock, 0);
     const bool soundEnds = ! (extent.floor.power > 0.0) && extent.end < length;
     store (r,
-           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, soundEnds, -25.0f,
-                                20.0f),
-           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, soundEnds, -35.0f,
-                                30.0f));
+           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, soundEnds,
+                                excitationLevel, -25.0f, 20.0f),
+           fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, soundEnds,
+                                excitationLevel, -35.0f, 30.0f));
     return r;
 }
 

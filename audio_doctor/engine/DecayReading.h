@@ -36,6 +36,15 @@ struct ExcitationSpan
                                // where not found (a span given from outside)
 };
 
+/** The excitation a response was rendered from, in time with it (sample s of the response at s times the ratio of
+    the rates): its samples, its rate and where it sounds. */
+struct ExcitationSource
+{
+    const MonoSignal* signal = nullptr;
+    double sampleRate = 0.0;
+    ExcitationSpan span;
+};
+
 namespace mono
 {
     /** The method a signal's own excitation calls for: interrupted noise when it holds one level from its onset
@@ -65,9 +74,14 @@ namespace mono
         mean power over the 200 ms before that stop (from the excitation's start when it sounded less). A time is
         read only where the excitation sounded half that decay time or more (the response's steady state). The
         signal's own interrupted-noise reading is this over its own span, so a response equal to its excitation
-        times a gain reads the excitation's decay. */
+        times a gain reads the excitation's decay. Given the excitation's own samples (source), a time is read only
+        where the excitation has stopped when the response's fit range begins: where the excitation's level (10 ms
+        blocks against its own 200 ms before the stop) still lies within 20 dB
+        of its steady state in the block after the response's first point 5 dB down, its fade would be read, not the response's own
+        decay (excitationFades); a response whose level follows its excitation's within 1 dB from the stop through
+        the fit range (an identity, a gain, an equaliser) reads that fall as the excitation's own reading does. */
     DecayReading readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
-                                            ExcitationSpan excitation);
+                                            ExcitationSpan excitation, const ExcitationSource* source = nullptr);
 
     /** The decay by the method the signal's own excitation calls for. */
     inline DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset)

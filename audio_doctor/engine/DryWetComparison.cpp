@@ -341,15 +341,18 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
     const auto onset = mono::onsetSample (x, 36.0f);
     // A WET that is still silent when its DRY stops (a delay longer than the burst) has no level at that instant:
     // it is read from its own stop.
+    // The DRY's own samples go with it: the WET's range must begin where the DRY has stopped.
     ExcitationSpan span { 0, -1 };
+    const MonoSignal d (dry.buffer);
+    ExcitationSource source;
     if (method == DecayMethod::interruptedNoise && dry.sampleRate > 0.0)
     {
-        const MonoSignal d (dry.buffer);
         const auto drySpan = mono::interruptedNoiseSpan (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
         span = { std::llround (static_cast<double> (drySpan.start) * scale),
                  std::llround (static_cast<double> (drySpan.stop) * scale) };
+        source = { &d, dry.sampleRate, drySpan };
     }
-    auto decay = span.stop > onset ? mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset, span)
+    auto decay = span.stop > onset ? mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset, span, &source)
                                    : mono::readDecay (x, wet.sampleRate, onset, method, end);
     applyDecayReading (decay, r, static_cast<double> (x.size() - onset) / wet.sampleRate);
     wet.energyDecay = std::move (decay.curve);

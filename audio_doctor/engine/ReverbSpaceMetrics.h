@@ -23,6 +23,8 @@ enum class DecayFitProblem
     tooFewPoints, // the decay curve has fewer than four points in the fit range: no decay there (an impulse, silence)
     fallsAtOnce, // the decay curve falls past all but 15 dB of the fit range at once (a direct sound far above its decay)
     noSteadyState, // an interrupted noise that sounded less than half the decay time: its response had no steady state
+    excitationFades, // a response's excitation still sounds (fades) where the response's fit range begins: the fade
+                     // would be read, not the response's own decay
 };
 
 /** How a decay was read, as ISO 3382 reads the two excitations:
@@ -67,6 +69,9 @@ inline const char* decayFitProblemText (DecayFitProblem p) noexcept
             return "the decay falls past the fit range at once: less than 15 dB of it is decay";
         case DecayFitProblem::noSteadyState:
             return "the excitation sounded less than half the decay time: no steady state";
+        case DecayFitProblem::excitationFades:
+            return "the excitation still fades (within 20 dB of its level) where the decay passes -5 dB: its fade, "
+                   "not the decay, would be read";
         case DecayFitProblem::none:
             break;
     }

@@ -38,6 +38,8 @@ inline const char* reasonName (DecayFitProblem p)
             return "falls";
         case DecayFitProblem::noSteadyState:
             return "steady";
+        case DecayFitProblem::excitationFades:
+            return "fades";
     }
     return "?";
 }

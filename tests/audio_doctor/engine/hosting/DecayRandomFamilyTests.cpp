@@ -9,9 +9,13 @@
 //     plug-in's response with its render tail, read the same validity and reason, and times within 2 %;
 //   - one impulse response, one method: impulse responses (any build-up, pre-delay or direct sound) are read by the
 //     integrated impulse response, noise held and cut or faded (within its hold) as an interrupted noise;
-//   - one reverb, one reading: a valid time of ZamVerb's response to a burst of white noise lies within 10 % of
-//     numpy's reading of its impulse response (a burst of pink noise is printed beside that response weighed as pink
-//     noise is: it weighs the reverb's low bands, where the reverb decays at another rate).
+//   - one reverb, one reading: a valid time of ZamVerb's response to a burst of white noise (cut or faded linearly)
+//     lies within 10 % of numpy's reading of its impulse response (a burst of pink noise is printed beside that
+//     response weighed as pink noise is: it weighs the reverb's low bands, where the reverb decays at another rate);
+//   - a WET's time n/a because its excitation still fades where its range begins: numpy's own levels of the DRY and
+//     the WET (10 ms blocks from the stop) find the DRY within 20 dB of its steady state (or near it) at the WET's
+//     first block 5 dB down. numpy's reading of such a WET stays the plain ISO 3382 one; the reason is held to its
+//     premise rather than to that reading's validity.
 // Every relation of how the sound is stored, one reverb's reading and the slope of the curves hold without exception
 // on this seed. Those against numpy hold with a small share of open cases each, printed with the draws: the echoes
 // of a delay after a short burst (a staircase curve, whose T20 moves by several per cent as the fit's start moves by
@@ -39,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -106,6 +111,8 @@ struct Truth
                 return near ("falls") || notReached;
             case DecayFitProblem::noSteadyState:
                 return near ("steady");
+            case DecayFitProblem::excitationFades:
+                return false; // its premise is checked on the DRY's and the WET's levels instead
         }
         return false;
     }
@@ -131,6 +138,9 @@ struct Draw
     // numpy: [dry, wet][schroeder 20, 30, interrupted 20, 30], then the plug-in's impulse response 20, 30, and the
     // same weighed as pink noise is 20, 30
     Truth dry[4], wet[4], ir[2], pinkIr[2];
+    // numpy: the DRY's level (dB against its steady state) where the WET's interrupted-noise level is first 5 dB
+    // down (a noise only; NaN where none)
+    double excitationAtRangeDb = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct Readings
@@ -259,7 +269,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         const auto f = juce::StringArray::fromTokens (drawLines[i], "|", "");
         const auto t = juce::StringArray::fromTokens (truthLines[i], "|", "");
         ASSERT_GE (f.size(), 13);
-        ASSERT_EQ (t.size(), 25) << truthLines[i];
+        ASSERT_EQ (t.size(), 26) << truthLines[i];
         auto& d = draws[(size_t) i];
         d.index = f[0].getIntValue();
         d.kind = f[1];
@@ -284,6 +294,8 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
             d.ir[k] = parseTruth (t[17 + 2 * k], t[18 + 2 * k]);
             d.pinkIr[k] = parseTruth (t[21 + 2 * k], t[22 + 2 * k]);
         }
+        if (t[25].trim() != "nan")
+            d.excitationAtRangeDb = t[25].getDoubleValue();
     }
 
     // the plug-ins' descriptions and states, made on the message thread
@@ -370,6 +382,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         rateTally { "another rate: within 2 %, same validity" },
         silenceTally { "silence before and after: within 2 %" }, tailTally { "render tail: within 2 %, same validity" },
         methodTally { "one impulse response, one method", 0.01 },
+        fadeTally { "excitation fades: numpy's DRY within 20 dB at the WET's -5 dB" },
         reverbTally { "one reverb: within 10 % of its impulse response" },
         slopeTally { "times are their curve's slope" };
     std::map<juce::String, int> reasons;
@@ -405,6 +418,17 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
                                    + juce::String (times[k].seconds, 3) + " " + reasonName (times[k].problem)
                                    + " | numpy " + juce::String (truth.seconds, 3);
                 ++reasons[reasonName (times[k].problem)];
+                // The reason's premise, from numpy's own levels: the DRY still sounded within 20 dB of its steady
+                // state (or near it) where the WET's level was first 5 dB down. Checked here, not as a validity
+                // against numpy's reading, which reads the WET as ISO 3382 does, whatever its excitation did.
+                if (times[k].problem == DecayFitProblem::excitationFades)
+                {
+                    fadeTally.note (0.0, label);
+                    if (! (d.excitationAtRangeDb > -20.0 - zoneDb))
+                        fadeTally.fail (label + " | numpy's DRY at the WET's -5 dB: "
+                                        + juce::String (d.excitationAtRangeDb, 1) + " dB");
+                    continue;
+                }
                 ++validityTally.checks;
                 if (times[k].problem == DecayFitProblem::none)
                 {
@@ -514,7 +538,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
 
     juce::String summary;
     for (const auto* t : { &numpyTally, &validityTally, &rateTally, &silenceTally, &tailTally, &methodTally,
-                           &reverbTally, &slopeTally })
+                           &reverbTally, &slopeTally, &fadeTally })
     {
         std::printf ("%-50s %4d checks, %3d failed, worst %.2f %% (%s)\n", t->name, t->checks, t->failures,
                      100.0 * t->worst, t->worstCase.toRawUTF8());

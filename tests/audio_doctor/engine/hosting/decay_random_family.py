@@ -27,6 +27,9 @@
 #   falls   the curve enters the range no lower than 15 dB above its end (15 dB of the range is decay, not a fall at
 #           once: a direct sound far above its decay);
 #   steady  (interrupted noise) the excitation lasts half the decay time or more (10 log of its ratio to T/2).
+# Last on each line, for a noise through a plug-in: the DRY's level (its 10 ms blocks from the stop against its own
+# 200 ms before, a mean over three as the WET's) at the WET's first block 5 dB down, in dB ("nan" where none): how
+# loud the excitation still was where the WET's fit range began.
 import os
 import subprocess
 import sys
@@ -274,6 +277,23 @@ def interrupted(x, fs, start, stop, floored):
     return out
 
 
+def block_levels(y, fs, start, stop):
+    """10 ms blocks from the stop against the mean power over the 200 ms before it, a mean over three (dB)."""
+    steady = np.mean(y[max(start, stop - int(0.2 * fs)):stop] ** 2)
+    b = int(0.01 * fs)
+    n = (len(y) - stop) // b
+    p = np.mean(y[stop:stop + n * b].reshape(n, b) ** 2, axis=1)
+    return 10 * np.log10(np.maximum(np.convolve(p, np.ones(3) / 3, 'same') / steady, 1e-30))
+
+
+def excitation_at_range(x, w, fs, start, stop):
+    """The DRY's level where the WET's level is first 5 dB down, both from the stop (nan where it never is)."""
+    wet = block_levels(w, fs, start, stop)
+    dry = block_levels(x, fs, start, stop)
+    down = np.nonzero(wet[:len(dry)] <= -5)[0]
+    return float(dry[down[0]]) if len(down) else float('nan')
+
+
 def lv2_render(inp, out, plugin, params):
     command = ['lv2file', '-i', inp, '-o', out, '--ignore-clipping']
     for k, v in params:
@@ -304,9 +324,12 @@ def truth_one(folder, line):
         return both
 
     dry = read(x, dry_floor)
+    excitation = float('nan')
     if plugin in ('identity', 'gain'):
         g = gain if plugin == 'gain' else 1.0
         wet = read(x * g, dry_floor * g if floored else None)
+        if kind == 'noise':
+            excitation = excitation_at_range(x, x * g, fs, start, stop)
         ir = [('0', 'reach=-99')] * 4
     else:
         wet_file = os.path.join(folder, 'w%d.wav' % i)
@@ -321,6 +344,8 @@ def truth_one(folder, line):
             wet_floor = mono(floor_wet)[1]
             os.remove(floor_wet)
         wet = read(w, wet_floor)
+        if kind == 'noise':
+            excitation = excitation_at_range(x, w, fs, start, stop)
         imp = np.zeros((int(4 * fs), 2), np.float32)
         imp[int(0.1 * fs)] = 0.5
         wavfile.write(imp_file, fs, imp)
@@ -344,7 +369,7 @@ def truth_one(folder, line):
     for reading in (dry, wet, ir):
         for seconds, margins in reading:
             cells += [seconds, margins]
-    return '|'.join([str(i)] + cells)
+    return '|'.join([str(i)] + cells + ['%.2f' % excitation])
 
 
 def main():
