@@ -227,23 +227,21 @@ namespace
     private:
         void begin (long serial, ogg_page& page, std::int64_t at)
         {
-            // A beginning after pages of audio starts the next link of a chain.
+            // A beginning after pages of audio starts the next link of a chain. Every link is decoded from its own
+            // headers, the decoder opened anew where it begins: a link that gives a stream the serial number of an
+            // earlier one (a file joined to itself, files whose encoders write one serial number) is a link of its
+            // own all the same, and the sound library's own search for the links of a chain took the first of a
+            // short link and a longer one for none (it read 0.54 s of 8 kHz stereo at quality 1 before a link of
+            // its own serial number as the second link's audio).
             if (linkHasPages)
             {
                 endLink();
                 linkStart = at;
-            }
-            if (problem.isNotEmpty())
-                return;
-
-            // A link that gives a stream the serial number of an earlier one (a file joined to itself, files whose
-            // encoders write one serial number) is a link of its own all the same, decoded from its own headers: the
-            // decoder is opened anew where it begins, and the links before are no longer told from it.
-            if (earlierSerials.count (serial) != 0)
-            {
                 restarts.push_back (linkStart);
                 earlierSerials.clear();
             }
+            if (problem.isNotEmpty())
+                return;
             if (vorbis.count (serial) != 0 || others.count (serial) != 0)
             {
                 problem = damaged ("an Ogg stream of it begins twice.");

@@ -453,9 +453,10 @@ TEST (ContainerVariants, ChainedOggIsReadLinkByLinkWhateverItsLinksSerialNumbers
     // first's); of links of serial numbers S, T, S it leaves the third out. So the truth here is oggdec's reading of
     // each link alone, one after another, which is its reading of the chain where every link has a serial number of
     // its own.
-    // Seed 78 unless VELDRANIX_TEST_SEED gives another: seed 3719349809 draws a short first link (0.54 s of 8 kHz
-    // stereo at quality 1) before a link of a serial number of its own, whose reading differs from oggdec's reading
-    // of each link from its first frame, a fault still open; every run of the suite reads the same files meanwhile.
+    // Seed 78 unless VELDRANIX_TEST_SEED gives another, so every run of the suite reads the same files; seed
+    // 3719349809 draws a short first link (0.54 s of 8 kHz stereo at quality 1) before a link of a serial number of
+    // its own, which the readers once read as the sound library's search for the links gave it (wrong from the
+    // first frame).
     auto random = seeded ("Ogg chains", 78);
     ScopedTempFolder temp ("readers_ogg_chains_family_");
     FamilyCounts counts { "Ogg chains and their serial numbers" };
@@ -529,9 +530,28 @@ TEST (ContainerVariants, ChainedOggIsReadLinkByLinkWhateverItsLinksSerialNumbers
                 serials.insert (link.serial);
             if (serials.size() == c.links.size())
             {
-                // Where every link has a serial number of its own, oggdec's reading of the chain is the same.
-                EXPECT_EQ (ofTheChain.frames(), truth.frames()) << c.name;
-                EXPECT_LT (largestDifferenceOfDecodings (ofTheChain, truth), decodersAgree) << c.name;
+                // Where every link has a serial number of its own, oggdec's reading of the chain is the same, but
+                // for a short first link that its sound library's search for the links takes for none (0.54 s of
+                // 8 kHz stereo at quality 1 before a longer link: it reads the second link alone). ffmpeg then
+                // says what the chain holds: its first link as oggdec reads that link alone.
+                if (ofTheChain.frames() != truth.frames()
+                    || largestDifferenceOfDecodings (ofTheChain, truth) >= decodersAgree)
+                {
+                    const auto ofFfmpeg = byFfmpeg (file, channels);
+                    const auto& first = links.front();
+                    Decoded ffmpegsFirst { ofFfmpeg.read, ofFfmpeg.channels, {} };
+                    if (ofFfmpeg.samples.size() >= first.samples.size())
+                        ffmpegsFirst.samples.assign (ofFfmpeg.samples.begin(),
+                                                     ofFfmpeg.samples.begin() + (std::ptrdiff_t) first.samples.size());
+                    EXPECT_LT (largestDifferenceOfDecodings (ffmpegsFirst, first), decodersAgree)
+                        << c.name
+                        << ": oggdec reads the chain otherwise than its links, and ffmpeg does not confirm "
+                           "the first link either";
+                    std::printf ("[ note     ] %s%s: oggdec reads the chain as %lld frames, its links alone %lld; "
+                                 "ffmpeg reads the first link as oggdec reads it alone\n",
+                                 describe.toRawUTF8(), c.name, (long long) ofTheChain.frames(),
+                                 (long long) truth.frames());
+                }
             }
             else
                 std::printf ("[ note     ] %s%s: oggdec reads the chain as %lld frames, its links alone %lld\n",
