@@ -122,7 +122,7 @@ SoundingSpan withinAudibleRange (const MonoSignal& x);
     silenceAmplitude. */
 SoundingSpan audibleSpan (const MonoSignal& x, double sampleRate);
 
-/** The bins behind the spectrum (empty when the file is shorter than minimumSpectrumFileSeconds), one rule for every
+/** The bins behind the spectrum (empty when the file holds no sample), one rule for every
     source whether loaded, generated or rendered: the energy of all that sounds in each bin of a transform that lasts
     as long at every rate (spectrumTransformOrder), per the duration spectrumDurationSamples gives. A steady sound
     reads one level at any length from minimumSpectrumSeconds up and a shorter one its energy per that time, so no

@@ -639,13 +639,11 @@ namespace mono
     SpectrumBins averageSpectrumBins (const MonoSignal& x, double sampleRate, int fftOrder, double perSamples)
     {
         // The transform lasts as long at every rate (2^fftOrder samples at 48 kHz, to the nearest power of two), so
-        // that its bins are as wide in hertz; a file shorter than minimumSpectrumFileSeconds (or than the transform asked
-        // for, at 48 kHz, where that is shorter) has no spectrum.
+        // that its bins are as wide in hertz, and its frames are zero-padded beyond the file: a file of any length
+        // reads the spectrum the same sound reads inside a longer one. A file without a sample has none.
         SpectrumBins bins;
         const int order = spectrumTransformOrder (fftOrder, sampleRate);
-        if (! (sampleRate > 0.0) || order < 2 || order > 24
-            || static_cast<double> (x.size())
-                   < std::min (minimumSpectrumFileSeconds, std::ldexp (1.0, fftOrder) / 48000.0) * sampleRate)
+        if (! (sampleRate > 0.0) || order < 2 || order > 24 || x.size() == 0)
             return bins;
         const int n = 1 << order;
         const auto span = audibleSpan (x, sampleRate);

@@ -39,16 +39,14 @@ inline constexpr double spectrumBroadbandBandwidthHz = 48000.0 / 16384.0;
     up reads its level. */
 inline constexpr double minimumSpectrumSeconds = 1024.0 / 48000.0;
 
-/** A file shorter than this has no spectrum (2048 samples at 48 kHz). */
-inline constexpr double minimumSpectrumFileSeconds = 2048.0 / 48000.0;
-
 /** A steady tone reads its level on the curve and at its peak from this many periods of it, and from
     minimumSpectrumSeconds: a shorter tone reads less, in proportion to its energy, and more or less as a tone as its
     lobe stands out from its surroundings. */
 inline constexpr double toneReadPeriods = 4.0;
 
 /** Averaged magnitude spectrum: exactly 2200 log-spaced points (Hz, dB) from 20 Hz to 20 kHz, or empty when the rate
-    is not positive or the file is shorter than minimumSpectrumFileSeconds. It reads the energy of all that sounds in
+    is not positive or the file holds no sample (a file of any length otherwise: digital silence reads the floor,
+    -66 dB). It reads the energy of all that sounds in
     a transform of spectrumTransformOrder (mono::averageSpectrumBins), alike for every source however it arrived. */
 std::vector<CurvePoint> computeAverageSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                                 int fftOrder);

@@ -141,6 +141,7 @@ TEST (AssetAnalysisPass, ShortenedAudioReplacesEveryResultAndGroupDelayStays)
     ASSERT_TRUE (asset.spatialHeatmap.valid);
     ASSERT_EQ (asset.stats.samples, 48000 * 3);
 
+    const auto longSpectrum = asset.spectrum;
     asset.buffer.setSize (2, 1000, true);
     asset.analyse();
     EXPECT_EQ (asset.stats.samples, 1000);
@@ -148,9 +149,20 @@ TEST (AssetAnalysisPass, ShortenedAudioReplacesEveryResultAndGroupDelayStays)
     EXPECT_EQ (asset.stats.sampleRate, 48000.0);
     EXPECT_EQ (asset.peakEnvelope.size(), 1000u);
     EXPECT_EQ (asset.rmsEnvelope.size(), 1000u);
-    EXPECT_TRUE (asset.spectrum.empty());
-    EXPECT_TRUE (asset.spectrumPeaks.empty());
-    EXPECT_TRUE (asset.harmonicPeaks.empty());
+    // the spectrum and its peaks are those of the 1000 samples (a file of any length has one), not the long file's
+    Asset fresh;
+    fresh.buffer = asset.buffer;
+    fresh.analyse();
+    ASSERT_EQ (asset.spectrum.size(), fresh.spectrum.size());
+    bool differsFromLong = false;
+    for (size_t i = 0; i < asset.spectrum.size(); ++i)
+    {
+        EXPECT_EQ (asset.spectrum[i].y, fresh.spectrum[i].y);
+        differsFromLong = differsFromLong || asset.spectrum[i].y != longSpectrum[i].y;
+    }
+    EXPECT_TRUE (differsFromLong);
+    EXPECT_EQ (asset.spectrumPeaks.size(), fresh.spectrumPeaks.size());
+    EXPECT_EQ (asset.harmonicPeaks.size(), fresh.harmonicPeaks.size());
     for (const auto& image : asset.spectrograms)
         EXPECT_TRUE (image.isNull());
     EXPECT_FALSE (asset.spatialHeatmap.valid);

@@ -161,13 +161,11 @@ inline std::vector<SoundDraw> drawSoundFamily (std::uint64_t seed, int count, co
     return draws;
 }
 
-/** The draw's sound lasting seconds at a rate, after lead and before tail seconds of digital silence, times gain, in
-    a file of 50 ms or more (a shorter one has no spectrum: silence after a shorter sound makes it up); also the
-    sound's own samples alone (what numpy reads). */
+/** The draw's sound lasting seconds at a rate, after lead and before tail seconds of digital silence (none: the file
+    holds the sound alone), times gain; also the sound's own samples alone (what numpy reads). */
 inline juce::AudioBuffer<float> storedSound (const SoundDraw& d, double rate, double lead, double tail, double seconds,
                                              double gain, std::vector<float>* soundOnly = nullptr)
 {
-    tail = std::max (tail, 0.05 - lead - seconds);
     const int leadSamples = static_cast<int> (std::llround (lead * rate));
     const int length = std::max (1, static_cast<int> (std::llround (seconds * rate)));
     const int total = leadSamples + length + static_cast<int> (std::llround (tail * rate));

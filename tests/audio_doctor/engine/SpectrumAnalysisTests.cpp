@@ -125,23 +125,54 @@ TEST (Spectrum, ShortAudioReadsInTheTransformOfALongOne)
     EXPECT_EQ (mono::averageSpectrumBins (MonoSignal (fiveThousand), 44100.0, 14).fftSize, 16384);
     EXPECT_EQ (mono::averageSpectrumBins (MonoSignal (fiveThousand), 96000.0, 14).fftSize, 32768);
 
-    EXPECT_TRUE (computeAverageSpectrum (engine_test::noise (2, 2047, 0.5f), 48000.0, 14).empty());
-    EXPECT_EQ (computeAverageSpectrum (engine_test::noise (2, 2048, 0.5f), 48000.0, 14).size(), 2200u);
     EXPECT_TRUE (computeAverageSpectrum (engine_test::noise (2, 1024, 0.5f), 48000.0, 10).size() == 2200u);
     EXPECT_TRUE (computeAverageSpectrum (engine_test::noise (2, 48000, 0.5f), 0.0, 14).empty());
 
-    Asset tiny;
-    tiny.buffer = engine_test::noise (2, 2047, 0.5f);
-    tiny.analyse();
-    EXPECT_TRUE (tiny.spectrum.empty());
-    EXPECT_TRUE (tiny.spectrumPeaks.empty());
-    EXPECT_TRUE (tiny.harmonicPeaks.empty());
+    // So is a file of any length, down to a millisecond and a single sample: alone it reads what it reads with silence
+    // after it (the curve, its peaks and its harmonic peaks). A file without a sample has no spectrum.
+    for (const int samples : { 1, 48, 441, 2047 })
+    {
+        Asset alone, withSilence;
+        alone.buffer = engine_test::noise (2, samples, 0.5f);
+        withSilence.buffer = alone.buffer;
+        withSilence.buffer.setSize (2, samples + 48000, true, true);
+        for (auto* a : { &alone, &withSilence })
+        {
+            a->sampleRate = 48000.0;
+            a->analyseSpectrum();
+        }
+        ASSERT_EQ (alone.spectrum.size(), 2200u) << samples;
+        ASSERT_EQ (withSilence.spectrum.size(), 2200u) << samples;
+        for (size_t i = 0; i < alone.spectrum.size(); ++i)
+            ASSERT_EQ (alone.spectrum[i].y, withSilence.spectrum[i].y) << samples << " samples, point " << i;
+        EXPECT_EQ (alone.spectrumPeaks.empty(), samples == 1) << samples; // a single sample's spectrum is flat
+        ASSERT_EQ (alone.spectrumPeaks.size(), withSilence.spectrumPeaks.size()) << samples;
+        for (size_t i = 0; i < alone.spectrumPeaks.size(); ++i)
+        {
+            EXPECT_EQ (alone.spectrumPeaks[i].frequencyHz, withSilence.spectrumPeaks[i].frequencyHz) << samples;
+            EXPECT_EQ (alone.spectrumPeaks[i].dB, withSilence.spectrumPeaks[i].dB) << samples;
+        }
+        EXPECT_EQ (alone.harmonicPeaks.size(), withSilence.harmonicPeaks.size()) << samples;
+        EXPECT_EQ (alone.spectrumBandsDb, withSilence.spectrumBandsDb) << samples;
+    }
+    Asset none;
+    none.sampleRate = 48000.0;
+    none.buffer.setSize (2, 0);
+    none.analyseSpectrum();
+    EXPECT_TRUE (none.spectrum.empty());
+    EXPECT_TRUE (none.spectrumPeaks.empty());
+    EXPECT_TRUE (none.harmonicPeaks.empty());
 
-    // A silent buffer reads -66 dB everywhere (zero magnitude at the -120 floor, plus 54).
-    juce::AudioBuffer<float> silent (1, 4096);
-    silent.clear();
-    for (const auto& p : computeAverageSpectrum (silent, 48000.0, 14))
-        ASSERT_FLOAT_EQ (p.y, -66.0f);
+    // A silent buffer of any length reads -66 dB everywhere (zero magnitude at the -120 floor, plus 54).
+    for (const int samples : { 48, 4096 })
+    {
+        juce::AudioBuffer<float> silent (1, samples);
+        silent.clear();
+        const auto curve = computeAverageSpectrum (silent, 48000.0, 14);
+        ASSERT_EQ (curve.size(), 2200u) << samples;
+        for (const auto& p : curve)
+            ASSERT_FLOAT_EQ (p.y, -66.0f) << samples;
+    }
 }
 
 TEST (Spectrum, PeaksCloserThanThirtyTwoCentsMerge)

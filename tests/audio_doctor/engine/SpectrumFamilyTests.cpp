@@ -11,7 +11,8 @@
 // - Noise: the band energies (from 20 Hz) and the curve's mean power over each octave band (from 63 Hz) read numpy's
 //   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length; the
 //   duration of a steady burst is its length (at least 21.3 ms).
-// - Storage: the same sound at another rate, with other silence before and after it, reads the same within 0.3 dB.
+// - Storage: the same sound at another rate, with other silence before and after it (none included), and in a file
+//   that holds it alone, reads the same within 0.3 dB, at every length.
 // - Gain: a WET that is its DRY times a gain, read per its DRY, reads the gain in every band, at every point of the
 //   curve and at every peak.
 #include "audio_doctor/engine/Asset.h"
@@ -155,7 +156,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
 
     struct Result
     {
-        Reading primary, other, sameRateOtherSilence, longer, wet;
+        Reading primary, other, sameRateOtherSilence, alone, longer, wet;
         std::vector<float> sound, otherSound;
         double wetCurveWorst = 0.0, wetPeakWorst = 0.0;
     };
@@ -173,6 +174,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
             d.hz, d.seconds);
         r.sameRateOtherSilence = readingOf (
             analysedSpectrum (render (d, d.rate, d.otherLead, d.otherTail, d.seconds, 1.0), d.rate), d.hz, d.seconds);
+        r.alone = readingOf (analysedSpectrum (render (d, d.rate, 0.0, 0.0, d.seconds, 1.0), d.rate), d.hz, d.seconds);
         if (d.kind == Kind::tone)
             r.longer = readingOf (analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds * 1.02, 1.0), d.rate),
                                   d.hz, d.seconds * 1.02);
@@ -267,6 +269,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         duration { "noise: stated duration - length (ms)", 0.1, verbose },
         storage { "storage: other rate and silence - primary", 0.3, verbose },
         silence { "storage: other silence, same rate - primary", 0.3, verbose },
+        alone { "storage: the sound alone, same rate - primary", 0.3, verbose },
         gain { "gain: WET - DRY - gain (bands, curve, peaks)", 0.02, verbose };
 
     // the curve's scale for a broadband sound: the mean magnitude (pi / 4 of the power) in a bandwidth of 48000 /
@@ -371,6 +374,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         };
         compare (storage, r.other, " vs " + juce::String (d.otherRate) + " Hz", true);
         compare (silence, r.sameRateOtherSilence, " vs other silence", false);
+        compare (alone, r.alone, " vs alone", false);
 
         for (int b = 0; b < 3; ++b)
             if (r.primary.bands[(size_t) b] + std::min (0.0, d.gainDb) > -60.0) // clear of the floor (-66)
@@ -381,7 +385,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
     }
 
     const Worst* all[] = { &toneLevel, &tonePeak, &continuity, &noiseBands, &noiseCurve,
-                           &duration,  &storage,  &silence,    &gain };
+                           &duration,  &storage,  &silence,    &alone,      &gain };
     for (const auto* w : all)
         w->print();
     for (const auto* w : all)

@@ -3,7 +3,9 @@
 #include "ExportTestSupport.h"
 #include "audio_doctor/engine/BasicSignalGenerators.h"
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/MonoAnalysis.h"
 #include "audio_doctor/engine/SignalGenerator.h"
+#include "audio_doctor/engine/SpectrumAnalysis.h"
 #include "audio_doctor/export/SourceAnalysisObject.h"
 #include "audio_doctor/export/SourceDataFiles.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
@@ -220,15 +222,22 @@ TEST (SourceDataFiles, StageMarkerRowsQuoteLabelsAndMeasureTheirSegments)
                juce::StringArray ({ "wetA", "Beyond", "2.000000", "3.000000", "-120.000000", "-120.000000", "0.000000",
                                     "-120.000000", "-120.000000", "-120.000000" }));
 
-    // 480 samples (< 1024): levels of the segment, but no spectrum and so -120 in the band columns.
+    // 480 samples (one period, 10 ms): levels of the segment, and the band energies the same samples read inside a
+    // longer file (followed by a second of silence), the low band loudest.
     const auto shortRow = row (file, 5);
     float peak = 0.0f;
     for (int i = 0; i < 480; ++i)
         peak = std::max (peak, std::abs (asset.buffer.getSample (0, i)));
     EXPECT_EQ (shortRow[4], db (peak));
-    EXPECT_EQ (shortRow[7], "-120.000000");
-    EXPECT_EQ (shortRow[8], "-120.000000");
-    EXPECT_EQ (shortRow[9], "-120.000000");
+    juce::AudioBuffer<float> inLongerFile (asset.buffer.getNumChannels(), 480 + (int) rate);
+    inLongerFile.clear();
+    for (int channel = 0; channel < inLongerFile.getNumChannels(); ++channel)
+        inLongerFile.copyFrom (channel, 0, asset.buffer, channel, 0, 480);
+    const auto bands = spectrumBandEnergies (mono::averageSpectrumBins (MonoSignal (inLongerFile), rate, 10));
+    for (int b = 0; b < 3; ++b)
+        EXPECT_NEAR (shortRow[7 + b].getDoubleValue(), bands[(size_t) b], 1.0e-6) << "band " << b;
+    EXPECT_GT (shortRow[7].getDoubleValue(), shortRow[8].getDoubleValue() + 10.0);
+    EXPECT_GT (shortRow[7].getDoubleValue(), shortRow[9].getDoubleValue() + 40.0);
 }
 
 TEST (SourceDataFiles, OnlyFilesWithDataAreWrittenAndListed)
