@@ -30,31 +30,74 @@ namespace
         return power;
     }
 
-    /** The energy of the signal's first difference over [from, to): the sound weighed by the square of its
-        frequency, so its top octaves, where a 10 ms stretch holds a hundred periods and more, give its level. A
-        held noise of any colour reads one level over a few milliseconds there, where its low octaves (a pink
-        noise's bulk) scatter by decibels. The weight is the same at every rate but for a factor, which a ratio of
-        two such energies does not see. */
-    double differenceEnergy (const MonoSignal& x, std::int64_t from, std::int64_t to)
+    /** The frequency at which the weight of topOctaveEnergy peaks. */
+    constexpr double topOctavesHz = 6000.0;
+
+    /** The width of the Gaussian of topOctaveEnergy (seconds), and how far its kernel reaches on either side
+        (samples). */
+    double topOctavesSigma() { return 1.0 / (2.0 * juce::MathConstants<double>::pi * topOctavesHz); }
+
+    std::int64_t topOctavesReach (double sampleRate)
     {
+        return static_cast<std::int64_t> (std::ceil (5.0 * topOctavesSigma() * sampleRate));
+    }
+
+    /** The energy over [from, to) of the signal through the derivative of a Gaussian whose weight peaks at
+        topOctavesHz: the sound weighed by the square of its frequency up to its top octaves, where a 10 ms stretch
+        holds fifty periods and more, and falling fast above them (18 dB under the peak at 16 kHz, 33 dB at 20 kHz,
+        53 dB at 24 kHz). A held noise of any colour reads one level over a few milliseconds there, where its low
+        octaves (a pink noise's bulk) scatter by decibels. The kernel is laid out in time, so that every rate from
+        44.1 kHz up weighs alike (within 0.01 dB up to 16 kHz): one sound reads the same at every rate, whatever it
+        holds above 20 kHz, and in the same unit (the energy per second of the filtered sound). Only the samples in
+        [soundFrom, soundTo) are read (silence about them): the response to either edge of that stretch reaches
+        topOctavesReach beyond it. Each sample of the filtered sound weighs weight (its index) in the sum. */
+    template <typename Weight>
+    double weighedTopOctaveEnergy (const MonoSignal& x, double sampleRate, std::int64_t from, std::int64_t to,
+                                   std::int64_t soundFrom, std::int64_t soundTo, Weight&& weight)
+    {
+        soundFrom = std::max<std::int64_t> (soundFrom, 0);
+        soundTo = soundTo < 0 ? x.size() : std::min (soundTo, x.size());
+        const auto half = topOctavesReach (sampleRate);
+        from = std::max (from, soundFrom - half);
+        to = std::min (to, soundTo + half);
+        if (from >= to || ! (sampleRate > 0.0))
+            return 0.0;
+        const double sigma = topOctavesSigma();
+        const auto taps = 2 * half + 1;
+        std::vector<double> kernel (static_cast<size_t> (taps));
+        for (std::int64_t k = 0; k < taps; ++k)
+        {
+            const double t = static_cast<double> (k - half) / sampleRate;
+            kernel[static_cast<size_t> (k)] =
+                -t / (sigma * sigma) * std::exp (-t * t / (2.0 * sigma * sigma)) / sampleRate;
+        }
+        constexpr std::int64_t step = 1 << 15;
+        std::vector<float> chunk;
         double sum = 0.0;
-        float previous = 0.0f;
-        bool started = false;
-        x.forEachBlock (std::max<std::int64_t> (from - 1, 0), to,
-                        [&] (const float* s, std::int64_t, std::int64_t n)
-                        {
+        for (auto s = from; s < to; s += step)
+        {
+            const auto n = std::min (step, to - s);
+            const auto first = s - half, count = n + 2 * half;
+            chunk.assign (static_cast<size_t> (count), 0.0f); // silence outside the stretch read
+            const auto a = std::max (first, soundFrom), b = std::min (first + count, soundTo);
+            if (b > a)
+                x.read (a, static_cast<int> (b - a), chunk.data() + (a - first));
             for (std::int64_t i = 0; i < n; ++i)
             {
-                if (started)
-                {
-                    const double d = static_cast<double> (s[i]) - static_cast<double> (previous);
-                    sum += d * d;
-                }
-                previous = s[i];
-                started = true;
+                double y = 0.0;
+                for (std::int64_t k = 0; k < taps; ++k)
+                    y += kernel[static_cast<size_t> (k)]
+                         * static_cast<double> (chunk[static_cast<size_t> (i + taps - 1 - k)]);
+                sum += weight (s + i) * y * y;
             }
-        });
-        return sum;
+        }
+        return sum / sampleRate;
+    }
+
+    double topOctaveEnergy (const MonoSignal& x, double sampleRate, std::int64_t from, std::int64_t to,
+                            std::int64_t soundFrom = 0, std::int64_t soundTo = -1)
+    {
+        return weighedTopOctaveEnergy (x, sampleRate, from, to, soundFrom, soundTo, [] (std::int64_t) { return 1.0; });
     }
 
     std::int64_t samplesOf (double seconds, double sampleRate)
@@ -413,49 +456,108 @@ DecayMethod mono::excitationMethod (const MonoSignal& x, double sampleRate, std:
     if (extent.end <= onset)
         return DecayMethod::integratedImpulse;
     const auto span = interruptedNoiseSpan (x, sampleRate, onset);
-    // An excitation held for less than two of the blocks its level is read in is a click: an impulse.
     const auto holdEnd = std::clamp (span.holdEnd, span.start, span.stop);
-    if (static_cast<double> (holdEnd - span.start) < 2.0 * levelBlockSeconds * sampleRate)
+    const auto topOctaves = [&x, sampleRate] (std::int64_t from, std::int64_t to)
+    { return topOctaveEnergy (x, sampleRate, from, to); };
+    // An excitation held for less than two of the blocks its level is read in is a click: an impulse. A hold that
+    // ends in its second block is read from its energy: the top octaves of the sound from its start to its stop
+    // alone (the whole response of either edge) against their level in one block about the centre of that energy
+    // (weighed by a Hann window). Where a noise is cut about the end of its second block, the stop (its last sample
+    // above a level) and the onset lie up to a tenth of a millisecond apart at two rates, as the edges ring by the
+    // rate, and a noise cut after 19.9 ms was a click at one rate and held at another; this time moves by
+    // microseconds, as no edge of a stretch it reads lies inside the sound.
+    const auto levelBlock = samplesOf (levelBlockSeconds, sampleRate);
+    if (holdEnd - span.start <= levelBlock)
         return DecayMethod::integratedImpulse;
+    if (holdEnd - span.start <= 2 * levelBlock)
+    {
+        const auto reach = topOctavesReach (sampleRate);
+        const auto from = span.start - reach, to = span.stop + reach;
+        const auto held = [&] (auto&& weight)
+        { return weighedTopOctaveEnergy (x, sampleRate, from, to, span.start, span.stop, weight); };
+        const double energy = held ([] (std::int64_t) { return 1.0; });
+        const double centre = held ([] (std::int64_t n) { return static_cast<double> (n); }) / energy;
+        const double width = static_cast<double> (levelBlock);
+        const auto hann = [centre, width] (std::int64_t n)
+        {
+            const double d = static_cast<double> (n) - centre;
+            return std::abs (d) < 0.5 * width ? std::pow (std::cos (juce::MathConstants<double>::pi * d / width), 2.0)
+                                              : 0.0;
+        };
+        double weights = 0.0;
+        for (auto n = static_cast<std::int64_t> (std::ceil (centre - 0.5 * width));
+             n <= static_cast<std::int64_t> (std::floor (centre + 0.5 * width)); ++n)
+            weights += hann (n);
+        const double level = held (hann) / weights;
+        if (! (energy > 0.0 && level > 0.0) || energy / level < 2.0 * width)
+            return DecayMethod::integratedImpulse;
+    }
     // A held excitation sounds at one level from its start: the thirds of its hold within 2 dB of each other (not
     // the rise of a response to its peak), and not falling from one third to the next by 1.5 dB in all (the fall of
-    // a response that decays from its onset). A noise's level is read in its top octaves (differenceEnergy): held
+    // a response that decays from its onset). A noise's level is read in its top octaves (topOctaveEnergy): held
     // 30 ms, it reads its thirds within a fraction of a decibel there, whatever its colour, where the same noise
-    // read whole scatters about the 2 dB a build-up rises by, and one sound would be held at one rate and not at
-    // another. A tone or a sweep holds its level whole (its top octaves move with its frequency): its thirds within
-    // 1 dB, which a noise meets only where its top octaves do too.
+    // read whole scatters about the 2 dB a build-up rises by. A tone or a sweep holds its level whole (its top
+    // octaves move with its frequency): its thirds within 1 dB, which a noise meets only where its top octaves do
+    // too.
+    const auto reach = samplesOf (0.5, sampleRate); // each third is read over its middle second at most
     const auto thirdsHold = [&] (auto&& energy, double withinDb)
     {
         double thirds[3] {};
         for (int third = 0; third < 3; ++third)
         {
-            const auto from = span.start + (holdEnd - span.start) * third / 3;
-            const auto to = span.start + (holdEnd - span.start) * (third + 1) / 3;
+            const auto first = span.start + (holdEnd - span.start) * third / 3;
+            const auto last = span.start + (holdEnd - span.start) * (third + 1) / 3;
+            const auto from = std::max (first, (first + last) / 2 - reach),
+                       to = std::min (last, (first + last) / 2 + reach);
             thirds[third] = energy (from, to) / static_cast<double> (std::max<std::int64_t> (to - from, 1));
         }
         const double least = *std::min_element (thirds, thirds + 3), most = *std::max_element (thirds, thirds + 3);
         return least > 0.0 && decibels (most / least) <= withinDb
                && ! (thirds[0] > thirds[1] && thirds[1] > thirds[2] && decibels (thirds[0] / thirds[2]) > 1.5);
     };
-    const auto topOctaves = [&x] (std::int64_t from, std::int64_t to) { return differenceEnergy (x, from, to); };
     const auto whole = [&x] (std::int64_t from, std::int64_t to) { return mono::sumOfSquares (x, from, to); };
     if (! thirdsHold (topOctaves, 2.0) && ! thirdsHold (whole, 1.0))
         return DecayMethod::integratedImpulse;
-    // ... and sounds throughout it: no 5 ms of it 30 dB under the level of the whole hold, where a direct sound, the
-    // silence of a pre-delay and the decay after it may hold equal thirds by chance.
+    // ... and sounds throughout it: no 5 ms of it, wherever they lie, 30 dB under the level of the whole hold, where
+    // a direct sound, the silence of a pre-delay and the decay after it may hold equal thirds by chance.
     const double held = mono::sumOfSquares (x, span.start, holdEnd) / static_cast<double> (holdEnd - span.start);
-    const auto shortBlock = samplesOf (shortBlockSeconds, sampleRate);
-    for (auto from = span.start; from < holdEnd; from += shortBlock)
+    const auto window = samplesOf (shortBlockSeconds, sampleRate);
+    if (holdEnd - span.start >= window)
     {
-        const auto to = std::min (holdEnd, from + shortBlock);
-        if (mono::sumOfSquares (x, from, to) / static_cast<double> (to - from) < 1.0e-3 * held)
+        std::vector<double> squares (static_cast<size_t> (window), 0.0);
+        double sum = 0.0;
+        std::int64_t count = 0;
+        bool gap = false;
+        x.forEachBlock (span.start, holdEnd,
+                        [&] (const float* s, std::int64_t, std::int64_t n)
+                        {
+            for (std::int64_t i = 0; i < n; ++i, ++count)
+            {
+                auto& oldest = squares[static_cast<size_t> (count % window)];
+                const double square = static_cast<double> (s[i]) * static_cast<double> (s[i]);
+                sum += square - oldest;
+                oldest = square;
+                if (count + 1 >= window && sum < 1.0e-3 * held * static_cast<double> (window))
+                {
+                    gap = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (gap)
             return DecayMethod::integratedImpulse;
     }
-    // The integrated impulse response reads whatever follows its -5 dB point: where that lies after the stop, it
-    // reads the free decay alone, as the interrupted noise does; where it lies before, the hold would be read as
-    // decay, and only the interrupted noise reads the decay.
+    // The integrated impulse response reads whatever follows its -5 dB point: where that lies after the hold's end
+    // (where the level leaves its steady state), it reads the free decay alone, as the interrupted noise does;
+    // where it lies before, the hold would be read as decay, and only the interrupted noise reads the decay. A
+    // response that decays from its onset has no such hold: a single slope falls 5 dB before its -5 dB point, its
+    // thirds 3.3 dB apart, and a direct sound or a build-up that moves that point lies in one third alone. The
+    // hold's end, not the stop: the stop is sought in the block after it too, and where the level does not stop
+    // there (a decay) it lies where the level has fallen farther (a decay of T 0.31 s from its onset left -5.7 dB
+    // after its stop 30 ms in, -3.9 dB after its hold of 20 ms).
     const auto end = std::max (extent.end, span.stop);
-    const double after = mono::sumOfSquares (x, span.stop, end);
+    const double after = mono::sumOfSquares (x, holdEnd, end);
     const double total = mono::sumOfSquares (x, onset, end);
     return decibels (after / std::max (total, 1.0e-300)) < fitUpperDb ? DecayMethod::interruptedNoise
                                                                       : DecayMethod::integratedImpulse;

@@ -49,10 +49,13 @@ namespace mono
 {
     /** The method a signal's own excitation calls for: interrupted noise when it holds one level from its onset
         (the thirds of its hold within 2 dB of each other in its top octaves, or within 1 dB whole, and not falling
-        third by third by 1.5 dB in all; no 5 ms of it 30 dB under the rest) for two
-        level blocks (20 ms) or more, and the integrated impulse response's -5 dB point lies before its stop (the
-        integral would read the hold as decay); else the integrated impulse response. Where the reading switches,
-        the integral's fit starts at the stop and reads the free decay the interrupted noise reads. */
+        third by third by 1.5 dB in all; no 5 ms of it 30 dB under the rest) for two level blocks (20 ms, read from
+        its energy) or more, and the integrated impulse response's -5 dB point lies before the hold's end (the
+        integral would read the hold as decay); else the integrated impulse response. Every part of the choice
+        reads times and the sound below 20 kHz, so one sound is read by one method at every rate. A response that
+        decays from its onset, after any pre-delay or build-up, is read as an impulse response. Where the reading
+        switches, the integral's fit starts at the hold's end and reads the free decay the interrupted noise
+        reads. */
     DecayMethod excitationMethod (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
     /** The decay of the signal from its onset by the given method; an integrated impulse response reads the samples

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace veldranix::audio_doctor;
 
@@ -233,6 +234,10 @@ TEST (DecayTimes, DecaysThatEndEarlyAreValidOnlyWellAboveTheirEnd)
 // resampled, one sound at every rate) read as interrupted noises at 44.1, 48 and 96 kHz alike, where their level
 // read whole scatters about the rule's 2 dB. An impulse response that starts with a direct sound, then the silence of a
 // pre-delay, then its decay holds no level (its thirds may hold equal energy by chance): an integrated impulse response.
+// So is one that decays from its onset after a pre-delay of silence (T60 0.2 to 0.5 s: its first 20 ms fall 2.4 to
+// 6 dB, which the scatter of its top octaves made look held at one rate and not at another), or after a direct sound
+// 10 dB over or under its decay's energy and a pre-delay of 2 to 10 ms. A burst held about two level blocks is a click
+// or a held noise alike at every rate (its last sample above a level lay a tenth of a millisecond apart at two rates).
 TEST (DecayTimes, AHeldNoiseIsHeldAtEveryRate)
 {
     engine_test::ScratchFolder scratch;
@@ -263,24 +268,48 @@ t = np.arange(int(0.5 * fs)) / fs
 x = np.zeros(int(0.013 * fs) + len(t)); x[:96] = 0.3 * rng.standard_normal(96)
 x[int(0.013 * fs):] += 0.05 * rng.standard_normal(len(t)) * 10 ** (-3 * t / 0.25)
 write('impulse response after a pre-delay', np.concatenate([np.zeros(int(0.1 * fs)), x, np.zeros(fs)]))
+for t60 in (0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5):
+    for k in range(6):
+        t = np.arange(int(1.5 * t60 * fs)) / fs
+        x = 0.1 * rng.standard_normal(len(t)) * 10 ** (-3 * t / t60)
+        write('impulse response T60 %.2f s %d' % (t60, k), np.concatenate([np.zeros(int(0.1064 * fs)), x, np.zeros(fs)]))
+for predelay in (0.002, 0.004, 0.0064, 0.008, 0.01):
+    for drr in (-10, 0, 10):
+        t = np.arange(int(0.5 * fs)) / fs
+        decay = 0.05 * rng.standard_normal(len(t)) * 10 ** (-3 * t / 0.3)
+        direct = rng.standard_normal(96)
+        direct *= np.sqrt(np.sum(decay ** 2) * 10 ** (drr / 10) / np.sum(direct ** 2))
+        x = np.zeros(int(predelay * fs) + len(t)); x[:96] += direct; x[int(predelay * fs):] += decay
+        write('impulse response, direct sound %+d dB, pre-delay %.1f ms' % (drr, predelay * 1000),
+              np.concatenate([np.zeros(int(0.1 * fs)), x, np.zeros(fs)]))
+for hold in (0.0196, 0.0198, 0.0199, 0.02, 0.0201, 0.0202, 0.0204):
+    for colour in ('pink', 'white'):
+        n = int(hold * fs)
+        source = pink(n) if colour == 'pink' else rng.standard_normal(n)
+        write('burst %s %.4f s' % (colour, hold), np.concatenate([np.zeros(int(0.1 * fs)), 0.1 * source, np.zeros(fs)]))
 )PY",
                                               { scratch.folder.getFullPathName() }, ok);
     ASSERT_TRUE (ok) << text;
 
     const auto names = juce::StringArray::fromLines (text.trim());
-    ASSERT_EQ (names.size(), 33);
+    ASSERT_EQ (names.size(), 104);
     for (const auto& name : names)
     {
         SCOPED_TRACE (name);
-        const auto wanted = name.startsWith ("noise") ? DecayMethod::interruptedNoise : DecayMethod::integratedImpulse;
-        for (const double rateHz : { 44100.0, 48000.0, 96000.0 })
+        // a burst about two level blocks long: either method, the one it reads at 96 kHz
+        std::optional<DecayMethod> wanted;
+        if (! name.startsWith ("burst"))
+            wanted = name.startsWith ("noise") ? DecayMethod::interruptedNoise : DecayMethod::integratedImpulse;
+        for (const double rateHz : { 96000.0, 48000.0, 44100.0 })
         {
             Asset a;
             a.sampleRate = rateHz;
             a.buffer = engine_test::readRawFloats (scratch.file (name + "." + juce::String ((int) rateHz) + ".f32"));
             a.analyse();
+            if (! wanted.has_value())
+                wanted = a.reverbSpace.decayMethod;
             EXPECT_EQ (juce::String (decayMethodName (a.reverbSpace.decayMethod)),
-                       juce::String (decayMethodName (wanted)))
+                       juce::String (decayMethodName (*wanted)))
                 << rateHz << " Hz";
         }
     }

@@ -21,7 +21,8 @@
 // of a delay after a short burst (a staircase curve, whose T20 moves by several per cent as the fit's start moves by
 // a millisecond, as numpy's own does between reading every sample and every sixth), noise faded exponentially
 // through a reverb at a low mix (the stop lies 10-20 ms into the fade, numpy's at its start: on a bent curve the
-// times move by 8-14 %), pink noise held about 0.1 s (its thirds scatter by 2 dB: read as an impulse response).
+// times move by 8-14 %). One impulse response, one method holds without exception: the hold's thirds are read in
+// top octaves that every rate weighs alike, where pink noise held about 0.1 s scattered by 2 dB at one rate.
 // The seed is printed; VELDRANIX_DECAY_SEED draws another family, VELDRANIX_DECAY_DRAWS another number of draws.
 // numpy's readings are kept in the build folder under the key of what they depend on.
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -381,7 +382,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         validityTally { "validity and reason as numpy's", 0.02 },
         rateTally { "another rate: within 2 %, same validity" },
         silenceTally { "silence before and after: within 2 %" }, tailTally { "render tail: within 2 %, same validity" },
-        methodTally { "one impulse response, one method", 0.01 },
+        methodTally { "one impulse response, one method" },
         fadeTally { "excitation fades: numpy's DRY within 20 dB at the WET's -5 dB" },
         reverbTally { "one reverb: within 10 % of its impulse response" },
         slopeTally { "times are their curve's slope" };
