@@ -107,6 +107,7 @@ struct SoundDraw
 struct SoundFamilyRanges
 {
     double shortestSeconds = 0.03, longestSeconds = 1.0;
+    double shortestToneSeconds = 0.0;    // a tone alone from this long (0: from shortestSeconds)
     double longestSilenceSeconds = 0.25; // each silence: none (30 %) or 1 ms to this, on a logarithmic scale
     double toneOverNoiseLowDb = 0.0;     // a tone in noise lies this to 40 dB above the noise
     bool drawsFrequencyEnds = false;     // one tone in ten at 20 Hz or 20 kHz exactly
@@ -143,7 +144,10 @@ inline std::vector<SoundDraw> drawSoundFamily (std::uint64_t seed, int count, co
         d.noiseRms = std::pow (10.0, uniform (-50.0, -12.0) / 20.0);
         if (d.kind == SoundKind::toneInNoise)
             d.noiseRms = d.amplitude * std::pow (10.0, -uniform (ranges.toneOverNoiseLowDb, 40.0) / 20.0);
-        d.seconds = logUniform (g, ranges.shortestSeconds, ranges.longestSeconds);
+        const double shortest = d.kind == SoundKind::tone && ranges.shortestToneSeconds > 0.0
+                                    ? ranges.shortestToneSeconds
+                                    : ranges.shortestSeconds;
+        d.seconds = logUniform (g, shortest, ranges.longestSeconds);
         if (d.kind == SoundKind::white || d.kind == SoundKind::pink)
             if (uniform (0.0, 1.0) < 0.5)
             {

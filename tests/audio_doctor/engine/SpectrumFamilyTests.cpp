@@ -1,13 +1,15 @@
 // The spectrum's readings over a family drawn at random (the seed is printed; SPECTRUM_FAMILY_SEED chooses another and
 // SPECTRUM_FAMILY_DRAWS how many): tones of 20 Hz to 20 kHz, band-limited white and pink noise with or without fades,
-// and tones in noise, of 1 ms to 3 s, at 44.1, 48 and 96 kHz, between stretches of digital silence of 0 to 2 s. Each
-// sound is a function of time, so that the same sound can be sampled at another rate. The truth is independent of
+// and tones in noise, of 1 ms (a tone alone from 0.1 ms, below the length where a burst begins to read as a tone) to
+// 3 s, at 44.1, 48 and 96 kHz, between stretches of digital silence of 0 to 2 s. Each sound is a function of time, so
+// that the same sound can be sampled at another rate. The truth is independent of
 // the program's rules: a tone's known level on the stated scale (a sine of amplitude A: 20 log10 A + 47.98 dB), and
 // numpy's energy spectrum of the same samples (zero-padded to a fine grid) per band.
 //
 // - Tone level: from the length where a tone is read (the longer of 21.3 ms and 4 periods) a tone
 //   reads its level within 1 dB at the top of the curve around it and at its listed peak, at every frequency.
-// - Continuity: a tone 2 % longer moves the curve's top around it by less than 1 dB, at every length.
+// - Continuity: a tone 2 % longer moves the curve's top around it (the same stretch of it) by less than 1 dB, at every
+//   length where its samples can be 2 % more (one sample in 40 or less).
 // - Noise: the band energies (from 20 Hz) and the curve's mean power over each octave band (from 63 Hz) read numpy's
 //   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length; the
 //   duration of a steady burst is its length (at least 21.3 ms).
@@ -57,6 +59,7 @@ std::vector<Draw> drawFamily (std::uint64_t seed, int count)
 {
     engine_test::SoundFamilyRanges ranges;
     ranges.shortestSeconds = 0.001;
+    ranges.shortestToneSeconds = 0.0001;
     ranges.longestSeconds = 3.0;
     ranges.longestSilenceSeconds = 2.0;
     ranges.toneOverNoiseLowDb = -10.0;
@@ -176,8 +179,9 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
             analysedSpectrum (render (d, d.rate, d.otherLead, d.otherTail, d.seconds, 1.0), d.rate), d.hz, d.seconds);
         r.alone = readingOf (analysedSpectrum (render (d, d.rate, 0.0, 0.0, d.seconds, 1.0), d.rate), d.hz, d.seconds);
         if (d.kind == Kind::tone)
+            // read over the same stretch of the curve as the tone as long (whose width follows from its length)
             r.longer = readingOf (analysedSpectrum (render (d, d.rate, d.lead, d.tail, d.seconds * 1.02, 1.0), d.rate),
-                                  d.hz, d.seconds * 1.02);
+                                  d.hz, d.seconds);
 
         Asset wet;
         wet.sampleRate = d.rate;
@@ -306,7 +310,11 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
             toneLevel.add (r.primary.toneTop - level, name);
             tonePeak.add (r.primary.tonePeak > -1000.0 ? r.primary.tonePeak - level : 99.0, name);
         }
-        if (d.kind == Kind::tone)
+        // (where its samples can be 2 % more, a sample in 40 or less: a burst of a few samples is one sample longer or not,
+        // and a sample more of a quarter period may hold most of its energy)
+        const auto storedSamples = [&d] (double seconds) { return (double) std::llround (seconds * d.rate); };
+        if (d.kind == Kind::tone
+            && storedSamples (d.seconds * 1.02) - storedSamples (d.seconds) <= 0.025 * storedSamples (d.seconds))
             continuity.add (r.longer.toneTop - r.primary.toneTop, name);
 
         if (d.kind != Kind::tone)

@@ -1,7 +1,7 @@
 // Decay readings over a family drawn at random (decay_random_family.py: impulse responses with build-ups,
-// pre-delays, direct sounds, double slopes, floors, cuts; sox's reverb; held noise cut or faded; 44.1, 48 and
-// 96 kHz; through the identity, a gain, ZamEQ2, ZamDelay or ZamVerb at any room and mix), against numpy's plain
-// ISO 3382 readings of the same files and of lv2file's renders. The relations:
+// pre-delays, direct sounds, double slopes, floors, cuts; sox's reverb; noise or a sweep held 5 ms to 30 s, cut or
+// faded; 44.1, 48 and 96 kHz; through the identity, a gain, ZamEQ2, ZamDelay or ZamVerb at any room and mix), against
+// numpy's plain ISO 3382 readings of the same files and of lv2file's renders. The relations:
 //   - numpy: a valid time lies within 5 % of numpy's by the same method; a reading numpy finds clear of every
 //     condition (2 dB or more) is valid, one that clearly fails one is not, and a time that is not valid names a
 //     condition numpy finds failed or near failing;
@@ -21,8 +21,11 @@
 // of a delay after a short burst (a staircase curve, whose T20 moves by several per cent as the fit's start moves by
 // a millisecond, as numpy's own does between reading every sample and every sixth), noise faded exponentially
 // through a reverb at a low mix (the stop lies 10-20 ms into the fade, numpy's at its start: on a bent curve the
-// times move by 8-14 %). One impulse response, one method holds without exception: the hold's thirds are read in
-// top octaves that every rate weighs alike, where pink noise held about 0.1 s scattered by 2 dB at one rate.
+// times move by 8-14 %), the echoes of a delay with feedback after a burst of seconds (T20 n/a, the level falling at
+// once past the range, where numpy's fit of the staircase from its first point 5 dB down gives 0.65 s), a burst faded
+// linearly through a reverb at 5 % (n/a, the decay ends, where numpy fits the fade's own fall: 0.055 s). One impulse
+// response, one method holds without exception: the hold's thirds are read in top octaves that every rate weighs
+// alike, where pink noise held about 0.1 s scattered by 2 dB at one rate.
 // The seed is printed; VELDRANIX_DECAY_SEED draws another family, VELDRANIX_DECAY_DRAWS another number of draws.
 // numpy's readings are kept in the build folder under the key of what they depend on.
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -512,7 +515,8 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         // one reverb, one reading: a burst of white noise through ZamVerb reads the reverb's impulse response. A
         // burst of pink noise weighs the reverb's low bands, where it decays at another rate: its reading is held
         // against numpy's reading of the same WET above, and printed beside the response weighed as pink noise is.
-        if (d.plugin == "ZamVerb" && d.kind == "noise" && ! d.description.contains ("fade=exp"))
+        if (d.plugin == "ZamVerb" && d.kind == "noise" && ! d.description.contains ("fade=exp")
+            && ! d.description.contains ("colour=sweep"))
         {
             const bool white = d.description.contains ("colour=white");
             const auto* response = white ? d.ir : d.pinkIr;

@@ -12,7 +12,8 @@
 # Every DRY is made at 96 kHz and resampled (scipy's polyphase filter) to two rates, so the two files hold one sound.
 # Kinds: "ir" (noise under an exponential decay, single or double slope, with a diffuse build-up, a direct sound and
 # a pre-delay, ending on a steady floor, cut, or decaying into silence), "sox" (sox's reverb -w impulse response),
-# "noise" (white or pink noise held, then cut, faded linearly or faded exponentially).
+# "noise" (white or pink noise or an exponential sweep held 5 ms to 30 s, one in five from 3 s, then cut, faded
+# linearly or faded exponentially).
 #
 # numpy's readings (no rule of the program's own): for an impulse response the Schroeder integral of every sample
 # from the first within 20 dB of the peak, with the mean power of the steady floor the generator laid taken out of
@@ -60,6 +61,9 @@ def pink(rng, n):
 
 def draw_one(seed, i, folder):
     rng = np.random.default_rng([seed, i])
+    # the ranges reached beyond the first family's are drawn from a stream of their own: every draw that does not reach
+    # into them stays as it was
+    wide = np.random.default_rng([seed, i, 1])
     fs = MASTER
     kind = rng.choice(['ir', 'sox', 'noise'], p=[0.45, 0.1, 0.45])
     amplitude = 0.25 * 10 ** (rng.uniform(-30, 0) / 20)
@@ -130,13 +134,25 @@ def draw_one(seed, i, folder):
     else:
         hold = loguniform(rng, 0.005, 3.0)
         colour = 'white' if rng.random() < 0.6 else 'pink'
+        if wide.random() < 0.2:
+            hold = loguniform(wide, 3.0, 30.0)
+        if wide.random() < 0.15:
+            colour = 'sweep'
         fade = rng.choice(['cut', 'linear', 'exp'], p=[0.35, 0.3, 0.35])
         fade_len = loguniform(rng, 0.001, min(0.3, hold)) if fade == 'linear' else 0.0
         fade_t60 = loguniform(rng, 0.05, 2.0) if fade == 'exp' else 0.0
         nh = int(hold * fs)
         nf = int(fade_len * fs) if fade == 'linear' else int(fade_t60 * 110 / 60 * fs) if fade == 'exp' else 0
         n = nh + nf
-        source = rng.standard_normal(n) if colour == 'white' else pink(rng, n)
+        if colour == 'sweep':
+            # an exponential sweep over the noise's length (its hold and its fade), at the power of the noise
+            lowest, highest = loguniform(rng, 20, 500), loguniform(rng, 2000, 18000)
+            k = np.log(highest / lowest) / max(n / fs, 1e-9)
+            source = np.sqrt(2) * np.sin(2 * np.pi * lowest / k * (np.exp(k * np.arange(n) / fs) - 1))
+            info_sweep = dict(lowest=lowest, highest=highest)
+        else:
+            source = rng.standard_normal(n) if colour == 'white' else pink(rng, n)
+            info_sweep = {}
         env = np.ones(n)
         tf = np.arange(nf) / fs
         if fade == 'linear':
@@ -145,7 +161,7 @@ def draw_one(seed, i, folder):
             env[nh:] = 10 ** (-3 * tf / fade_t60)
         x = np.concatenate([np.zeros(int(0.1 * fs)), amplitude * source * env])
         stop = int(0.1 * fs) + nh
-        info = dict(hold=hold, colour=colour, fade=fade, fade_len=fade_len, fade_t60=fade_t60)
+        info = dict(hold=hold, colour=colour, fade=fade, fade_len=fade_len, fade_t60=fade_t60, **info_sweep)
     x = np.concatenate([x, np.zeros(int(room * fs))])
     # one sound at every rate: nothing above 20 kHz (a causal filter, whose ringing dies within a millisecond)
     x = sosfilt(butter(8, 20000, fs=MASTER, output='sos'), x)
