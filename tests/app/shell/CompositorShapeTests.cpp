@@ -140,6 +140,76 @@ juce::String describeOnServer (juce::Component& window)
            + (seen.mapped ? ", mapped" : ", not mapped") + "; the component at " + window.getScreenBounds().toString();
 }
 
+/** The rectangles as text, moved from a window's own pixels to the screen. */
+juce::String onScreen (const std::vector<xprobe::XRect>& rects, const xprobe::XRect& window)
+{
+    juce::StringArray text;
+    for (const auto& r : rects)
+        text.add (juce::String (window.x + r.x) + "," + juce::String (window.y + r.y) + " " + juce::String (r.w) + "x"
+                  + juce::String (r.h));
+    return "[" + text.joinIntoString (" ") + "]";
+}
+
+/** True when the point (on the screen) lies in one of the rectangles of a window's own pixels. */
+bool inside (const std::vector<xprobe::XRect>& rects, const xprobe::XRect& window, int x, int y)
+{
+    return std::any_of (rects.begin(), rects.end(),
+                        [&] (const xprobe::XRect& r) {
+        return x >= window.x + r.x && y >= window.y + r.y && x < window.x + r.x + r.w && y < window.y + r.y + r.h;
+    });
+}
+
+/** What the server has under the pointer, for a click that was lost: each window from the root down to the one a
+    press goes to, named when it is the desktop window, the window behind or the window manager's frame of one, with
+    its shapes; whether a client holds the pointer; and the desktop window's input shape on the server then. */
+juce::String underThePointer (const ShellWindow& shell, WindowBehind& behind)
+{
+    const auto desktopId = veldranix::test::nativeWindowOf (*shell.window);
+    const auto behindId = veldranix::test::nativeWindowOf (behind);
+    const auto desktopFrame = xprobe::topLevelOf (desktopId), behindFrame = xprobe::topLevelOf (behindId);
+    const auto nameOf = [&] (unsigned long id) -> juce::String
+    {
+        if (id == desktopId)
+            return "the desktop window";
+        if (id == behindId)
+            return "the window behind";
+        if (id == desktopFrame)
+            return "the desktop window's frame";
+        if (id == behindFrame)
+            return "the frame of the window behind";
+        return "another window";
+    };
+
+    const auto state = xprobe::pointerState();
+    juce::String text = "the pointer at " + juce::String (state.x) + "," + juce::String (state.y) + ";";
+    if (state.path.empty())
+        text << " no window under it but the root;";
+    for (const auto& w : state.path)
+        text << " " << nameOf (w.id) << " 0x" << juce::String::toHexString ((juce::int64) w.id) << " \""
+             << juce::String (w.name) << "\" at " << onScreen ({ w.bounds }, {}) << (w.mapped ? "" : " not viewable")
+             << ", shaped " << onScreen (w.bounding, w.bounds) << ", input " << onScreen (w.input, w.bounds) << ";";
+    if (state.grabbedByAnotherClient)
+        text << " a client holds the pointer;";
+    if (state.frozen)
+        text << " the pointer is frozen for a grab;";
+    text << " focus 0x" << juce::String::toHexString ((juce::int64) state.focus) << " (" << nameOf (state.focus)
+         << ").";
+
+    const auto desktop = xprobe::describeWindow (desktopId);
+    const auto input = xprobe::inputShape (desktopId);
+    text << " The desktop window 0x" << juce::String::toHexString ((juce::int64) desktopId) << " (frame 0x"
+         << juce::String::toHexString ((juce::int64) desktopFrame) << ") at " << onScreen ({ desktop.bounds }, {})
+         << ", its input shape " << (inside (input, desktop.bounds, state.x, state.y) ? "holds" : "leaves out")
+         << " the pointer: " << onScreen (input, desktop.bounds) << ". The window behind 0x"
+         << juce::String::toHexString ((juce::int64) behindId) << " (frame 0x"
+         << juce::String::toHexString ((juce::int64) behindFrame) << "), " << describeOnServer (behind) << ", presses "
+         << juce::String (behind.presses) << ". Stacked bottom to top:";
+    for (const auto& w : xprobe::topLevelWindows())
+        if (w.mapped)
+            text << " " << nameOf (w.id) << " \"" << juce::String (w.name) << "\"";
+    return text;
+}
+
 /** The centre of a window as the window manager placed it. */
 juce::Point<int> centreOnScreen (juce::Component& window) { return window.getScreenBounds().getCentre(); }
 
@@ -243,7 +313,10 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     const auto clicked = [&]
     {
         xprobe::clickButton (1);
-        return veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 5000);
+        if (veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 5000))
+            return true;
+        std::cout << "a click was lost: " << underThePointer (shell, behind) << std::endl;
+        return false;
     };
     EXPECT_TRUE (clicked() || clicked());
 
