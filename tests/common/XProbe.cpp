@@ -374,7 +374,7 @@ void requestClose (unsigned long window)
     XSync (d, False);
 }
 
-XPointerState pointerState()
+XPointerState pointerState (bool askForGrab)
 {
     XPointerState state;
     auto* d = display();
@@ -406,11 +406,14 @@ XPointerState pointerState()
             break;
     }
 
-    const auto grab = XGrabPointer (d, rootWindow, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    if (grab == GrabSuccess)
-        XUngrabPointer (d, CurrentTime);
-    state.grabbedByAnotherClient = grab == AlreadyGrabbed;
-    state.frozen = grab == GrabFrozen;
+    if (askForGrab)
+    {
+        const auto grab = XGrabPointer (d, rootWindow, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (grab == GrabSuccess)
+            XUngrabPointer (d, CurrentTime);
+        state.grabbedByAnotherClient = grab == AlreadyGrabbed;
+        state.frozen = grab == GrabFrozen;
+    }
     int revert = 0;
     Window focus = 0;
     XGetInputFocus (d, &focus, &revert);

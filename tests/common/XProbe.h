@@ -91,9 +91,10 @@ struct XPointerState
     unsigned long focus = 0;               ///< the window with the keyboard focus
 };
 
-/** Asks the server where the pointer is and which windows are under it; whether another client holds the pointer is
-    learnt by trying to grab it for a moment (only for a failure's message: the windows hear of the grab). */
-XPointerState pointerState();
+/** Asks the server where the pointer is and which windows are under it (input shapes heeded: the last is the window
+    a press there goes to). With askForGrab, whether another client holds the pointer is learnt by trying to grab it
+    for a moment (for a failure's message: the windows hear of the grab). */
+XPointerState pointerState (bool askForGrab = false);
 
 /** The root's child that holds the window: the window manager's frame around it, or the window itself. */
 unsigned long topLevelOf (unsigned long window);

@@ -54,7 +54,19 @@ struct WindowBehind : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF000000u | behindRgb)); }
     void mouseDown (const juce::MouseEvent&) override { ++presses; }
 
+    /** Every place and size the window takes after its first, with the time, for a failure's message. */
+    void moved() override { noteBounds(); }
+    void resized() override { noteBounds(); }
+    void noteBounds()
+    {
+        if (isOnDesktop())
+            boundsTaken << " " << getBounds().toString() << " at "
+                        << juce::String (juce::Time::getMillisecondCounterHiRes() - madeAt, 1) << " ms;";
+    }
+
     int presses = 0;
+    const double madeAt = juce::Time::getMillisecondCounterHiRes();
+    juce::String boundsTaken;
 };
 
 /** The colour of one screen pixel as 0xRRGGBB (0xFFFFFFFF when it cannot be read). */
@@ -162,7 +174,7 @@ bool inside (const std::vector<xprobe::XRect>& rects, const xprobe::XRect& windo
 /** What the server has under the pointer, for a click that was lost: each window from the root down to the one a
     press goes to, named when it is the desktop window, the window behind or the window manager's frame of one, with
     its shapes; whether a client holds the pointer; and the desktop window's input shape on the server then. */
-juce::String underThePointer (const ShellWindow& shell, WindowBehind& behind)
+juce::String underThePointer (const ShellWindow& shell, WindowBehind& behind, double pointerMovedAt)
 {
     const auto desktopId = veldranix::test::nativeWindowOf (*shell.window);
     const auto behindId = veldranix::test::nativeWindowOf (behind);
@@ -180,7 +192,7 @@ juce::String underThePointer (const ShellWindow& shell, WindowBehind& behind)
         return "another window";
     };
 
-    const auto state = xprobe::pointerState();
+    const auto state = xprobe::pointerState (true);
     juce::String text = "the pointer at " + juce::String (state.x) + "," + juce::String (state.y) + ";";
     if (state.path.empty())
         text << " no window under it but the root;";
@@ -203,7 +215,15 @@ juce::String underThePointer (const ShellWindow& shell, WindowBehind& behind)
          << " the pointer: " << onScreen (input, desktop.bounds) << ". The window behind 0x"
          << juce::String::toHexString ((juce::int64) behindId) << " (frame 0x"
          << juce::String::toHexString ((juce::int64) behindFrame) << "), " << describeOnServer (behind) << ", presses "
-         << juce::String (behind.presses) << ". Stacked bottom to top:";
+         << juce::String (behind.presses) << ", its bounds since it was made:" << behind.boundsTaken
+         << " the pointer moved there at " << juce::String (pointerMovedAt - behind.madeAt, 1)
+         << " ms. The program has ";
+    const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto* under = source.getComponentUnderMouse();
+    text << (under != nullptr ? "\"" + under->getName() + "\"" : juce::String ("nothing")) << " under the pointer at "
+         << source.getScreenPosition().roundToInt().toString()
+         << (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ? ", a button down" : ", no button down")
+         << (source.isDragging() ? ", dragging" : "") << ". Stacked bottom to top:";
     for (const auto& w : xprobe::topLevelWindows())
         if (w.mapped)
             text << " " << nameOf (w.id) << " \"" << juce::String (w.name) << "\"";
@@ -307,7 +327,17 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     xprobe::movePointer (behindCentre.x - 1, behindCentre.y);
     apptest::pump (100);
     xprobe::movePointer (behindCentre.x, behindCentre.y);
-    apptest::pump (100);
+    const auto pointerMovedAt = juce::Time::getMillisecondCounterHiRes();
+    // The server has the pointer there, and a press there goes to the window behind (were the desktop window's input
+    // shape there, to the desktop window).
+    const auto behindId = veldranix::test::nativeWindowOf (behind);
+    const auto pressGoesBehind = [&]
+    {
+        const auto state = xprobe::pointerState();
+        return state.x == behindCentre.x && state.y == behindCentre.y && ! state.path.empty()
+               && state.path.back().id == behindId;
+    };
+    ASSERT_TRUE (veldranix::test::pumpUntil (pressGoesBehind, 5000)) << underThePointer (shell, behind, pointerMovedAt);
     // On a loaded machine a click now and then never reaches any window (the window manager's click-to-focus
     // grab); a second one is tried then. Were the editor's window still there, it would take both.
     const auto clicked = [&]
@@ -315,7 +345,7 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
         xprobe::clickButton (1);
         if (veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 5000))
             return true;
-        std::cout << "a click was lost: " << underThePointer (shell, behind) << std::endl;
+        std::cout << "a click was lost: " << underThePointer (shell, behind, pointerMovedAt) << std::endl;
         return false;
     };
     EXPECT_TRUE (clicked() || clicked());
