@@ -188,18 +188,10 @@ XTopWindow describeWindow (unsigned long window)
     if (d == nullptr || window == 0)
         return w;
 
-    // Up to the root's child that holds the window: the window manager's frame, or the window itself.
-    Window current = window, root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    while (XQueryTree (d, current, &root, &parent, &children, &count) != 0)
-    {
-        if (children != nullptr)
-            XFree (children);
-        children = nullptr;
-        if (parent == root || parent == 0)
-            break;
-        current = parent;
-    }
+    // The root's child that holds the window: the window manager's frame, or the window itself.
+    auto current = topLevelOf (window);
+    if (current == 0)
+        current = window;
 
     if (describeTopLevel (d, current, w) && w.id != window)
     {
