@@ -188,18 +188,10 @@ XTopWindow describeWindow (unsigned long window)
     if (d == nullptr || window == 0)
         return w;
 
-    // Up to the root's child that holds the window: the window manager's frame, or the window itself.
-    Window current = window, root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    while (XQueryTree (d, current, &root, &parent, &children, &count) != 0)
-    {
-        if (children != nullptr)
-            XFree (children);
-        children = nullptr;
-        if (parent == root || parent == 0)
-            break;
-        current = parent;
-    }
+    // The root's child that holds the window: the window manager's frame, or the window itself.
+    auto current = topLevelOf (window);
+    if (current == 0)
+        current = window;
 
     if (describeTopLevel (d, current, w) && w.id != window)
     {
@@ -340,18 +332,23 @@ std::vector<std::string> windowTypes (unsigned long window)
     return names;
 }
 
-std::vector<XRect> inputShape (unsigned long window)
+namespace
 {
-    std::vector<XRect> rects;
-    int count = 0, ordering = 0;
-    if (auto* r = XShapeGetRectangles (display(), window, ShapeInput, &count, &ordering))
+    std::vector<XRect> shapeRectangles (Display* d, Window window, int kind)
     {
-        for (int i = 0; i < count; ++i)
-            rects.push_back ({ r[i].x, r[i].y, r[i].width, r[i].height });
-        XFree (r);
+        std::vector<XRect> rects;
+        int count = 0, ordering = 0;
+        if (auto* r = XShapeGetRectangles (d, window, kind, &count, &ordering))
+        {
+            for (int i = 0; i < count; ++i)
+                rects.push_back ({ r[i].x, r[i].y, r[i].width, r[i].height });
+            XFree (r);
+        }
+        return rects;
     }
-    return rects;
-}
+} // namespace
+
+std::vector<XRect> inputShape (unsigned long window) { return shapeRectangles (display(), window, ShapeInput); }
 
 void requestClose (unsigned long window)
 {
@@ -367,6 +364,73 @@ void requestClose (unsigned long window)
     // Once the server has answered, it has handled the request: the event is on its way to the window's
     // connection, ahead of any answer that connection asks for after this.
     XSync (d, False);
+}
+
+XPointerState pointerState (bool askForGrab)
+{
+    XPointerState state;
+    auto* d = display();
+    if (d == nullptr)
+        return state;
+
+    const auto rootWindow = DefaultRootWindow (d);
+    Window root = 0, child = 0, current = rootWindow;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer (d, rootWindow, &root, &child, &rootX, &rootY, &x, &y, &buttons) == 0)
+        return state;
+    state.x = rootX;
+    state.y = rootY;
+    // Down from the root's child under the pointer, each window asked for its child there.
+    while (child != 0 && state.path.size() < 16)
+    {
+        XWindowUnderPointer w;
+        w.id = child;
+        w.name = windowName (d, child);
+        bool overrideRedirect = false;
+        rootGeometry (d, child, w.bounds, w.mapped, overrideRedirect);
+        w.bounding = shapeRectangles (d, child, ShapeBounding);
+        w.input = shapeRectangles (d, child, ShapeInput);
+        state.path.push_back (w);
+        current = child;
+        child = 0;
+        if (XQueryPointer (d, current, &root, &child, &rootX, &rootY, &x, &y, &buttons) == 0)
+            break;
+    }
+
+    if (askForGrab)
+    {
+        const auto grab = XGrabPointer (d, rootWindow, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (grab == GrabSuccess)
+            XUngrabPointer (d, CurrentTime);
+        state.grabbedByAnotherClient = grab == AlreadyGrabbed;
+        state.frozen = grab == GrabFrozen;
+    }
+    int revert = 0;
+    Window focus = 0;
+    XGetInputFocus (d, &focus, &revert);
+    state.focus = focus;
+    XSync (d, False);
+    return state;
+}
+
+unsigned long topLevelOf (unsigned long window)
+{
+    auto* d = display();
+    if (d == nullptr || window == 0)
+        return 0;
+    Window current = window, root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    while (XQueryTree (d, current, &root, &parent, &children, &count) != 0)
+    {
+        if (children != nullptr)
+            XFree (children);
+        children = nullptr;
+        if (parent == root || parent == 0)
+            return current;
+        current = parent;
+    }
+    return 0;
 }
 
 void movePointer (int x, int y)

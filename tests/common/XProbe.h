@@ -71,6 +71,34 @@ std::vector<XRect> inputShape (unsigned long window);
 /** Asks the window to close, as a window manager's close command does (WM_DELETE_WINDOW). */
 void requestClose (unsigned long window);
 
+/** One window on the server's way from the root down to the deepest window under the pointer. */
+struct XWindowUnderPointer
+{
+    unsigned long id = 0;
+    std::string name;
+    XRect bounds;                       ///< on the screen
+    bool mapped = false;                ///< viewable
+    std::vector<XRect> bounding, input; ///< its shapes, in its own pixels (its whole rectangle when it has none)
+};
+
+/** Where the server has the pointer and what it would give a press there. */
+struct XPointerState
+{
+    int x = 0, y = 0;                      ///< on the screen
+    std::vector<XWindowUnderPointer> path; ///< from the root's child under the pointer down to the deepest window
+    bool grabbedByAnotherClient = false;   ///< a client holds the pointer (a press would go to it)
+    bool frozen = false;                   ///< the pointer's events are held for a client's grab
+    unsigned long focus = 0;               ///< the window with the keyboard focus
+};
+
+/** Asks the server where the pointer is and which windows are under it (input shapes heeded: the last is the window
+    a press there goes to). With askForGrab, whether another client holds the pointer is learnt by trying to grab it
+    for a moment (for a failure's message: the windows hear of the grab). */
+XPointerState pointerState (bool askForGrab = false);
+
+/** The root's child that holds the window: the window manager's frame around it, or the window itself. */
+unsigned long topLevelOf (unsigned long window);
+
 void movePointer (int x, int y);
 void clickButton (int button);
 

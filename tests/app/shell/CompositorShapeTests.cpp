@@ -54,7 +54,19 @@ struct WindowBehind : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF000000u | behindRgb)); }
     void mouseDown (const juce::MouseEvent&) override { ++presses; }
 
+    /** Every place and size the window takes after its first, with the time, for a failure's message. */
+    void moved() override { noteBounds(); }
+    void resized() override { noteBounds(); }
+    void noteBounds()
+    {
+        if (isOnDesktop())
+            boundsTaken << " " << getBounds().toString() << " at "
+                        << juce::String (juce::Time::getMillisecondCounterHiRes() - madeAt, 1) << " ms;";
+    }
+
     int presses = 0;
+    const double madeAt = juce::Time::getMillisecondCounterHiRes();
+    juce::String boundsTaken;
 };
 
 /** The colour of one screen pixel as 0xRRGGBB (0xFFFFFFFF when it cannot be read). */
@@ -138,6 +150,84 @@ juce::String describeOnServer (juce::Component& window)
     return juce::String ("on the server at ") + juce::String (seen.bounds.x) + "," + juce::String (seen.bounds.y) + " "
            + juce::String (seen.bounds.w) + "x" + juce::String (seen.bounds.h)
            + (seen.mapped ? ", mapped" : ", not mapped") + "; the component at " + window.getScreenBounds().toString();
+}
+
+/** The rectangles as text, moved from a window's own pixels to the screen. */
+juce::String onScreen (const std::vector<xprobe::XRect>& rects, const xprobe::XRect& window)
+{
+    juce::StringArray text;
+    for (const auto& r : rects)
+        text.add (juce::String (window.x + r.x) + "," + juce::String (window.y + r.y) + " " + juce::String (r.w) + "x"
+                  + juce::String (r.h));
+    return "[" + text.joinIntoString (" ") + "]";
+}
+
+/** True when the point (on the screen) lies in one of the rectangles of a window's own pixels. */
+bool inside (const std::vector<xprobe::XRect>& rects, const xprobe::XRect& window, int x, int y)
+{
+    return std::any_of (rects.begin(), rects.end(),
+                        [&] (const xprobe::XRect& r) {
+        return x >= window.x + r.x && y >= window.y + r.y && x < window.x + r.x + r.w && y < window.y + r.y + r.h;
+    });
+}
+
+/** What the server has under the pointer, for a click that was lost: each window from the root down to the one a
+    press goes to, named when it is the desktop window, the window behind or the window manager's frame of one, with
+    its shapes; whether a client holds the pointer; and the desktop window's input shape on the server then. */
+juce::String underThePointer (const ShellWindow& shell, WindowBehind& behind, double pointerMovedAt)
+{
+    const auto desktopId = veldranix::test::nativeWindowOf (*shell.window);
+    const auto behindId = veldranix::test::nativeWindowOf (behind);
+    const auto desktopFrame = xprobe::topLevelOf (desktopId), behindFrame = xprobe::topLevelOf (behindId);
+    const auto nameOf = [&] (unsigned long id) -> juce::String
+    {
+        if (id == desktopId)
+            return "the desktop window";
+        if (id == behindId)
+            return "the window behind";
+        if (id == desktopFrame)
+            return "the desktop window's frame";
+        if (id == behindFrame)
+            return "the frame of the window behind";
+        return "another window";
+    };
+
+    const auto state = xprobe::pointerState (true);
+    juce::String text = "the pointer at " + juce::String (state.x) + "," + juce::String (state.y) + ";";
+    if (state.path.empty())
+        text << " no window under it but the root;";
+    for (const auto& w : state.path)
+        text << " " << nameOf (w.id) << " 0x" << juce::String::toHexString ((juce::int64) w.id) << " \""
+             << juce::String (w.name) << "\" at " << onScreen ({ w.bounds }, {}) << (w.mapped ? "" : " not viewable")
+             << ", shaped " << onScreen (w.bounding, w.bounds) << ", input " << onScreen (w.input, w.bounds) << ";";
+    if (state.grabbedByAnotherClient)
+        text << " a client holds the pointer;";
+    if (state.frozen)
+        text << " the pointer is frozen for a grab;";
+    text << " focus 0x" << juce::String::toHexString ((juce::int64) state.focus) << " (" << nameOf (state.focus)
+         << ").";
+
+    const auto desktop = xprobe::describeWindow (desktopId);
+    const auto input = xprobe::inputShape (desktopId);
+    text << " The desktop window 0x" << juce::String::toHexString ((juce::int64) desktopId) << " (frame 0x"
+         << juce::String::toHexString ((juce::int64) desktopFrame) << ") at " << onScreen ({ desktop.bounds }, {})
+         << ", its input shape " << (inside (input, desktop.bounds, state.x, state.y) ? "holds" : "leaves out")
+         << " the pointer: " << onScreen (input, desktop.bounds) << ". The window behind 0x"
+         << juce::String::toHexString ((juce::int64) behindId) << " (frame 0x"
+         << juce::String::toHexString ((juce::int64) behindFrame) << "), " << describeOnServer (behind) << ", presses "
+         << juce::String (behind.presses) << ", its bounds since it was made:" << behind.boundsTaken
+         << " the pointer moved there at " << juce::String (pointerMovedAt - behind.madeAt, 1)
+         << " ms. The program has ";
+    const auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto* under = source.getComponentUnderMouse();
+    text << (under != nullptr ? "\"" + under->getName() + "\"" : juce::String ("nothing")) << " under the pointer at "
+         << source.getScreenPosition().roundToInt().toString()
+         << (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() ? ", a button down" : ", no button down")
+         << (source.isDragging() ? ", dragging" : "") << ". Stacked bottom to top:";
+    for (const auto& w : xprobe::topLevelWindows())
+        if (w.mapped)
+            text << " " << nameOf (w.id) << " \"" << juce::String (w.name) << "\"";
+    return text;
 }
 
 /** The centre of a window as the window manager placed it. */
@@ -237,13 +327,26 @@ TEST (DesktopWindow, WithoutACompositorOnlyWhatTheEditorDrawsCoversTheDesktop)
     xprobe::movePointer (behindCentre.x - 1, behindCentre.y);
     apptest::pump (100);
     xprobe::movePointer (behindCentre.x, behindCentre.y);
-    apptest::pump (100);
+    const auto pointerMovedAt = juce::Time::getMillisecondCounterHiRes();
+    // The server has the pointer there, and a press there goes to the window behind (were the desktop window's input
+    // shape there, to the desktop window).
+    const auto behindId = veldranix::test::nativeWindowOf (behind);
+    const auto pressGoesBehind = [&]
+    {
+        const auto state = xprobe::pointerState();
+        return state.x == behindCentre.x && state.y == behindCentre.y && ! state.path.empty()
+               && state.path.back().id == behindId;
+    };
+    ASSERT_TRUE (veldranix::test::pumpUntil (pressGoesBehind, 5000)) << underThePointer (shell, behind, pointerMovedAt);
     // On a loaded machine a click now and then never reaches any window (the window manager's click-to-focus
     // grab); a second one is tried then. Were the editor's window still there, it would take both.
     const auto clicked = [&]
     {
         xprobe::clickButton (1);
-        return veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 5000);
+        if (veldranix::test::pumpUntil ([&] { return behind.presses > 0; }, 5000))
+            return true;
+        std::cout << "a click was lost: " << underThePointer (shell, behind, pointerMovedAt) << std::endl;
+        return false;
     };
     EXPECT_TRUE (clicked() || clicked());
 
