@@ -28,11 +28,12 @@ public:
 
     /** The whole end, from the quit request to the process's end. */
     static constexpr int boundMs = 1500;
-    /** What is kept of the bound for the process's exit after its last wait: the message thread run again when the
-        wait's time is up, the settings stored, the last line written and the system's ending of the process with
-        its threads. That takes 1-5 ms at rest and up to about 40 ms with every core busy (measured with a device
-        slow to close); this keeps more than twice that. */
-    static constexpr int exitMarginMs = 100;
+    /** What is kept of the bound for the process's exit after its last wait: the last line written and the
+        system's ending of the process with its threads, as the parent that waits for it sees it. At rest that takes
+        10-30 ms; with every core busy (stress-ng --cpu 8 beside other builds, load 20-30 on 8 cores) it took up to
+        160 ms, and a signal reached its handler within 4 ms of being sent. 250 ms leaves room for a busier machine
+        still, and the waits 1.25 s. */
+    static constexpr int exitMarginMs = 250;
 
     /** A quit asked at `at`. The first starts the bound, and `way` (the signal's name, "the display's loss"; empty
         for the window's own requests) names it in the end's report; a request while the quit is on its way changes

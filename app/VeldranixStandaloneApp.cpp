@@ -445,11 +445,14 @@ void VeldranixStandaloneApp::shutdown()
 
     // An audio device still opening (a quit or a lost display in the first seconds) is waited for within the bound:
     // the holder goes only after it. One still opening past the bound is left to the process's end, with the
-    // settings stored (the device's set-up in them is still the one the user saved).
-    if (deviceOpening != nullptr && ! deviceOpening->finish ((int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
+    // settings stored (the device's set-up in them is still the one the user saved). They are stored before each
+    // wait that may run out the bound, so that the time they take to reach the disk (a busy disk: a few hundred
+    // ms) is the wait's, not added after the bound.
+    if (deviceOpening != nullptr && deviceOpening->isOpening())
     {
         appProperties.saveIfNeeded();
-        endNowWithWorkStillRunning();
+        if (! deviceOpening->finish ((int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
+            endNowWithWorkStillRunning();
     }
     deviceOpening.reset();
 
@@ -467,12 +470,10 @@ void VeldranixStandaloneApp::shutdown()
         if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
             processor->recorder.stopRecording();
         holder->saveAudioDeviceState();
+        appProperties.saveIfNeeded();
         if (! AudioDeviceStart::closeWithin (holder->deviceManager,
                                              (int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
-        {
-            appProperties.saveIfNeeded();
             endNowWithWorkStillRunning();
-        }
         holder.reset();
     }
     appProperties.saveIfNeeded();

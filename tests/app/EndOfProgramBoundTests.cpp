@@ -17,7 +17,7 @@ TEST (EndOfProgramBound, TheWaitsEndByTheBoundCountedFromTheQuitRequest)
     // The README's promise, and a margin for the exit that leaves the waits most of it.
     EXPECT_EQ (EndOfProgramBound::boundMs, 1500);
     EXPECT_GT (EndOfProgramBound::exitMarginMs, 0);
-    EXPECT_LE (EndOfProgramBound::exitMarginMs, EndOfProgramBound::boundMs / 10);
+    EXPECT_LE (EndOfProgramBound::exitMarginMs, EndOfProgramBound::boundMs / 5);
 
     struct Case
     {
