@@ -31,7 +31,7 @@ public:
     /** What is kept of the bound for the process's exit after its last wait: the last line written and the
         system's ending of the process with its threads, as the parent that waits for it sees it. At rest that takes
         10-30 ms; with every core busy (stress-ng --cpu 8 beside other builds, load 20-30 on 8 cores) it took up to
-        160 ms, and a signal reached its handler within 4 ms of being sent. 250 ms leaves room for a busier machine
+        160 ms, and a signal reached its handler up to 25 ms after it was sent. 250 ms leaves room for a busier machine
         still, and the waits 1.25 s. */
     static constexpr int exitMarginMs = 250;
 
