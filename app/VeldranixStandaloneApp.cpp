@@ -18,6 +18,7 @@
 #include "style/FontFolder.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -228,12 +229,18 @@ void VeldranixStandaloneApp::openAudioDevice()
 void VeldranixStandaloneApp::quitOnSignals()
 {
     // A logout's SIGTERM, Ctrl+C and the SIGHUP of a closed terminal take the same way out as the menu's Quit.
+    // The end's bound starts when the signal arrived, however long the message thread took to come to it.
     juce::String error;
     if (! platform::QuitSignals::install (
-            []
+            [] (const platform::QuitSignals::Request& request)
             {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
+        if (auto* app = dynamic_cast<VeldranixStandaloneApp*> (juce::JUCEApplicationBase::getInstance()))
+        {
+            app->endBound.asked (request.arrivedAt, request.signalNumber == SIGINT   ? "SIGINT"
+                                                    : request.signalNumber == SIGHUP ? "SIGHUP"
+                                                                                     : "SIGTERM");
             app->systemRequestedQuit();
+        }
             },
             error))
         std::cerr << "VELDRANIX: " << error << std::endl;
@@ -241,12 +248,16 @@ void VeldranixStandaloneApp::quitOnSignals()
 
 void VeldranixStandaloneApp::quitWhenTheDisplayIsLost()
 {
+    // The end's bound starts when the loss was found.
     platform::DisplayLoss::install (
-        []
+        [] (std::chrono::steady_clock::time_point foundAt)
         {
         std::cerr << "VELDRANIX: the connection to the display was lost: quitting." << std::endl;
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
+        if (auto* app = dynamic_cast<VeldranixStandaloneApp*> (juce::JUCEApplicationBase::getInstance()))
+        {
+            app->endBound.asked (foundAt, "the display's loss");
             app->systemRequestedQuit();
+        }
     });
 }
 
@@ -333,6 +344,9 @@ void VeldranixStandaloneApp::openAudioDoctorProject (const juce::File& project)
 
 void VeldranixStandaloneApp::systemRequestedQuit()
 {
+    // The end's bound starts at the first request (a signal's and a lost display's note their own moment first).
+    endBound.asked (EndOfProgramBound::Clock::now());
+
     if (mainWindow != nullptr)
         if (auto* holder = mainWindow->getPluginHolder())
             if (holder->settings != nullptr && holder->processor != nullptr)
@@ -360,7 +374,8 @@ void VeldranixStandaloneApp::systemRequestedQuit()
     quitRetries = 0;
 
     // A rewind file being written is finished first, as it always was (the messages go on meanwhile): it is what
-    // the user asked to keep. One that takes longer than ten seconds is left to the end's bound.
+    // the user asked to keep. One that takes longer than ten seconds is left to the end's bound. (A quit put off for
+    // a file starts its bound when it is asked again.)
     if (mainWindow != nullptr)
         if (auto* holder = mainWindow->getPluginHolder())
             if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
@@ -370,7 +385,10 @@ void VeldranixStandaloneApp::systemRequestedQuit()
                     if (auto* app = juce::JUCEApplicationBase::getInstance())
                         app->systemRequestedQuit();
                     }))
+                {
+                    endBound.putOff();
                     return;
+                }
     rewindWaits = 0;
 
     // A project save or an export that is writing is finished first: quitting now would throw it away.
@@ -382,7 +400,10 @@ void VeldranixStandaloneApp::systemRequestedQuit()
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
                     app->systemRequestedQuit();
                 }))
+            {
+                endBound.putOff();
                 return;
+            }
 
     quit();
 }
@@ -409,11 +430,13 @@ namespace
 
 void VeldranixStandaloneApp::shutdown()
 {
-    // One bound for everything the end waits for: the windows' own short waits as they go (a render's, a rewind
-    // file's) and then every worker let go on the way, which all count in one place (a render stuck in a plug-in, a
-    // cancelled Audio Lab job, a rewind file still being written, the mascot's analysis of a file still being
-    // opened): each was asked to stop, owns what it uses and posts nothing more.
-    const auto endBy = std::chrono::steady_clock::now() + std::chrono::milliseconds (endOfProgramMs);
+    // One bound for everything the end waits for, counted from the quit request (EndOfProgramBound): the way to
+    // here, the windows' own short waits as they go (a render's, a rewind file's), the audio device's close, and
+    // then every worker let go on the way, which all count in one place (a render stuck in a plug-in, a cancelled
+    // Audio Lab job, a rewind file still being written, the mascot's analysis of a file still being opened): each
+    // was asked to stop, owns what it uses and posts nothing more.
+    endBegan = EndOfProgramBound::Clock::now();
+    const auto endBy = endBound.waitsEndBy (endBegan);
 
     SettingsFile::setNoticeHandler (nullptr);
     platform::QuitSignals::uninstall();
@@ -422,11 +445,14 @@ void VeldranixStandaloneApp::shutdown()
 
     // An audio device still opening (a quit or a lost display in the first seconds) is waited for within the bound:
     // the holder goes only after it. One still opening past the bound is left to the process's end, with the
-    // settings stored (the device's set-up in them is still the one the user saved).
-    if (deviceOpening != nullptr && ! deviceOpening->finish ((int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
+    // settings stored (the device's set-up in them is still the one the user saved). They are stored before each
+    // wait that may run out the bound, so that the time they take to reach the disk (a busy disk: a few hundred
+    // ms) is the wait's, not added after the bound.
+    if (deviceOpening != nullptr && deviceOpening->isOpening())
     {
         appProperties.saveIfNeeded();
-        endNowWithWorkStillRunning();
+        if (! deviceOpening->finish ((int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
+            endNowWithWorkStillRunning();
     }
     deviceOpening.reset();
 
@@ -444,12 +470,10 @@ void VeldranixStandaloneApp::shutdown()
         if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
             processor->recorder.stopRecording();
         holder->saveAudioDeviceState();
+        appProperties.saveIfNeeded();
         if (! AudioDeviceStart::closeWithin (holder->deviceManager,
                                              (int) std::max<std::int64_t> (0, msLeftUntil (endBy))))
-        {
-            appProperties.saveIfNeeded();
             endNowWithWorkStillRunning();
-        }
         holder.reset();
     }
     appProperties.saveIfNeeded();
@@ -473,7 +497,8 @@ void VeldranixStandaloneApp::endNowWithWorkStillRunning()
     // all), so the process ends here, with the quit's exit code, and nothing is torn down under that work. It says
     // so: an end that waited out its bound is told apart from one that found nothing to wait for.
     std::cerr << "VELDRANIX: work still running at the end's bound of " << endOfProgramMs / 1000.0
-              << " s is left to the process's end." << std::endl;
+              << " s is left to the process's end (the bound counted " << endBound.describe (endBegan) << ")."
+              << std::endl;
     std::cout.flush();
     std::cerr.flush();
     std::fflush (nullptr);

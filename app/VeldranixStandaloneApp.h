@@ -4,6 +4,7 @@
 
 #include "app/AudioDeviceStart.h"
 #include "app/DesktopPetWindow.h"
+#include "app/EndOfProgramBound.h"
 #include "metering/AudioHistoryBuffer.h"
 #include "platform/InstanceChannel.h"
 #include "style/VeldranixLookAndFeel.h"
@@ -58,9 +59,9 @@ public:
 
     DesktopPetWindow* getMainWindow() const noexcept { return mainWindow.get(); }
 
-    /** The one bound of the program's end: from the start of shutdown() to the end of the last wait for work that
-        the windows let go (beyond it the process ends without the framework's tear-down). */
-    static constexpr int endOfProgramMs = 1500;
+    /** The one bound of the program's end: from the quit request to the process's end (EndOfProgramBound; work
+        still running when its waits are up is left to the process's end, without the framework's tear-down). */
+    static constexpr int endOfProgramMs = EndOfProgramBound::boundMs;
 
     /** How long a quit waits for a rewind file still being written before it goes on without it (the end's bound then
         applies to it as to all let-go work). */
@@ -96,6 +97,10 @@ private:
     std::unique_ptr<platform::InstanceChannel> instanceChannel;
     /** The audio device's open while it runs (and after, until the end): it uses mainWindow's holder. */
     std::unique_ptr<AudioDeviceOpening> deviceOpening;
+    /** Started by the first quit request. */
+    EndOfProgramBound endBound;
+    /** When shutdown() began, for the end's report. */
+    EndOfProgramBound::Clock::time_point endBegan;
     int quitRetries = 0;
     int rewindWaits = 0;
 };

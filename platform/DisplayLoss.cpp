@@ -21,9 +21,9 @@ namespace
 
     /** Set on the message thread by install, read there by the call that tells the loss: never destroyed, as a
         connection may break while the process ends. */
-    std::function<void()>& lossHandler()
+    std::function<void (std::chrono::steady_clock::time_point)>& lossHandler()
     {
-        static auto* handler = new std::function<void()>();
+        static auto* handler = new std::function<void (std::chrono::steady_clock::time_point)>();
         return *handler;
     }
 
@@ -34,10 +34,10 @@ namespace
         if (lost.exchange (true))
             return;
         juce::MessageManager::callAsync (
-            []
+            [foundAt = std::chrono::steady_clock::now()]
             {
             if (auto& handler = lossHandler())
-                handler();
+                handler (foundAt);
         });
     }
 
@@ -58,7 +58,7 @@ namespace
     }
 } // namespace
 
-void DisplayLoss::install (std::function<void()> onLost)
+void DisplayLoss::install (std::function<void (std::chrono::steady_clock::time_point foundAt)> onLost)
 {
     // The framework's connection is opened here when it is not yet open, so that no step of the start runs with
     // it open and not yet taken over (and before the library's handler is set: the framework sets its own).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 struct _XDisplay;
@@ -21,8 +22,8 @@ class DisplayLoss
 public:
     /** Takes over the library's I/O error handling for the framework's display connection (opened here when it is
         not yet) and the platform's own. Message thread. onLost runs once, on the message thread, after the first
-        connection of the program's is found broken. */
-    static void install (std::function<void()> onLost);
+        connection of the program's is found broken, and is told when that was found (on whichever thread). */
+    static void install (std::function<void (std::chrono::steady_clock::time_point foundAt)> onLost);
 
     /** A connection of the program's own whose loss is told to the handler given to install instead of ending the
         process. Any thread; nothing for a null display. */

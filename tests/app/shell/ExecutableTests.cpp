@@ -57,6 +57,17 @@ struct NoDisplay
 /** What the program prints when its end leaves work still running at the end's bound. */
 const char* const workLeftAtTheBound = "work still running at the end's bound";
 
+/** The program's report of an end that left work at its bound says what the bound was counted from: the quit asked
+    by the signal, and how long before the end's own steps began that came (its own reading, whatever it is). */
+void expectBoundCountedFromTheSignal (const juce::String& errors, const juce::String& signalName)
+{
+    const auto lead = "(the bound counted from the quit asked by " + signalName + ", ";
+    ASSERT_TRUE (errors.contains (lead)) << errors;
+    const auto before = errors.fromFirstOccurrenceOf (lead, false, false);
+    EXPECT_TRUE (before.upToFirstOccurrenceOf (" ", false, false).containsOnly ("0123456789")) << errors;
+    EXPECT_TRUE (before.fromFirstOccurrenceOf (" ", false, false).startsWith ("ms before the end began).")) << errors;
+}
+
 const char* tinyJob =
     R"({"sessionId": "tiny", "generateSignal": {"type": "sine", "frequencyHz": 440, "seconds": 0.2}, "views": []})";
 
@@ -556,9 +567,10 @@ TEST (Executable, TheEndWithARenderStuckInItsPlugInKeepsTheOneBoundAndLeavesTheP
     EXPECT_FALSE (noted ("unblocked")) << "the plug-in came back before the end: the block did not outlast it";
     EXPECT_FALSE (noted ("module ended during a block")) << "the plug-in's module was torn down under the render:\n"
                                                          << notes.loadFileAsString();
-    // The end left the stuck render at its one bound (its waits, from the start of its shutdown), and says so: it
-    // did not wait for the plug-in's block. (How soon it ends is the desktop benchmark's measure.)
+    // The end left the stuck render at its one bound (counted from the signal), and says so: it did not wait for the
+    // plug-in's block. (How soon it ends is the desktop benchmark's measure.)
     EXPECT_TRUE (program.errors().contains (workLeftAtTheBound)) << program.errors();
+    expectBoundCountedFromTheSignal (program.errors(), "SIGTERM");
     EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0);
 }
 
@@ -602,9 +614,11 @@ TEST (Executable, AQuitWithAnAudioDeviceSlowToCloseKeepsTheOneBound)
     std::cout << "SIGTERM with an audio device slow to close to process end: " << juce::roundToInt (tookMs) << " ms"
               << std::endl;
     EXPECT_EQ (program.exitCode, 0) << program.errors();
-    // The end left the device still closing at its one bound (its waits, from the start of its shutdown), and says
-    // so: it did not wait for the device. (How soon it ends is the desktop benchmark's measure.)
+    // The end left the device still closing at its one bound, and says so: it did not wait for the device. The bound
+    // was counted from the signal, not from the start of the end's own steps. (How soon it ends is the desktop
+    // benchmark's measure.)
     EXPECT_TRUE (program.errors().contains (workLeftAtTheBound)) << program.errors();
+    expectBoundCountedFromTheSignal (program.errors(), "SIGTERM");
     const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
     ASSERT_TRUE (properties.existsAsFile());
     EXPECT_TRUE (properties.loadFileAsString().contains ("filterState")) << "the quit stored the processor's state";
