@@ -134,6 +134,24 @@ namespace
             return { sb - sa, mb - ma };
         }
 
+        /** The centre of the power within halfWidth either side of it (in bins), from start on until it holds still. */
+        double centreOver (double start, double halfWidth) const noexcept
+        {
+            double centre = start;
+            for (int pass = 0; pass < 32; ++pass)
+            {
+                const auto [energy, moment] = over (centre - halfWidth, centre + halfWidth);
+                if (! (energy > 0.0))
+                    break;
+                const double next = juce::jlimit (lowest(), highest(), moment / energy);
+                const bool still = std::abs (next - centre) < 1.0e-9 * halfWidth;
+                centre = next;
+                if (still)
+                    break;
+            }
+            return centre;
+        }
+
     private:
         std::pair<double, double> below (double x) const noexcept
         {
@@ -209,18 +227,7 @@ namespace
         {
             // the lobe's centre: the power's centre over the lobe, from the loudest bin on until it holds still (so
             // that which of two equal bins was the loudest changes nothing)
-            double centre = k;
-            for (int pass = 0; pass < 32; ++pass)
-            {
-                const auto [energy, moment] = sums.over (centre - lobe, centre + lobe);
-                if (! (energy > 0.0))
-                    break;
-                const double next = juce::jlimit (sums.lowest(), sums.highest(), moment / energy);
-                const bool still = std::abs (next - centre) < 1.0e-9 * lobe;
-                centre = next;
-                if (still)
-                    break;
-            }
+            const double centre = sums.centreOver (k, lobe);
             const double inLobe = sums.over (centre - lobe, centre + lobe).first;
             const double lobeWidth = std::min (centre + lobe, sums.highest()) - std::max (centre - lobe, sums.lowest());
             const double around = sums.over (centre - 3.0 * lobe, centre - lobe).first
@@ -238,6 +245,11 @@ namespace
             const double periods = seconds * centre * binHz;
             const double mainLobe = (1.0 / seconds) / binHz + toneLobeBins;
             const double mainLobeShare = sums.over (centre - mainLobe, centre + mainLobe).first / inLobe;
+            // The tone's frequency: the power's centre over its main lobe, from the lobe's centre on until it holds
+            // still. The whole lobe of a short low tone reaches into the skirt of the tone's image at the negative
+            // frequency, whose energy and beating with the tone move the lobe's centre by up to 3 % (with the phase);
+            // the main lobe holds little of it.
+            const double position = sums.centreOver (centre, mainLobe);
             const double spread =
                 1.0 - rampUp (std::log2 (seconds), std::log2 (toneClickSeconds), std::log2 (toneSpreadSeconds));
             const double weight =
@@ -250,7 +262,7 @@ namespace
             if (! (weight > 0.0))
                 continue;
             // a Hann window's frames spread a tone's power over its noise bandwidth, 1.5 bins
-            lines.push_back ({ centre, 10.0 * std::log10 (tone / 1.5) + 54.0, weight });
+            lines.push_back ({ position, 10.0 * std::log10 (tone / 1.5) + 54.0, weight });
         }
         return lines;
     }

@@ -7,13 +7,15 @@
 // numpy's energy spectrum of the same samples (zero-padded to a fine grid) per band.
 //
 // - Tone level: from the length where a tone is read (the longer of 21.3 ms and 4 periods) a tone
-//   reads its level within 1 dB at the top of the curve around it and at its listed peak, at every frequency.
+//   reads its level within 1 dB at the top of the curve around it and at its listed peak, at every frequency, and its
+//   listed peak lies within 1.5 % of its frequency (the beating of a short low tone with its image at the negative
+//   frequency moves the centre of its power by up to about 1.3 % with its phase).
 // - Continuity: a tone 2 % longer moves the curve's top around it (the same stretch of it) by less than 1 dB, at every
 //   length where its samples can be 2 % more (one sample in 40 or less).
 // - Noise: the band energies (from 20 Hz) and the curve's mean power over each octave band (from 63 Hz) read numpy's
-//   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length (or the
-//   scale's floor, -66 dB, where that lies below it: a quiet burst of a few samples read per 21.3 ms); the duration of
-//   a steady burst is its length (at least 21.3 ms).
+//   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length, where that
+//   energy lies clear of the scale's floor (6 dB above -66 dB, digital silence: a quiet burst of a few samples read per
+//   21.3 ms may lie below it, and reads the floor); the duration of a steady burst is its length (at least 21.3 ms).
 // - Storage: the same sound at another rate, with other silence before and after it (none included), and in a file
 //   that holds it alone, reads the same within 0.3 dB, at every length (at another rate, where both readings lie
 //   clear of the floor: the other samples' energy may lie below it).
@@ -45,10 +47,10 @@ constexpr double statedToneSeconds = 1024.0 / 48000.0;
 constexpr double statedTonePeriods = 4.0;
 
 /** The floor of the spectrum's scale (the level of digital silence, an amplitude of -120 dBFS): where numpy's energy
-    lies below it, the curve and the bands read the floor. */
+    lies below it, the curve and the bands read the floor; an octave within a few dB of it has points on it. */
 constexpr double scaleFloorDb = -66.0;
 
-/** A reading clear of the scale's floor, where it reads what sounds (the gain relation and storage compare those). */
+/** A level clear of the scale's floor, where a reading is what sounds (the relations compare those). */
 bool clearOfFloor (double dB) { return dB > scaleFloorDb + 6.0; }
 
 /** Lower edges of the octave bands compared (centres 31.5 Hz to 8 kHz); the noise is band-limited below 14.4 kHz. */
@@ -118,6 +120,7 @@ struct Reading
     std::array<double, octaveCount> octaves {}; // the curve's mean power over each octave band, in dB
     double toneTop = -1000.0;                   // the curve's top within 6 % of the tone's frequency
     double tonePeak = -1000.0;                  // the listed peak nearest the tone within 3 % (-1000: none)
+    double tonePeakHz = 0.0;                    // its frequency
     double seconds = 0.0;                       // spectrumSeconds
 };
 
@@ -149,6 +152,7 @@ Reading readingOf (const Asset& a, double hz, double seconds)
         {
             nearest = std::abs (p.frequencyHz - hz);
             r.tonePeak = p.dB;
+            r.tonePeakHz = p.frequencyHz;
         }
     return r;
 }
@@ -289,6 +293,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
 
     const char* const verbose = family.verboseVariable.c_str();
     Worst toneLevel { "tone: curve top - level (from the read length)", 1.0, verbose },
+        toneFrequency { "tone: listed peak - its frequency (%, read length)", 1.5, verbose },
         tonePeak { "tone: listed peak - level (from the read length)", 1.0, verbose },
         continuity { "tone: curve top, 2 % longer - as long", 1.0, verbose },
         noiseBands { "noise: band energy - numpy per duration", 1.0, verbose },
@@ -332,6 +337,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         {
             toneLevel.add (r.primary.toneTop - level, name);
             tonePeak.add (r.primary.tonePeak > -1000.0 ? r.primary.tonePeak - level : 99.0, name);
+            toneFrequency.add (r.primary.tonePeak > -1000.0 ? 100.0 * (r.primary.tonePeakHz / d.hz - 1.0) : 99.0, name);
         }
         // (where its samples can be 2 % more, a sample in 40 or less: a burst of a few samples is one sample longer or not,
         // and a sample more of a quarter period may hold most of its energy)
@@ -344,11 +350,11 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         {
             const double samples = r.primary.seconds * d.rate;
             for (int b = 0; b < 3; ++b)
-                if (energy[(size_t) b] > loudestBand * 1.0e-3 && ! straddled (b))
-                    noiseBands.add (
-                        r.primary.bands[(size_t) b]
-                            - std::max (10.0 * std::log10 (energy[(size_t) b] / (2.0 * samples)) + 54.0, scaleFloorDb),
-                        name + " band " + juce::String (b));
+            {
+                const double truth = 10.0 * std::log10 (energy[(size_t) b] / (2.0 * samples)) + 54.0;
+                if (energy[(size_t) b] > loudestBand * 1.0e-3 && ! straddled (b) && clearOfFloor (truth))
+                    noiseBands.add (r.primary.bands[(size_t) b] - truth, name + " band " + juce::String (b));
+            }
             if (d.kind != Kind::toneInNoise)
             {
                 double loudestOctave = 0.0;
@@ -360,13 +366,11 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
                 for (int b = 1; b < octaveCount; ++b)
                 {
                     const double density = energy[(size_t) (3 + octaveCount + b)];
-                    if (density > loudestOctave * 1.0e-3)
-                        noiseCurve.add (
-                            r.primary.octaves[(size_t) b]
-                                - std::max (10.0 * std::log10 (density * referenceBandHz * 3.0 * pi / 16.0 / samples)
-                                                + 54.0,
-                                            scaleFloorDb),
-                            name + " octave " + juce::String (octaveLow (b) * std::sqrt (2.0), 0) + " Hz");
+                    const double truth =
+                        10.0 * std::log10 (density * referenceBandHz * 3.0 * pi / 16.0 / samples) + 54.0;
+                    if (density > loudestOctave * 1.0e-3 && clearOfFloor (truth))
+                        noiseCurve.add (r.primary.octaves[(size_t) b] - truth,
+                                        name + " octave " + juce::String (octaveLow (b) * std::sqrt (2.0), 0) + " Hz");
                 }
                 if (d.fadeIn == 0.0 && d.fadeOut == 0.0)
                     duration.add (1000.0 * (r.primary.seconds - std::max (d.seconds, statedToneSeconds)), name);
@@ -424,8 +428,8 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         gain.add (r.wetPeakWorst, name + " peaks");
     }
 
-    const Worst* all[] = { &toneLevel, &tonePeak, &continuity, &noiseBands, &noiseCurve,
-                           &duration,  &storage,  &silence,    &alone,      &gain };
+    const Worst* all[] = { &toneLevel, &tonePeak, &toneFrequency, &continuity, &noiseBands, &noiseCurve,
+                           &duration,  &storage,  &silence,       &alone,      &gain };
     for (const auto* w : all)
         w->print();
     for (const auto* w : all)
