@@ -142,13 +142,13 @@ double spectrumDurationSamples (const MonoSignal& x, double sampleRate);
 std::vector<CurvePoint> averageSpectrum (const MonoSignal& x, double sampleRate, int fftOrder);
 
 /** Columns and rows of the spectrogram of a signal of this many samples whose onset is at this sample; (0, 0) when
-    there is none (shorter than one frame, or a rate that is not positive). */
+    there is none (no sample, or a rate that is not positive). */
 juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate, std::int64_t onset) noexcept;
 
 /** The spectrogram's cells (SpectrogramLevels), its frames on the grid through the onset. */
 SpectrogramLevels spectrogramLevels (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
-/** The spectrogram in the palettes asked for (null images when the audio is too short). */
+/** The spectrogram in the palettes asked for (null images when there is none). */
 std::array<juce::Image, 3> spectrogramImages (const MonoSignal& x, double sampleRate, std::int64_t onset,
                                               const std::array<bool, 3>& palettesWanted);
 

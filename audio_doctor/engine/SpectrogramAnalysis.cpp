@@ -39,7 +39,20 @@ namespace
     constexpr float spectrogramSilence = 0.5f * 1.0e-8f;
 
     using signal_frames::FrameGrid;
-    using signal_frames::frameGrid;
+
+    /** The frames of a file on a grid through its onset, read as the same samples followed by digital silence would
+        be: the frame that starts at the onset is always read, zero-padded past the file's end, so a file shorter than
+        a frame (or a sound that starts within a frame of its end) reads the frames it reads inside a longer file. No
+        frames when the rate is not positive or the file holds no sample. */
+    FrameGrid framesThroughOnset (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
+                                  double hopSeconds)
+    {
+        if (length <= 0 || ! (sampleRate > 0.0))
+            return {};
+        const auto at = std::clamp<std::int64_t> (onset, 0, length - 1);
+        const auto frame = std::max<std::int64_t> (1, std::llround (frameSeconds * sampleRate));
+        return signal_frames::frameGrid (std::max (length, at + frame), sampleRate, at, frameSeconds, hopSeconds);
+    }
 
     /** The order of a transform that lasts as long at this rate as one of orderAt48k does at 48 kHz (the spectrum's
         rule), raised where that would not hold a window of this many samples or 1024 bins. */
@@ -254,7 +267,7 @@ namespace
     HeatmapColumns heatmapColumns (std::int64_t length, double sampleRate, std::int64_t onset, int maxTimeBins)
     {
         HeatmapColumns columns;
-        columns.grid = frameGrid (length, sampleRate, onset, heatmapFrameSeconds, heatmapHopSeconds);
+        columns.grid = framesThroughOnset (length, sampleRate, onset, heatmapFrameSeconds, heatmapHopSeconds);
         columns.timeBins = static_cast<int> (std::min<std::int64_t> (columns.grid.frames, std::max (maxTimeBins, 1)));
         columns.order = frameTransformOrder (heatmapFftOrderAt48k, sampleRate, columns.grid.frameSamples);
         columns.fftSize = 1 << columns.order;
@@ -268,10 +281,12 @@ namespace
     class StereoFrameSpectrum
     {
     public:
-        StereoFrameSpectrum (const float* leftChannel, const float* rightChannel, const HeatmapColumns& columns)
-            : left (leftChannel), right (rightChannel), frame (columns.frameSamples()), n (columns.fftSize),
-              window (static_cast<size_t> (frame)), fft (columns.order), in (static_cast<size_t> (n)),
-              out (static_cast<size_t> (n)), spectrum (static_cast<size_t> (heatmapRows) * 2)
+        StereoFrameSpectrum (const float* leftChannel, const float* rightChannel, std::int64_t channelLength,
+                             const HeatmapColumns& columns)
+            : left (leftChannel), right (rightChannel), length (channelLength), frame (columns.frameSamples()),
+              n (columns.fftSize), window (static_cast<size_t> (frame)), fft (columns.order),
+              in (static_cast<size_t> (n)), out (static_cast<size_t> (n)),
+              spectrum (static_cast<size_t> (heatmapRows) * 2)
         {
             const auto hann = [] (int i, int length)
             { return 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1)); };
@@ -285,12 +300,14 @@ namespace
                 window[static_cast<size_t> (i)] = static_cast<float> (hann (i, frame) * scale);
         }
 
+        /** The frame from start; samples past the end of the channels are digital silence. */
         void transform (std::int64_t start)
         {
-            for (int i = 0; i < frame; ++i)
+            const auto inFile = static_cast<int> (std::clamp<std::int64_t> (length - start, 0, frame));
+            for (int i = 0; i < inFile; ++i)
                 in[static_cast<size_t> (i)] = { left[start + i] * window[static_cast<size_t> (i)],
                                                 right[start + i] * window[static_cast<size_t> (i)] };
-            std::fill (in.begin() + frame, in.end(), std::complex<float>());
+            std::fill (in.begin() + inFile, in.end(), std::complex<float>());
             fft.perform (in.data(), out.data());
             for (int b = 1; b < heatmapRows; ++b)
             {
@@ -307,6 +324,7 @@ namespace
     private:
         const float* left;
         const float* right;
+        std::int64_t length;
         int frame, n;
         std::vector<float> window;
         const ComplexFft fft;
@@ -657,7 +675,8 @@ namespace mono
 
     juce::Point<int> spectrogramSize (std::int64_t length, double sampleRate, std::int64_t onset) noexcept
     {
-        const auto grid = frameGrid (length, sampleRate, onset, spectrogramFrameSeconds, spectrogramHopSeconds);
+        const auto grid =
+            framesThroughOnset (length, sampleRate, onset, spectrogramFrameSeconds, spectrogramHopSeconds);
         if (grid.frames == 0)
             return {};
         return { static_cast<int> (std::min<std::int64_t> (grid.frames, maxSpectrogramColumns)), spectrogramRows };
@@ -667,7 +686,8 @@ namespace mono
     {
         SpectrogramLevels levels;
         const std::int64_t length = x.size();
-        const auto grid = frameGrid (length, sampleRate, onset, spectrogramFrameSeconds, spectrogramHopSeconds);
+        const auto grid =
+            framesThroughOnset (length, sampleRate, onset, spectrogramFrameSeconds, spectrogramHopSeconds);
         if (grid.frames == 0)
             return levels;
         const int columns = static_cast<int> (std::min<std::int64_t> (grid.frames, maxSpectrogramColumns));
@@ -836,7 +856,7 @@ namespace mono
 
             // Two passes over the same frames: the first finds the loudest bin that sets the level
             // scale, the second draws and measures against it. No spectra are kept between them.
-            StereoFrameSpectrum spectrum (left, right, columns);
+            StereoFrameSpectrum spectrum (left, right, length, columns);
             setScaleAndTimes (map, largestBinPower (spectrum, columns, progress), sampleRate, length, onset);
 
             // At most every sixth row of one column in cellStride (a group of them) is stored: room for exactly that

@@ -16,7 +16,9 @@ namespace veldranix::audio_doctor
 /** The spectrogram and the heatmap read frames that last as long at every rate (their lengths are those in samples
     at 48 kHz), on a grid of frame starts a hop apart that runs through the sound's onset (so silence before a sound
     moves no frame against it), each through a transform of the size the spectrum's rule gives for the rate
-    (spectrumTransformOrder), so that the same sound reads the same cells at every rate. */
+    (spectrumTransformOrder), so that the same sound reads the same cells at every rate. The frame at the onset is
+    always read, zero-padded past the file's end as silence after the sound would be: a file shorter than a frame reads
+    the frames the same samples read inside a longer one. */
 inline constexpr double spectrogramFrameSeconds = 1024.0 / 48000.0;  // the frames the columns stand for (21.3 ms)
 inline constexpr double spectrogramHopSeconds = 256.0 / 48000.0;     // 5.33 ms
 inline constexpr double spectrogramWindowSeconds = 4096.0 / 48000.0; // the Kaiser window of a column (85.3 ms)
@@ -48,7 +50,7 @@ SpectrogramLevels spectrogramLevels (const juce::AudioBuffer<float>& buffer, dou
 
 /** Spectrogram image (at most 2048 columns x 512 rows, low frequencies at the bottom) in
     palette 0 (blue), 1 (yellow) or 2 (pink; any other value gives 0). Null when the rate is not
-    positive or the audio is shorter than one frame (spectrogramFrameSeconds). */
+    positive or the audio holds no sample. */
 juce::Image renderSpectrogramImage (const juce::AudioBuffer<float>& buffer, double sampleRate, int palette);
 
 /** The colour of a level v (0 = 80 dB below the file's loudest bin, 1 = that bin) in palette 0, 1 or 2 (any

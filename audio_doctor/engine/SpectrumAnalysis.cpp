@@ -49,6 +49,15 @@ namespace
         it is read more and more as a tone over the two octaves of length below that, from a quarter of it. */
     constexpr double toneShortestSeconds = 0.00025;
     constexpr double toneClickSeconds = 0.001;
+    /** A tone of length L keeps about nine tenths of its energy within 1 / L of its frequency (its main lobe, widened
+        by toneLobeBins), at any length and number of periods. A burst of a few milliseconds spreads its lobe over
+        kilohertz, as wide as the band of a noise as short, whose energy its main lobe holds a share of only as
+        large as that band is narrow: up to toneClickSeconds a lobe is a tone's only as far as its main lobe holds a
+        tone's share (partly from the first value, fully from the second), and less and less so over the two octaves of
+        length to toneSpreadSeconds, from where a tone's lobe is narrower than a noise's band. */
+    constexpr double toneMainLobeShareNone = 0.65;
+    constexpr double toneMainLobeShareFull = 0.85;
+    constexpr double toneSpreadSeconds = 0.004;
 
     /** The display's triangular smoothing: its half-width is 0.6 % of the frequency, at most 18 bins of a 16384-point
         transform at 48 kHz (52.7 Hz), of which up to 9 bins (26.4 Hz) are read either side. */
@@ -125,6 +134,24 @@ namespace
             return { sb - sa, mb - ma };
         }
 
+        /** The centre of the power within halfWidth either side of it (in bins), from start on until it holds still. */
+        double centreOver (double start, double halfWidth) const noexcept
+        {
+            double centre = start;
+            for (int pass = 0; pass < 32; ++pass)
+            {
+                const auto [energy, moment] = over (centre - halfWidth, centre + halfWidth);
+                if (! (energy > 0.0))
+                    break;
+                const double next = juce::jlimit (lowest(), highest(), moment / energy);
+                const bool still = std::abs (next - centre) < 1.0e-9 * halfWidth;
+                centre = next;
+                if (still)
+                    break;
+            }
+            return centre;
+        }
+
     private:
         std::pair<double, double> below (double x) const noexcept
         {
@@ -156,9 +183,10 @@ namespace
         widths away) put into as wide a band, over the Hann window's noise bandwidth, per the duration the bins are
         read per: a tone of amplitude A reads 20 log10 (A / 2) + 54 from the length where its lobe holds its
         energy, and less, in proportion to its energy, while it is shorter. It is a tone as far as its lobe stands
-        above its surroundings (toneProminenceNoneDb to toneProminenceFullDb) and as far as its surroundings are there
-        to be measured (at least one lobe width of them, fully from two). Everything is a frequency or a time: the
-        same sound reads the same lines at any rate. */
+        above its surroundings (toneProminenceNoneDb to toneProminenceFullDb), as far as its surroundings are there
+        to be measured (at least one lobe width of them, fully from two) and, in a burst of a few milliseconds, as far
+        as its main lobe holds a tone's share of its energy (toneMainLobeShareNone to toneMainLobeShareFull). Everything
+        is a frequency or a time: the same sound reads the same lines at any rate. */
     std::vector<ToneLine> toneLines (const SpectrumBins& bins)
     {
         std::vector<ToneLine> lines;
@@ -199,18 +227,7 @@ namespace
         {
             // the lobe's centre: the power's centre over the lobe, from the loudest bin on until it holds still (so
             // that which of two equal bins was the loudest changes nothing)
-            double centre = k;
-            for (int pass = 0; pass < 32; ++pass)
-            {
-                const auto [energy, moment] = sums.over (centre - lobe, centre + lobe);
-                if (! (energy > 0.0))
-                    break;
-                const double next = juce::jlimit (sums.lowest(), sums.highest(), moment / energy);
-                const bool still = std::abs (next - centre) < 1.0e-9 * lobe;
-                centre = next;
-                if (still)
-                    break;
-            }
+            const double centre = sums.centreOver (k, lobe);
             const double inLobe = sums.over (centre - lobe, centre + lobe).first;
             const double lobeWidth = std::min (centre + lobe, sums.highest()) - std::max (centre - lobe, sums.lowest());
             const double around = sums.over (centre - 3.0 * lobe, centre - lobe).first
@@ -226,16 +243,26 @@ namespace
             const double prominenceDb =
                 density > 0.0 ? 10.0 * std::log10 (tone / (density * 2.0 * lobe)) : toneProminenceFullDb;
             const double periods = seconds * centre * binHz;
+            const double mainLobe = (1.0 / seconds) / binHz + toneLobeBins;
+            const double mainLobeShare = sums.over (centre - mainLobe, centre + mainLobe).first / inLobe;
+            // The tone's frequency: the power's centre over its main lobe, from the lobe's centre on until it holds
+            // still. The whole lobe of a short low tone reaches into the skirt of the tone's image at the negative
+            // frequency, whose energy and beating with the tone move the lobe's centre by up to 3 % (with the phase);
+            // the main lobe holds little of it.
+            const double position = sums.centreOver (centre, mainLobe);
+            const double spread =
+                1.0 - rampUp (std::log2 (seconds), std::log2 (toneClickSeconds), std::log2 (toneSpreadSeconds));
             const double weight =
                 rampUp (prominenceDb, toneProminenceNoneDb, toneProminenceFullDb)
                 * rampUp (std::log2 (std::max (aroundWidth / lobe, 1.0e-9)), -2.0, 1.0)
                 * rampUp (std::log2 (std::max (periods, 1.0e-9)), std::log2 (toneFewestPeriods),
                           std::log2 (toneReadPeriods))
-                * rampUp (std::log2 (seconds), std::log2 (toneShortestSeconds), std::log2 (toneClickSeconds));
+                * rampUp (std::log2 (seconds), std::log2 (toneShortestSeconds), std::log2 (toneClickSeconds))
+                * (1.0 - spread * (1.0 - rampUp (mainLobeShare, toneMainLobeShareNone, toneMainLobeShareFull)));
             if (! (weight > 0.0))
                 continue;
             // a Hann window's frames spread a tone's power over its noise bandwidth, 1.5 bins
-            lines.push_back ({ centre, 10.0 * std::log10 (tone / 1.5) + 54.0, weight });
+            lines.push_back ({ position, 10.0 * std::log10 (tone / 1.5) + 54.0, weight });
         }
         return lines;
     }

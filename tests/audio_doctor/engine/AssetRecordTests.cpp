@@ -163,11 +163,19 @@ TEST (AssetAnalysisPass, ShortenedAudioReplacesEveryResultAndGroupDelayStays)
     EXPECT_TRUE (differsFromLong);
     EXPECT_EQ (asset.spectrumPeaks.size(), fresh.spectrumPeaks.size());
     EXPECT_EQ (asset.harmonicPeaks.size(), fresh.harmonicPeaks.size());
-    for (const auto& image : asset.spectrograms)
-        EXPECT_TRUE (image.isNull());
-    EXPECT_FALSE (asset.spatialHeatmap.valid);
-    EXPECT_TRUE (asset.spatialHeatmap.cells.empty());
-    EXPECT_TRUE (asset.spatialHeatmap.image.isNull());
+    // so are the spectrogram and the heatmap: the one frame of a file shorter than a frame, as the fresh asset reads
+    for (size_t p = 0; p < asset.spectrograms.size(); ++p)
+    {
+        ASSERT_TRUE (asset.spectrograms[p].isValid());
+        EXPECT_EQ (asset.spectrograms[p].getWidth(), 1);
+        EXPECT_EQ (asset.spectrograms[p].getBounds(), fresh.spectrograms[p].getBounds());
+    }
+    EXPECT_EQ (asset.spectrogramSize, juce::Point<int> (1, 512));
+    ASSERT_TRUE (asset.spatialHeatmap.valid);
+    EXPECT_EQ (asset.spatialHeatmap.timeBins, 1);
+    EXPECT_EQ (asset.spatialHeatmap.cells.size(), fresh.spatialHeatmap.cells.size());
+    EXPECT_EQ (asset.spatialHeatmap.ceilingDb, fresh.spatialHeatmap.ceilingDb);
+    EXPECT_EQ (asset.spatialHeatmap.image.getWidth(), 1);
     ASSERT_EQ (asset.groupDelay.size(), 1u);
     EXPECT_EQ (asset.groupDelay[0].y, 2.5f);
 }

@@ -56,9 +56,19 @@ TEST (HeatmapColour, MatchesTheFrameworkInterpolation)
 
 TEST (Spectrogram, LengthLimits)
 {
-    const auto short1023 = engine_test::noise (2, 1023, 0.5f);
-    EXPECT_TRUE (renderSpectrogramImage (short1023, 48000.0, 0).isNull());
-    EXPECT_FALSE (computeSpatialHeatmap (short1023, 48000.0, 1536, 10).valid);
+    // a file shorter than a frame (down to one sample) reads one frame, zero-padded as silence after it would be
+    for (const int length : { 1, 1023 })
+    {
+        const auto shorter = engine_test::noise (2, length, 0.5f);
+        const auto image = renderSpectrogramImage (shorter, 48000.0, 0);
+        ASSERT_TRUE (image.isValid()) << length;
+        EXPECT_EQ (image.getWidth(), 1);
+        EXPECT_EQ (image.getHeight(), 512);
+        const auto map = computeSpatialHeatmap (shorter, 48000.0, 1536, 10);
+        ASSERT_TRUE (map.valid) << length;
+        EXPECT_EQ (map.timeBins, 1);
+        EXPECT_FALSE (map.cells.empty());
+    }
 
     const auto exact1024 = engine_test::noise (2, 1024, 0.5f);
     const auto image = renderSpectrogramImage (exact1024, 48000.0, 1);

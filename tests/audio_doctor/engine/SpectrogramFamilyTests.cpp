@@ -111,19 +111,16 @@ for line in open(sys.argv[1]).read().split('\n'):
     onset = int(np.argmax(np.abs(m) >= peak * 10 ** (-36 / 20))) if peak > 0 else 0
     rnd = lambda v: int(np.sign(v) * np.floor(abs(v) + 0.5))
     def grid(frame):
-        # frame starts a whole number of hops (each rounded to the sample) from the onset, within the file
+        # frame starts a whole number of hops (each rounded to the sample) from the onset, from the file's start, up
+        # to the last that ends within the file or (past its end, as silence after it would read) starts at the onset
         fs = rnd(frame * rate)
-        def starts(anchor):
-            i = -int(np.floor(anchor / (hop * rate)))
-            while anchor + rnd((i - 1) * hop * rate) >= 0: i -= 1
-            while anchor + rnd(i * hop * rate) < 0: i += 1
-            out = []
-            while anchor + rnd(i * hop * rate) + fs <= n:
-                out.append(anchor + rnd(i * hop * rate)); i += 1
-            return out
-        s = starts(onset) if n >= fs else []
-        if not s and n >= fs:
-            s = starts(0)
+        end = max(n, onset + fs)
+        i = -int(np.floor(onset / (hop * rate)))
+        while onset + rnd((i - 1) * hop * rate) >= 0: i -= 1
+        while onset + rnd(i * hop * rate) < 0: i += 1
+        s = []
+        while onset + rnd(i * hop * rate) + fs <= end:
+            s.append(onset + rnd(i * hop * rate)); i += 1
         return fs, s
     # spectrogram
     fs, starts = grid(1024 / 48000)
@@ -139,6 +136,7 @@ for line in open(sys.argv[1]).read().split('\n'):
     np.array(cols, dtype=np.float32).T.copy().tofile(base + '.sg')
     # heatmap
     fs, starts = grid(1024 / 48000)
+    L = np.concatenate([L, np.zeros(fs)]); R = np.concatenate([R, np.zeros(fs)])
     w = np.hanning(fs) * (np.hanning(1024).sum() / np.hanning(fs).sum())
     Nh = max(1024, 1 << int(np.ceil(np.log2(fs))))
     out = []
@@ -373,4 +371,86 @@ TEST (SpectrogramFamily, OneSoundOneSpectrogramAndHeatmapAtEveryRateAndSilence)
     for (const auto* w : all)
         EXPECT_EQ (w->failures, 0) << w->relation << ": worst " << w->error << " at " << w->where << " (seed " << seed
                                    << ")";
+}
+
+// A sound shorter than one frame (21.3 ms) stored alone reads what the same samples read inside a longer file, after
+// silence and before more of it: every column of the file alone stands at a time of the sound where the longer file
+// has one, and reads its cells (within 60 dB of its loudest) and its stored heatmap cells alike. Drawn from a stream of
+// its own (SPECTROGRAM_FAMILY_SEED chooses another): tones, noise and tones in noise of 0.05 to 21.3 ms at 44.1, 48 and
+// 96 kHz.
+TEST (SpectrogramFamily, ASoundShorterThanAFrameReadsAloneAsInALongerFile)
+{
+    const auto family =
+        veldranix::test::familyChoice ("SpectrogramFamily (shorter than a frame)", "SPECTROGRAM_FAMILY", 20261218, 120);
+    engine_test::SoundFamilyRanges ranges;
+    ranges.shortestSeconds = 0.00005;
+    ranges.longestSeconds = spectrogramFrameSeconds;
+    std::vector<Draw> draws;
+    for (const auto& d : engine_test::drawSoundFamily (family.seed ^ 0x9e3779b97f4a7c15ull, family.count / 2, ranges))
+        draws.push_back ({ d });
+
+    struct Result
+    {
+        Reading alone, longer;
+    };
+    std::vector<Result> results (draws.size());
+    veldranix::test::forEachIndexOnThreads (draws.size(), 3,
+                                            [&] (size_t i)
+                                            {
+        const auto& d = draws[i];
+        results[i].alone = readingOf (d, d.rate, 0.0, 0.0);
+        // silence after it of more than two frames, so that every frame through the sound lies within the file
+        results[i].longer = readingOf (d, d.rate, d.lead, d.tail + 2.0 * spectrogramWindowSeconds);
+    });
+
+    const char* const verbose = family.verboseVariable.c_str();
+    Worst read { "alone: columns and heatmap (1: none)", 0.0, verbose },
+        unmatched { "alone: columns without one in the longer file", 0.0, verbose },
+        cells { "alone: cell - the longer file's (within 60 dB)", 0.01, verbose },
+        heatmap { "alone: stored heatmap cell - the longer file's", 0.01, verbose };
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const auto& d = draws[i];
+        const auto& alone = results[i].alone;
+        const auto& longer = results[i].longer;
+        const auto name = d.name();
+        read.add (alone.cells.columns > 0 && alone.map.valid && alone.map.timeBins > 0 ? 0.0 : 1.0, name);
+        if (alone.cells.columns == 0)
+            continue;
+
+        const auto pairs = commonColumns (alone, longer);
+        unmatched.add (alone.cells.columns - (double) pairs.size(), name);
+        const float top = *std::max_element (alone.cells.dB.begin(), alone.cells.dB.end());
+        for (const auto& [a, b] : pairs)
+            for (int row = 0; row < 512; ++row)
+                if (alone.cells.at (row, a) > top - 60.0f)
+                    cells.add (longer.cells.at (row, b) - alone.cells.at (row, a),
+                               name + " column " + juce::String (a) + " row " + juce::String (row));
+
+        std::map<std::pair<std::int64_t, int>, float> longerCells;
+        const double binHz = d.rate / longer.map.fftSize;
+        for (const auto& c : longer.map.cells)
+            longerCells[{ std::llround ((c.timeStartSeconds - longer.lead) * d.rate),
+                          (int) std::lround (0.5 * (c.frequencyLowHz + c.frequencyHighHz) / binHz) }] = c.energyDb;
+        for (const auto& c : alone.map.cells)
+        {
+            // every cell the longer file stores too (it stores what lies within 70 dB of its own loudest bin)
+            if (c.energyDb < longer.map.ceilingDb - 66.0f)
+                continue;
+            const auto at = std::llround (c.timeStartSeconds * d.rate);
+            const auto bin = (int) std::lround (0.5 * (c.frequencyLowHz + c.frequencyHighHz) / binHz);
+            auto found = longerCells.find ({ at, bin });
+            for (std::int64_t s = at - 1; s <= at + 1 && found == longerCells.end(); ++s)
+                found = longerCells.find ({ s, bin });
+            heatmap.add (found == longerCells.end() ? 99.0 : found->second - c.energyDb,
+                         name + " at " + juce::String (c.timeStartSeconds, 4) + " s, bin " + juce::String (bin));
+        }
+    }
+
+    const Worst* all[] = { &read, &unmatched, &cells, &heatmap };
+    for (const auto* w : all)
+        w->print();
+    for (const auto* w : all)
+        EXPECT_EQ (w->failures, 0) << w->relation << ": worst " << w->error << " at " << w->where << " (seed "
+                                   << family.seed << ")";
 }

@@ -1,20 +1,24 @@
 // The spectrum's readings over a family drawn at random (the seed is printed; SPECTRUM_FAMILY_SEED chooses another and
 // SPECTRUM_FAMILY_DRAWS how many): tones of 20 Hz to 20 kHz, band-limited white and pink noise with or without fades,
-// and tones in noise, of 1 ms (a tone alone from 0.1 ms, below the length where a burst begins to read as a tone) to
-// 3 s, at 44.1, 48 and 96 kHz, between stretches of digital silence of 0 to 2 s. Each sound is a function of time, so
+// and tones in noise, of 1 ms (a tone alone from 0.1 ms, below the length where a burst begins to read as a tone, and
+// one noise in four from 0.04 ms: a few samples) to 3 s, at 44.1, 48 and 96 kHz, between stretches of digital silence of 0 to 2 s. Each sound is a function of time, so
 // that the same sound can be sampled at another rate. The truth is independent of
 // the program's rules: a tone's known level on the stated scale (a sine of amplitude A: 20 log10 A + 47.98 dB), and
 // numpy's energy spectrum of the same samples (zero-padded to a fine grid) per band.
 //
 // - Tone level: from the length where a tone is read (the longer of 21.3 ms and 4 periods) a tone
-//   reads its level within 1 dB at the top of the curve around it and at its listed peak, at every frequency.
+//   reads its level within 1 dB at the top of the curve around it and at its listed peak, at every frequency, and its
+//   listed peak lies within 1.5 % of its frequency (the beating of a short low tone with its image at the negative
+//   frequency moves the centre of its power by up to about 1.3 % with its phase).
 // - Continuity: a tone 2 % longer moves the curve's top around it (the same stretch of it) by less than 1 dB, at every
 //   length where its samples can be 2 % more (one sample in 40 or less).
 // - Noise: the band energies (from 20 Hz) and the curve's mean power over each octave band (from 63 Hz) read numpy's
-//   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length; the
-//   duration of a steady burst is its length (at least 21.3 ms).
+//   energy of the band per the duration the spectrum states (spectrumSeconds) within 1 dB, at every length, where that
+//   energy lies clear of the scale's floor (6 dB above -66 dB, digital silence: a quiet burst of a few samples read per
+//   21.3 ms may lie below it, and reads the floor); the duration of a steady burst is its length (at least 21.3 ms).
 // - Storage: the same sound at another rate, with other silence before and after it (none included), and in a file
-//   that holds it alone, reads the same within 0.3 dB, at every length.
+//   that holds it alone, reads the same within 0.3 dB, at every length (at another rate, where both readings lie
+//   clear of the floor: the other samples' energy may lie below it).
 // - Gain: a WET that is its DRY times a gain, read per its DRY, reads the gain in every band, at every point of the
 //   curve and at every peak.
 #include "audio_doctor/engine/Asset.h"
@@ -41,6 +45,13 @@ constexpr double pi = juce::MathConstants<double>::pi;
 /** The length from which a tone is read at its level: the longer of these. */
 constexpr double statedToneSeconds = 1024.0 / 48000.0;
 constexpr double statedTonePeriods = 4.0;
+
+/** The floor of the spectrum's scale (the level of digital silence, an amplitude of -120 dBFS): where numpy's energy
+    lies below it, the curve and the bands read the floor; an octave within a few dB of it has points on it. */
+constexpr double scaleFloorDb = -66.0;
+
+/** A level clear of the scale's floor, where a reading is what sounds (the relations compare those). */
+bool clearOfFloor (double dB) { return dB > scaleFloorDb + 6.0; }
 
 /** Lower edges of the octave bands compared (centres 31.5 Hz to 8 kHz); the noise is band-limited below 14.4 kHz. */
 constexpr int octaveCount = 9;
@@ -69,6 +80,20 @@ std::vector<Draw> drawFamily (std::uint64_t seed, int count)
     std::vector<Draw> draws;
     for (const auto& d : engine_test::drawSoundFamily (seed, count, ranges))
         draws.push_back ({ d });
+    // One noise draw in four lasts less than a millisecond (0.04 ms, a few samples, to 1 ms), its fades as long in
+    // proportion: drawn from a stream of its own, so that every other draw stays as it was.
+    std::mt19937_64 shorter (seed ^ 0x5851f42d4c957f2dull);
+    for (auto& d : draws)
+    {
+        const bool drawn = std::uniform_real_distribution<double> (0.0, 1.0) (shorter) < 0.25;
+        const double seconds = engine_test::logUniform (shorter, 0.00004, 0.001);
+        if (drawn && (d.kind == Kind::white || d.kind == Kind::pink))
+        {
+            d.fadeIn *= seconds / d.seconds;
+            d.fadeOut *= seconds / d.seconds;
+            d.seconds = seconds;
+        }
+    }
     return draws;
 }
 
@@ -95,6 +120,7 @@ struct Reading
     std::array<double, octaveCount> octaves {}; // the curve's mean power over each octave band, in dB
     double toneTop = -1000.0;                   // the curve's top within 6 % of the tone's frequency
     double tonePeak = -1000.0;                  // the listed peak nearest the tone within 3 % (-1000: none)
+    double tonePeakHz = 0.0;                    // its frequency
     double seconds = 0.0;                       // spectrumSeconds
 };
 
@@ -126,6 +152,7 @@ Reading readingOf (const Asset& a, double hz, double seconds)
         {
             nearest = std::abs (p.frequencyHz - hz);
             r.tonePeak = p.dB;
+            r.tonePeakHz = p.frequencyHz;
         }
     return r;
 }
@@ -189,7 +216,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         readSpectrumOnDryScale (dry, wet);
         r.wet = readingOf (wet, d.hz, d.seconds);
         for (size_t p = 0; p < dry.spectrum.size() && p < wet.spectrum.size(); ++p)
-            if (dry.spectrum[p].y + std::min (0.0, d.gainDb) > -60.0) // clear of the curve's floor (-66)
+            if (clearOfFloor (dry.spectrum[p].y + std::min (0.0, d.gainDb)))
             {
                 const double e = wet.spectrum[p].y - dry.spectrum[p].y - d.gainDb;
                 r.wetCurveWorst = std::abs (e) > std::abs (r.wetCurveWorst) ? e : r.wetCurveWorst;
@@ -266,6 +293,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
 
     const char* const verbose = family.verboseVariable.c_str();
     Worst toneLevel { "tone: curve top - level (from the read length)", 1.0, verbose },
+        toneFrequency { "tone: listed peak - its frequency (%, read length)", 1.5, verbose },
         tonePeak { "tone: listed peak - level (from the read length)", 1.0, verbose },
         continuity { "tone: curve top, 2 % longer - as long", 1.0, verbose },
         noiseBands { "noise: band energy - numpy per duration", 1.0, verbose },
@@ -309,6 +337,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         {
             toneLevel.add (r.primary.toneTop - level, name);
             tonePeak.add (r.primary.tonePeak > -1000.0 ? r.primary.tonePeak - level : 99.0, name);
+            toneFrequency.add (r.primary.tonePeak > -1000.0 ? 100.0 * (r.primary.tonePeakHz / d.hz - 1.0) : 99.0, name);
         }
         // (where its samples can be 2 % more, a sample in 40 or less: a burst of a few samples is one sample longer or not,
         // and a sample more of a quarter period may hold most of its energy)
@@ -321,10 +350,11 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         {
             const double samples = r.primary.seconds * d.rate;
             for (int b = 0; b < 3; ++b)
-                if (energy[(size_t) b] > loudestBand * 1.0e-3 && ! straddled (b))
-                    noiseBands.add (r.primary.bands[(size_t) b]
-                                        - (10.0 * std::log10 (energy[(size_t) b] / (2.0 * samples)) + 54.0),
-                                    name + " band " + juce::String (b));
+            {
+                const double truth = 10.0 * std::log10 (energy[(size_t) b] / (2.0 * samples)) + 54.0;
+                if (energy[(size_t) b] > loudestBand * 1.0e-3 && ! straddled (b) && clearOfFloor (truth))
+                    noiseBands.add (r.primary.bands[(size_t) b] - truth, name + " band " + juce::String (b));
+            }
             if (d.kind != Kind::toneInNoise)
             {
                 double loudestOctave = 0.0;
@@ -336,11 +366,11 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
                 for (int b = 1; b < octaveCount; ++b)
                 {
                     const double density = energy[(size_t) (3 + octaveCount + b)];
-                    if (density > loudestOctave * 1.0e-3)
-                        noiseCurve.add (
-                            r.primary.octaves[(size_t) b]
-                                - (10.0 * std::log10 (density * referenceBandHz * 3.0 * pi / 16.0 / samples) + 54.0),
-                            name + " octave " + juce::String (octaveLow (b) * std::sqrt (2.0), 0) + " Hz");
+                    const double truth =
+                        10.0 * std::log10 (density * referenceBandHz * 3.0 * pi / 16.0 / samples) + 54.0;
+                    if (density > loudestOctave * 1.0e-3 && clearOfFloor (truth))
+                        noiseCurve.add (r.primary.octaves[(size_t) b] - truth,
+                                        name + " octave " + juce::String (octaveLow (b) * std::sqrt (2.0), 0) + " Hz");
                 }
                 if (d.fadeIn == 0.0 && d.fadeOut == 0.0)
                     duration.add (1000.0 * (r.primary.seconds - std::max (d.seconds, statedToneSeconds)), name);
@@ -350,7 +380,7 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         // storage: every band and octave that holds the sound's energy, the tone's top and peak. A gated sound is not
         // band-limited, and the energy of a short one's samples differs with the instants they are taken at: the
         // bands and octaves are compared net of the difference numpy reads between the two sets of samples (none at
-        // one rate). A tone's top and peak are compared at every length at one rate, and at another from 2 periods
+        // one rate; an octave's in its mean density over a logarithmic axis, as the curve's points take it). A tone's top and peak are compared at every length at one rate, and at another from 2 periods
         // and 5 ms on: a shorter burst is a click, whose energy near the tone's frequency is what its edges put there
         // and the rate lets through.
         const bool bandLimited = d.seconds >= std::max (0.005, 2.0 / d.hz);
@@ -359,15 +389,21 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
             const auto samplesDb = [&] (size_t e)
             { return otherSamples ? 10.0 * std::log10 (otherEnergy[e] / d.otherRate / (energy[e] / d.rate)) : 0.0; };
             for (int b = 0; b < 3; ++b)
-                if (energy[(size_t) b] > loudestBand * 1.0e-3 && otherEnergy[(size_t) b] > 0.0 && ! straddled (b))
+                if (energy[(size_t) b] > loudestBand * 1.0e-3 && otherEnergy[(size_t) b] > 0.0 && ! straddled (b)
+                    && (! otherSamples
+                        || (clearOfFloor (r.primary.bands[(size_t) b]) && clearOfFloor (other.bands[(size_t) b]))))
                     w.add (other.bands[(size_t) b] - r.primary.bands[(size_t) b] - samplesDb ((size_t) b),
                            name + how + " band " + juce::String (b));
             if (! hasTone)
             {
                 for (int b = 0; b < octaveCount; ++b)
                     if (energy[(size_t) (3 + b)] > loudestBand * 1.0e-3 && otherEnergy[(size_t) (3 + b)] > 0.0
-                        && octaveHigh (b) < 14000.0)
-                        w.add (other.octaves[(size_t) b] - r.primary.octaves[(size_t) b] - samplesDb ((size_t) (3 + b)),
+                        && octaveHigh (b) < 14000.0
+                        && (! otherSamples
+                            || (clearOfFloor (r.primary.octaves[(size_t) b])
+                                && clearOfFloor (other.octaves[(size_t) b]))))
+                        w.add (other.octaves[(size_t) b] - r.primary.octaves[(size_t) b]
+                                   - samplesDb ((size_t) (3 + octaveCount + b)),
                                name + how + " octave " + juce::String (b));
             }
             else if (d.hz < 0.45 * std::min (d.rate, d.otherRate) && (! otherSamples || bandLimited))
@@ -385,15 +421,15 @@ TEST (SpectrumFamily, OneSoundOneReadingAtEveryRateLengthAndFrequency)
         compare (alone, r.alone, " vs alone", false);
 
         for (int b = 0; b < 3; ++b)
-            if (r.primary.bands[(size_t) b] + std::min (0.0, d.gainDb) > -60.0) // clear of the floor (-66)
+            if (clearOfFloor (r.primary.bands[(size_t) b] + std::min (0.0, d.gainDb)))
                 gain.add (r.wet.bands[(size_t) b] - r.primary.bands[(size_t) b] - d.gainDb,
                           name + " band " + juce::String (b));
         gain.add (r.wetCurveWorst, name + " curve");
         gain.add (r.wetPeakWorst, name + " peaks");
     }
 
-    const Worst* all[] = { &toneLevel, &tonePeak, &continuity, &noiseBands, &noiseCurve,
-                           &duration,  &storage,  &silence,    &alone,      &gain };
+    const Worst* all[] = { &toneLevel, &tonePeak, &toneFrequency, &continuity, &noiseBands, &noiseCurve,
+                           &duration,  &storage,  &silence,       &alone,      &gain };
     for (const auto* w : all)
         w->print();
     for (const auto* w : all)
