@@ -567,8 +567,8 @@ TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt
     // leaves the library with a freed record that the next look-up or close reads. The server hangs up exactly there,
     // on each connection the program opens (the framework's, its own, the compositor watch's: each connection's
     // look-up and the request after it, the set-up's version query): the program ends by itself and never dies of a
-    // signal. A loss while a connection opens ends it through the X library's exit (code 1); a later one through
-    // the quit (code 0, the loss told).
+    // signal. A loss while one of the platform's own connections opens ends it through the X library's exit (code 1);
+    // one while the framework's opens (the first look-up), or a later one, as a loss (code 0, the loss told).
     for (const auto lookUp : { 1, 2, 3 })
         for (const auto after : { 0, 1 })
         {
@@ -594,6 +594,8 @@ TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt
 
             EXPECT_LT (program->exitCode, 128) << where << ": ended by a signal\n" << program->errors();
             EXPECT_TRUE (program->exitCode == 0 || program->exitCode == 1) << where << ": " << program->errors();
+            if (lookUp == 1)
+                EXPECT_EQ (program->exitCode, 0) << where << ": the framework's connection: " << program->errors();
             if (program->exitCode == 0)
             {
                 EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
