@@ -258,6 +258,12 @@ void VeldranixStandaloneApp::quitWhenTheDisplayIsLost()
             app->endBound.asked (foundAt, "the display's loss");
             app->systemRequestedQuit();
         }
+        },
+        []
+        {
+        // Lost while the framework's connection opened, before the program had made anything to store.
+        std::cerr << "VELDRANIX: the connection to the display was lost: quitting." << std::endl;
+        std::_Exit (0);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 #include <poll.h>
 
@@ -56,16 +57,23 @@ namespace
 
         tellLoss();
     }
+
+    /** The program's end for a loss the X library ends the process at (set while the framework's connection opens). */
+    std::atomic<void (*)()> endOfALossWhileOpening { nullptr };
+
+    void atExitWhileTheFrameworkOpens()
+    {
+        if (auto* end = endOfALossWhileOpening.exchange (nullptr))
+            end();
+    }
 } // namespace
 
-void DisplayLoss::install (std::function<void (std::chrono::steady_clock::time_point foundAt)> onLost)
+void DisplayLoss::install (std::function<void (std::chrono::steady_clock::time_point foundAt)> onLost,
+                           void (*lostWhileOpening)())
 {
     // The framework's connection is opened here when it is not yet open, so that no step of the start runs with
-    // it open and not yet taken over (and before the library's handler is set: the framework sets its own).
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-
+    // it open and not yet taken over.
     lossHandler() = std::move (onLost);
-    XSetIOErrorHandler (onInputOutputError);
 
     // A write to a connection the server has closed raises SIGPIPE, whose default ends the process before the
     // library can report the broken connection. A handler that does nothing makes the write fail instead (and,
@@ -77,6 +85,21 @@ void DisplayLoss::install (std::function<void (std::chrono::steady_clock::time_p
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction (SIGPIPE, &action, nullptr);
+
+    // The framework's own set-up of its connection talks to the server before the loss can be taken over below (a
+    // good part of a second on a busy machine): a server gone then ends the process through the X library's exit,
+    // which is the only exit there. That exit is turned into the end a loss has.
+    if (lostWhileOpening != nullptr && juce::XWindowSystem::getInstanceWithoutCreating() == nullptr)
+    {
+        static const bool registered = std::atexit (atExitWhileTheFrameworkOpens) == 0;
+        if (registered)
+            endOfALossWhileOpening.store (lostWhileOpening);
+    }
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    endOfALossWhileOpening.store (nullptr);
+
+    // (The framework sets its own handler before it opens the connection, and back where it fails to.)
+    XSetIOErrorHandler (onInputOutputError);
 
     // (The framework's own start has made the extension library's set-up on its connection already, unless the
     // server lacks the extensions the framework looks up first.)

@@ -22,8 +22,12 @@ class DisplayLoss
 public:
     /** Takes over the library's I/O error handling for the framework's display connection (opened here when it is
         not yet) and the platform's own. Message thread. onLost runs once, on the message thread, after the first
-        connection of the program's is found broken, and is told when that was found (on whichever thread). */
-    static void install (std::function<void (std::chrono::steady_clock::time_point foundAt)> onLost);
+        connection of the program's is found broken, and is told when that was found (on whichever thread).
+        lostWhileOpening (when given) ends the process instead of the X library's exit where the framework's
+        connection breaks while it is being opened here (it runs at that exit, before nothing of the program's
+        is stored: it must end the process itself, with _Exit). */
+    static void install (std::function<void (std::chrono::steady_clock::time_point foundAt)> onLost,
+                         void (*lostWhileOpening)() = nullptr);
 
     /** A connection of the program's own whose loss is told to the handler given to install instead of ending the
         process. Any thread; nothing for a null display. */

@@ -567,8 +567,8 @@ TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt
     // leaves the library with a freed record that the next look-up or close reads. The server hangs up exactly there,
     // on each connection the program opens (the framework's, its own, the compositor watch's: each connection's
     // look-up and the request after it, the set-up's version query): the program ends by itself and never dies of a
-    // signal. A loss while a connection opens ends it through the X library's exit (code 1); a later one through
-    // the quit (code 0, the loss told).
+    // signal. A loss while one of the platform's own connections opens ends it through the X library's exit (code 1);
+    // one while the framework's opens (the first look-up), or a later one, as a loss (code 0, the loss told).
     for (const auto lookUp : { 1, 2, 3 })
         for (const auto after : { 0, 1 })
         {
@@ -594,6 +594,8 @@ TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt
 
             EXPECT_LT (program->exitCode, 128) << where << ": ended by a signal\n" << program->errors();
             EXPECT_TRUE (program->exitCode == 0 || program->exitCode == 1) << where << ": " << program->errors();
+            if (lookUp == 1)
+                EXPECT_EQ (program->exitCode, 0) << where << ": the framework's connection: " << program->errors();
             if (program->exitCode == 0)
             {
                 EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
@@ -603,5 +605,48 @@ TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt
                 << where << ": " << program->errors();
             EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << where;
         }
+}
+
+TEST (DisplayLoss, ADisplayLostInTheFrameworksOwnSetUpIsToldAsALoss)
+{
+    // Once the framework's connection has opened and the extension library's set-up is made on it (its first
+    // look-up, and the version query after it), the framework's own set-up talks to the server (its message window,
+    // atoms, input maps, visuals): a good part of a second on a busy machine, within the first moment the start test
+    // kills the server at. A server gone there ends the program as any later loss does: code 0, the loss told, the
+    // earlier session's settings whole. (The X library's exit ended it silently with code 1.)
+    for (const auto after : { 3, 5, 8, 12 })
+    {
+        const auto where = juce::String (after) + " requests after the connection's look-up";
+        shelltest::ProgramFolders folders;
+        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+        ASSERT_TRUE (properties.getParentDirectory().createDirectory());
+        ASSERT_TRUE (properties.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                                 "  <VALUE name=\"earlierSession\" val=\"kept\"/>\n"
+                                                 "</PROPERTIES>\n"));
+        OwnServer server;
+        ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
+        CuttingDisplay display (server.name, 1, after);
+        ASSERT_FALSE (display.name.empty()) << "no display number was free";
+
+        std::optional<shelltest::RunningProgram> program;
+        {
+            const DisplayNamed named (display.name);
+            program.emplace (juce::StringArray(), folders.work, "lost_display_in_framework_" + juce::String (after));
+        }
+        ASSERT_TRUE (program->started);
+        ASSERT_TRUE (display.waitForCut (60000)) << where << ": the program never made that request\n"
+                                                 << program->errors();
+        ASSERT_TRUE (program->waitForExit (30000)) << where << ": still running 30 s after the display went away";
+
+        EXPECT_EQ (program->exitCode, 0) << where << " (128 and more: a signal): " << program->errors();
+        EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
+            << where << ": " << program->errors();
+        EXPECT_FALSE (program->errors().contains ("end's bound")) << where << ": " << program->errors();
+        EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << where;
+        EXPECT_TRUE (properties.loadFileAsString().contains ("name=\"earlierSession\" val=\"kept\""))
+            << where << ": " << properties.loadFileAsString();
+        EXPECT_EQ (properties.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+            << where << ": a settings file was set aside or left half written";
+    }
 }
 #endif

@@ -6,6 +6,7 @@
 #include "app/AudioDoctorWindow.h"
 #include "app/StandalonePiboEditor.h"
 #include "audio_doctor/engine/Asset.h"
+#include "audio_doctor/export/ProjectPaths.h"
 #include "audio_doctor/export/ProjectReader.h"
 #include "audio_doctor/workspace/AudioDoctorContent.h"
 #include "audio_doctor/workspace/state/WorkspaceProject.h"
@@ -15,6 +16,8 @@
 #include "tests/common/ScopedTempFolder.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 using namespace veldranix::audio_doctor;
 
@@ -114,19 +117,39 @@ TEST (QuitWhileWriting, ASaveThatDoesNotCompleteCallsTheQuitOffAndSaysSo)
     veldranix::test::ScopedTempFolder temp;
     content.getState().sources[dryA] = longSine (120.0);
 
-    std::optional<bool> saved;
-    ASSERT_TRUE (content.saveProjectInBackground (temp.folder.getChildFile ("Mix"),
-                                                  [&saved] (bool ok, const juce::String&) { saved = ok; }));
-    int quits = 0;
-    ASSERT_TRUE (editor.finishWritingBeforeQuit ([&quits] { ++quits; }));
-    // The user cancels the save while the quit waits for it.
-    content.cancelWork();
+    // The cancel has to reach the save while it writes. On a loaded machine the message thread can be held between
+    // the two (a round trip to the display) for as long as the save takes: then the save stands and the quit goes on,
+    // as it should, and another save is cancelled.
+    constexpr int attempts = 5;
+    for (int attempt = 1; attempt <= attempts; ++attempt)
+    {
+        SCOPED_TRACE ("save " + std::to_string (attempt));
+        const auto chosen = temp.folder.getChildFile ("Mix " + juce::String (attempt));
+        std::optional<bool> saved;
+        ASSERT_TRUE (content.saveProjectInBackground (chosen, [&saved] (bool ok, const juce::String&) { saved = ok; }));
+        int quits = 0;
+        ASSERT_TRUE (editor.finishWritingBeforeQuit ([&quits] { ++quits; }));
+        // The user cancels the save while the quit waits for it.
+        content.cancelWork();
 
-    ASSERT_TRUE (veldranix::test::pumpUntil ([&rig] { return ! rig.notices.isEmpty(); }, 60000))
-        << content.getStatusText();
-    veldranix::test::pumpUntil ([] { return false; }, 200);
-    EXPECT_EQ (quits, 0);
-    EXPECT_EQ (saved, std::optional<bool> (false));
-    EXPECT_TRUE (rig.notices[0].contains ("VELDRANIX did not quit")) << rig.notices[0];
-    EXPECT_EQ (content.getStatusText(), "Saving the project was cancelled. Nothing was written.");
+        ASSERT_TRUE (veldranix::test::pumpUntil ([&] { return ! rig.notices.isEmpty() || saved.has_value(); }, 60000))
+            << content.getStatusText();
+        veldranix::test::pumpUntil ([] { return false; }, 200);
+        if (saved == std::optional<bool> (true))
+        {
+            // Finished before the cancel came: the project is whole and the quit followed it, once, without a word.
+            EXPECT_EQ (quits, 1);
+            EXPECT_TRUE (rig.notices.isEmpty()) << rig.notices.joinIntoString ("\n");
+            EXPECT_TRUE (chosen.withFileExtension ("clz").getChildFile (projectManifestName).existsAsFile());
+            continue;
+        }
+        EXPECT_EQ (quits, 0);
+        EXPECT_EQ (saved, std::optional<bool> (false));
+        ASSERT_FALSE (rig.notices.isEmpty());
+        EXPECT_TRUE (rig.notices[0].contains ("VELDRANIX did not quit")) << rig.notices[0];
+        EXPECT_EQ (content.getStatusText(), "Saving the project was cancelled. Nothing was written.");
+        EXPECT_FALSE (chosen.withFileExtension ("clz").exists());
+        return;
+    }
+    FAIL() << "none of " << attempts << " saves of a 120 s source was still writing when its cancel came";
 }
