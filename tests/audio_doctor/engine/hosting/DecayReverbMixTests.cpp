@@ -1,10 +1,10 @@
 // One reverb, one reading at every mix: ZamVerb's responses at partial mixes to an impulse and to bursts of white
 // noise (cut, or faded linearly), each read as a WET against its DRY, held against numpy's ISO 3382 reading of the
 // plug-in's own impulse response (lv2file's render, the mean of its channels as the program reads it):
-//   - a valid T20 or T30 lies within 10 % of the response's by the same range, and the response's own reading is not
-//     one that falls at once past the range (a direct sound far above the reverberation gives no such time);
-//   - an excitation that cannot give the reverb's decay reads n/a with its reason: too short to reach a steady state,
-//     or still fading where the range begins (the fade of the direct sound would be read).
+//   - a valid T20 or T30 lies within 10 % of the response's fit over the same range;
+//   - where the response falls at once past all but less than 15 dB of the range (a direct sound far above the
+//     reverberation), or the excitation cannot give the reverb's decay (too short to reach a steady state, still
+//     fading where the range begins: the fade of the direct sound would be read), the time is n/a with that reason.
 // The cases are the partial mixes a measuring user met: ZamVerb room 3 at 20 % and 40 % (an impulse, a 30 ms burst, a
 // burst with a 50 ms fade, 2 s of noise cut), and room 5 at 32 % after 3.5 s of noise with a short linear fade, whose
 // fade ends in the block where the WET falls past -5 dB, at three rates.
@@ -158,17 +158,6 @@ const std::vector<Case>& cases()
     return list;
 }
 
-/** An asset holding the buffer with the decay readings the analysis makes. */
-Asset decayAsset (juce::AudioBuffer<float> buffer, double rate)
-{
-    Asset a;
-    a.sampleRate = rate;
-    a.buffer = std::move (buffer);
-    a.reverbSpace = computeReverbMetrics (a.buffer, rate);
-    a.energyDecay = computeEnergyDecayCurve (a.buffer, rate);
-    return a;
-}
-
 struct Response
 {
     double seconds[2] {}, fallsDb[2] {};
@@ -255,7 +244,6 @@ TEST (DecayReverbMix, OneReverbOneReadingAtEveryMix)
             if (problems[k] == DecayFitProblem::none)
             {
                 EXPECT_EQ (allowed.count ("valid"), 1u) << "valid where n/a is expected: " << label;
-                EXPECT_GT (response.fallsDb[k], 0.0) << "a time where the response falls at once: " << label;
                 EXPECT_LE (std::abs (times[k] / response.seconds[k] - 1.0), 0.10) << label;
             }
             else
