@@ -392,18 +392,18 @@ namespace
             return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
         if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
             return failed (DecayFitProblem::decayEnds);
-        // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades
-        // still sounds after the stop: where it still lies within 20 dB of its steady state (as close as the stop
-        // itself is found) in the block after the one where the response's range begins, the response's fall there
-        // is the fade's; in the range's first block too, where it also lies within 10 dB of the response's own
-        // level there (its direct sound may make a tenth of that level or more). A cut holds no such block: its stop
-        // is its last sample within 20 dB of its steady state. A response whose direct sound lies far above its
-        // reverberation (a reverb at a low mix) falls 5 dB in the fade's last block, and from there the fit would
-        // read the fade's end and the reverberation under it as one decay (ZamVerb room 5 at 32 % after a 29 ms
-        // linear fade read T20 0.70-1.10 s, by where the fade began in a block, where its impulse response falls at
-        // once past all but 8 dB of the range); a reverb that holds the level 14 dB over a fade's last block reads
-        // its own decay there. A response that follows its excitation within 1 dB all the way (an identity, a gain,
-        // an equaliser) has no decay of its own: it reads the fall its excitation's own reading reads.
+        // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades still
+        // sounds after the stop: where it still lies within 20 dB of its steady state (as close as the stop itself is
+        // found) in the block after the one where the response's range begins, the response's fall there is the fade's;
+        // in the range's first block too, where it also lies within 3 dB of the response's own level there (its direct
+        // sound may make half of that level or more). A cut holds no such block: its stop is its last sample within 20
+        // dB of its steady state. A response whose direct sound lies far above its reverberation (a reverb at a low
+        // mix) falls 5 dB in the fade's last block, and from there the fit would read the fade's end and the
+        // reverberation under it as one decay (ZamVerb room 5 at 32 % after a 29 ms linear fade read T20 0.70-1.10 s,
+        // by where the fade began in a block, where its impulse response falls at once past all but 8 dB of the range);
+        // a reverb that holds the level 8 dB over a fade's last block (ZamVerb room 5 at 69 %) reads its own decay
+        // there. A response that follows its excitation within 1 dB all the way (an identity, a gain, an equaliser) has
+        // no decay of its own: it reads the fall its excitation's own reading reads.
         if (! excitation.empty())
         {
             const auto excitationDb = [&] (std::int64_t k)
@@ -415,7 +415,7 @@ namespace
             { return k < n && decibels (excitation[static_cast<size_t> (k)]) > -20.0; };
             const auto makesTheLevel = [&] (std::int64_t k) {
                 return decibels (excitation[static_cast<size_t> (k)])
-                       > decibels (p[static_cast<size_t> (k)] / steadyPower) - 10.0;
+                       > decibels (p[static_cast<size_t> (k)] / steadyPower) - 3.0;
             };
             if (! follows && ((sounds (upper) && makesTheLevel (upper)) || sounds (upper + 1)))
                 return failed (DecayFitProblem::excitationFades);
