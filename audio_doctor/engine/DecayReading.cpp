@@ -392,13 +392,18 @@ namespace
             return failed (DecayFitProblem::tooFewPoints); // the level falls through the range at once: no decay
         if (floorPower <= 0.0 && (lower >= n || decibels (endPower (p, upper) / steadyPower) > lowerDb - 10.0))
             return failed (DecayFitProblem::decayEnds);
-        // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades
-        // still sounds after the stop: where it still lies within 20 dB of its steady state (as close as the stop
-        // itself is found) in the block after the one where the response's range begins, the response's fall there
-        // is the fade's. A cut ends within one block: the block where the response falls past -5 dB may hold its
-        // last samples (where the stop was found a little early), the next one none. A response that
-        // follows its excitation within 1 dB all the way (an identity, a gain, an equaliser) has no decay of its
-        // own: it reads the fall its excitation's own reading reads.
+        // ISO 3382's interrupted noise reads the decay after the source is switched off. An excitation that fades still
+        // sounds after the stop: where it still lies within 20 dB of its steady state (as close as the stop itself is
+        // found) in the block after the one where the response's range begins, the response's fall there is the fade's;
+        // in the range's first block too, where it also lies within 3 dB of the response's own level there (its direct
+        // sound may make half of that level or more). A cut holds no such block: its stop is its last sample within 20
+        // dB of its steady state. A response whose direct sound lies far above its reverberation (a reverb at a low
+        // mix) falls 5 dB in the fade's last block, and from there the fit would read the fade's end and the
+        // reverberation under it as one decay (ZamVerb room 5 at 32 % after a 29 ms linear fade read T20 0.70-1.10 s,
+        // by where the fade began in a block, where its impulse response falls at once past all but 8 dB of the range);
+        // a reverb that holds the level 8 dB over a fade's last block (ZamVerb room 5 at 69 %) reads its own decay
+        // there. A response that follows its excitation within 1 dB all the way (an identity, a gain, an equaliser) has
+        // no decay of its own: it reads the fall its excitation's own reading reads.
         if (! excitation.empty())
         {
             const auto excitationDb = [&] (std::int64_t k)
@@ -406,7 +411,13 @@ namespace
             bool follows = true;
             for (auto k = stop + 1; k <= std::min (lower, n - 1) && follows; ++k)
                 follows = std::abs (smoothedDb (k) - excitationDb (k)) <= 1.0;
-            if (! follows && upper + 1 < n && decibels (excitation[static_cast<size_t> (upper + 1)]) > -20.0)
+            const auto sounds = [&] (std::int64_t k)
+            { return k < n && decibels (excitation[static_cast<size_t> (k)]) > -20.0; };
+            const auto makesTheLevel = [&] (std::int64_t k) {
+                return decibels (excitation[static_cast<size_t> (k)])
+                       > decibels (p[static_cast<size_t> (k)] / steadyPower) - 3.0;
+            };
+            if (! follows && ((sounds (upper) && makesTheLevel (upper)) || sounds (upper + 1)))
                 return failed (DecayFitProblem::excitationFades);
         }
         // An excitation too short for a steady state reads no decay of what it excites, whatever the curve does

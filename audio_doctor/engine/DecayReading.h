@@ -79,9 +79,9 @@ namespace mono
         signal's own interrupted-noise reading is this over its own span, so a response equal to its excitation
         times a gain reads the excitation's decay. Given the excitation's own samples (source), a time is read only
         where the excitation has stopped when the response's fit range begins: where the excitation's level (10 ms
-        blocks against its own 200 ms before the stop) still lies within 20 dB
-        of its steady state in the block after the response's first point 5 dB down, its fade would be read, not the response's own
-        decay (excitationFades); a response whose level follows its excitation's within 1 dB from the stop through
+        blocks against its own 200 ms before the stop) still lies within 20 dB of its steady state in the block after the
+        response's first point 5 dB down, or in that point's own block where it also lies within 3 dB of the
+        response's level there, its fade would be read, not the response's own decay (excitationFades); a response whose level follows its excitation's within 1 dB from the stop through
         the fit range (an identity, a gain, an equaliser) reads that fall as the excitation's own reading does. */
     DecayReading readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
                                             ExcitationSpan excitation, const ExcitationSource* source = nullptr);

@@ -6,6 +6,7 @@
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/CurvePoint.h"
 #include "audio_doctor/engine/DecayReading.h"
+#include "audio_doctor/engine/LevelAnalysis.h"
 #include "audio_doctor/engine/ReverbSpaceMetrics.h"
 #include "tests/audio_doctor/engine/hosting/HostingTestSupport.h"
 
@@ -42,6 +43,17 @@ inline const char* reasonName (DecayFitProblem p)
             return "fades";
     }
     return "?";
+}
+
+/** An asset holding the buffer with the decay and reverb readings the analysis makes (nothing else). */
+inline Asset decayAsset (juce::AudioBuffer<float> buffer, double rate)
+{
+    Asset a;
+    a.sampleRate = rate;
+    a.buffer = std::move (buffer);
+    a.reverbSpace = computeReverbMetrics (a.buffer, rate);
+    a.energyDecay = computeEnergyDecayCurve (a.buffer, rate);
+    return a;
 }
 
 /** A stated decay time against the least-squares slope of its curve over the stated stretch. */

@@ -11,7 +11,9 @@
 //     integrated impulse response, noise held and cut or faded (within its hold) as an interrupted noise;
 //   - one reverb, one reading: a valid time of ZamVerb's response to a burst of white noise (cut or faded linearly)
 //     lies within 10 % of numpy's reading of its impulse response (a burst of pink noise is printed beside that
-//     response weighed as pink noise is: it weighs the reverb's low bands, where the reverb decays at another rate);
+//     response weighed as pink noise is: it weighs the reverb's low bands, where the reverb decays at another rate),
+//     also where that response's own reading falls at once past all but less than 15 dB of the range (a direct sound
+//     far above the reverberation), against its fit over the same range: a burst gives no other decay as valid;
 //   - a WET's time n/a because its excitation still fades where its range begins: numpy's own levels of the DRY and
 //     the WET (10 ms blocks from the stop) find the DRY within 20 dB of its steady state (or near it) at the WET's
 //     first block 5 dB down. numpy's reading of such a WET stays the plain ISO 3382 one; the reason is held to its
@@ -26,6 +28,13 @@
 // linearly through a reverb at 5 % (n/a, the decay ends, where numpy fits the fade's own fall: 0.055 s). One impulse
 // response, one method holds without exception: the hold's thirds are read in top octaves that every rate weighs
 // alike, where pink noise held about 0.1 s scattered by 2 dB at one rate.
+// Open on other seeds: one burst's decay scatters about its response's. Seed 7708 draw 166 (0.78 s of white noise
+// through ZamVerb room 2 at 75 %) reads T30 1.275 s, numpy's plain reading of the same WET 1.274 s, the response's
+// 1.149 s; numpy's readings of 200 bursts of that length through that response scatter by 5.6 % (15 of them over 10 %
+// off), while their mean decay reads 1.141 s. Bursts under 20 ms, read as impulses, through ZamVerb at a low mix read
+// the burst's own fall: seed 7708 draw 110 (9.6 ms through room 0 at 20 %: T20 0.033 s, T30 0.461 s against the
+// response's 1.620 / 0.573 s) and 7710 draw 130 (5 ms through room 3 at 7 %: T20 0.099 s where the response has
+// none).
 // The seed is printed; VELDRANIX_DECAY_SEED draws another family, VELDRANIX_DECAY_DRAWS another number of draws.
 // numpy's readings are kept in the build folder under the key of what they depend on.
 #include "audio_doctor/engine/AudioFileIO.h"
@@ -153,17 +162,6 @@ struct Readings
     juce::String error;
     double renderedTail = 0.0;
 };
-
-/** An asset holding the buffer with the decay and reverb readings the analysis makes (nothing else). */
-Asset decayAsset (juce::AudioBuffer<float> buffer, double rate)
-{
-    Asset a;
-    a.sampleRate = rate;
-    a.buffer = std::move (buffer);
-    a.reverbSpace = computeReverbMetrics (a.buffer, rate);
-    a.energyDecay = computeEnergyDecayCurve (a.buffer, rate);
-    return a;
-}
 
 juce::AudioBuffer<float> padded (const juce::AudioBuffer<float>& core, int before, int after)
 {
@@ -388,6 +386,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
         methodTally { "one impulse response, one method" },
         fadeTally { "excitation fades: numpy's DRY within 20 dB at the WET's -5 dB" },
         reverbTally { "one reverb: within 10 % of its impulse response" },
+        fallsTally { "one reverb, its response falling at once: its own time" },
         slopeTally { "times are their curve's slope" };
     std::map<juce::String, int> reasons;
 
@@ -523,6 +522,24 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
             const Time times[] = { t20 (wet), t30 (wet) };
             for (int k = 0; k < 2; ++k)
             {
+                // A direct sound far above the reverberation: the response falls at once past all but less than
+                // 15 dB of the range. A valid time of the burst is still the reverb's own: within 10 % of that
+                // response's fit over the same range, where it has one at all.
+                const auto falls = response[k].margins.find ("falls");
+                if (white && times[k].problem == DecayFitProblem::none && falls != response[k].margins.end()
+                    && falls->second <= -zoneDb)
+                {
+                    const double error = response[k].seconds > 0.0
+                                             ? std::abs (times[k].seconds / response[k].seconds - 1.0)
+                                             : std::numeric_limits<double>::infinity();
+                    const auto label = what + (k == 0 ? " T20 " : " T30 ") + juce::String (times[k].seconds, 3)
+                                       + " against the impulse response's " + juce::String (response[k].seconds, 3)
+                                       + ", which falls at once (" + juce::String (falls->second, 1) + " dB)";
+                    fallsTally.note (std::isfinite (error) ? error : 1.0, label);
+                    if (error > 0.10)
+                        fallsTally.fail (label);
+                    continue;
+                }
                 if (times[k].problem != DecayFitProblem::none || ! response[k].clearlyValid())
                     continue;
                 const auto label = what + (k == 0 ? " T20 " : " T30 ") + juce::String (times[k].seconds, 3)
@@ -543,7 +560,7 @@ TEST (DecayRandomFamily, ReadingsHoldAgainstNumpyOverRandomDraws)
 
     juce::String summary;
     for (const auto* t : { &numpyTally, &validityTally, &rateTally, &silenceTally, &tailTally, &methodTally,
-                           &reverbTally, &slopeTally, &fadeTally })
+                           &reverbTally, &fallsTally, &slopeTally, &fadeTally })
     {
         std::printf ("%-50s %4d checks, %3d failed, worst %.2f %% (%s)\n", t->name, t->checks, t->failures,
                      100.0 * t->worst, t->worstCase.toRawUTF8());
