@@ -330,10 +330,54 @@ namespace
     constexpr float leastDecayInRangeDb = 15.0f;
     float lowestEntryDb (float lowerDb) { return lowerDb + leastDecayInRangeDb; }
 
+    /** How long the integral of an impulse response may take to fall from the fit range's upper end past its lowest
+        entry and still fall there at once: a direct sound's fall. A decay falls 5 dB (T20's) in that time only with
+        a T60 of 12 ms or less, 15 dB (T30's) with one of 4 ms. */
+    constexpr double fallAtOnceSeconds = 0.001;
+
+    /** The seconds after the onset at which the backward integral of the samples [onset, end), less floorPower per
+        sample, first falls to each of levelsDb (against its value at the onset; highest first), read at every
+        sample: each sample's energy spread evenly over its own period, so that an instant between two samples reads
+        the share of the energy after it. One sound reads the same instants at every rate and wherever its samples
+        fall. -1 for a level the integral does not reach. */
+    std::vector<double> integralFallSeconds (const MonoSignal& x, double sampleRate, std::int64_t onset,
+                                             std::int64_t end, double floorPower, const std::vector<float>& levelsDb)
+    {
+        std::vector<double> seconds (levelsDb.size(), -1.0);
+        end = std::min (end, x.size());
+        const double total = mono::sumOfSquares (x, onset, end) - floorPower * static_cast<double> (end - onset);
+        if (! (total > 0.0) || ! (sampleRate > 0.0))
+            return seconds;
+        std::vector<double> targets;
+        for (const auto db : levelsDb)
+            targets.push_back (total * std::pow (10.0, 0.1 * static_cast<double> (db)));
+        size_t next = 0;
+        double remaining = total; // the energy from the sample at hand on
+        x.forEachBlock (onset, end,
+                        [&] (const float* s, std::int64_t first, std::int64_t n)
+                        {
+            for (std::int64_t i = 0; i < n && next < targets.size(); ++i)
+            {
+                const double energy = static_cast<double> (s[i]) * static_cast<double> (s[i]) - floorPower;
+                const double after = remaining - energy;
+                for (; next < targets.size() && after <= targets[next]; ++next)
+                {
+                    const double within =
+                        energy > 0.0 ? std::clamp ((remaining - targets[next]) / energy, 0.0, 1.0) : 0.0;
+                    seconds[next] = (static_cast<double> (first + i - onset) + within) / sampleRate;
+                }
+                remaining = after;
+            }
+            return next < targets.size();
+        });
+        return seconds;
+    }
+
     /** ISO 3382's integrated impulse response: the curve is monotone, the fit takes its points from -5 dB to
-        lowerDb. */
+        lowerDb. entrySeconds: how long the integral, read at every sample, takes to fall from -5 dB to the lowest
+        entry of the range (-1 where it does not): within fallAtOnceSeconds it falls into the range at once. */
     Fit fitIntegratedImpulse (const std::vector<CurvePoint>& curve, const std::vector<double>& p5, double floorPower,
-                              double blockSeconds, float lowerDb, float dropDb)
+                              double blockSeconds, double entrySeconds, float lowerDb, float dropDb)
     {
         const auto first =
             std::find_if (curve.begin(), curve.end(), [] (const CurvePoint& p) { return p.y <= fitUpperDb; });
@@ -355,7 +399,7 @@ namespace
         {
             return failed (DecayFitProblem::decayEnds);
         }
-        if (first->y < lowestEntryDb (lowerDb))
+        if (entrySeconds >= 0.0 && entrySeconds < fallAtOnceSeconds)
             return failed (DecayFitProblem::fallsAtOnce);
         return fitStretch (curve, first->x, last->x, dropDb);
     }
@@ -602,10 +646,16 @@ DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64
     // adds nothing, and the floor's power is taken out of every sample before.
     const auto extent = extentOf (x, sampleRate, onset, end);
     const double blockSeconds = static_cast<double> (extent.block) / sampleRate;
-    r.curve = mono::energyDecayCurve (x, sampleRate, onset, extent.floor.power,
-                                      extent.end > onset ? extent.end : end); // silence: its curve at -100 dB
-    store (r, fitIntegratedImpulse (r.curve, extent.p5, extent.floor.power, blockSeconds, -25.0f, 20.0f),
-           fitIntegratedImpulse (r.curve, extent.p5, extent.floor.power, blockSeconds, -35.0f, 30.0f));
+    const auto integralEnd = extent.end > onset ? extent.end : end; // silence: its curve at -100 dB
+    r.curve = mono::energyDecayCurve (x, sampleRate, onset, extent.floor.power, integralEnd);
+    const auto falls =
+        integralFallSeconds (x, sampleRate, onset, integralEnd < 0 ? length : integralEnd, extent.floor.power,
+                             { fitUpperDb, lowestEntryDb (-25.0f), lowestEntryDb (-35.0f) });
+    const auto entrySeconds = [&falls] (size_t k)
+    { return falls[0] >= 0.0 && falls[k] >= 0.0 ? falls[k] - falls[0] : -1.0; };
+    store (
+        r, fitIntegratedImpulse (r.curve, extent.p5, extent.floor.power, blockSeconds, entrySeconds (1), -25.0f, 20.0f),
+        fitIntegratedImpulse (r.curve, extent.p5, extent.floor.power, blockSeconds, entrySeconds (2), -35.0f, 30.0f));
     return r;
 }
 

@@ -4,6 +4,7 @@
 // fits are valid only where they stay 10 dB clear of where the decay ends or of the floor.
 #include "audio_doctor/engine/Asset.h"
 #include "audio_doctor/engine/DryWetComparison.h"
+#include "audio_doctor/engine/LevelAnalysis.h"
 #include "tests/audio_doctor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -312,5 +313,121 @@ for hold in (0.0196, 0.0198, 0.0199, 0.02, 0.0201, 0.0202, 0.0204):
                        juce::String (decayMethodName (*wanted)))
                 << rateHz << " Hz";
         }
+    }
+}
+
+// A direct sound far above its decay falls past the fit range at once: T20 (T30) is n/a, "falls past the fit range
+// at once", where the integral falls from -5 dB to 15 dB above the range's end within a millisecond, read at every
+// sample. Impulse responses (T60 0.4 s, after a pre-delay of 0 or 30 ms) under a direct sound 10 dB under to 24 dB
+// over the rest, one sample to 2 ms long, each made once at 96 kHz (nothing above 20 kHz) and shifted by fractions of
+// a millisecond before it is resampled: every rate and every shift reads one validity and one reason, and where valid
+// lies within 5 % of numpy's plain Schroeder regression (every sample from the direct sound on, from its first at
+// -5 dB to its first at -25 / -35 dB). The integral's points lie 1 ms apart: a direct sound of about 1 ms fell past
+// -10 dB between two of them, or not, as the rate placed them. A response to a burst of noise whose direct part stands
+// 0 to 16 dB over its reverberation (read as an interrupted noise, from the stop) reads one validity and reason too.
+TEST (DecayTimes, ADirectSoundFallsAtOnceAtEveryRateAndShift)
+{
+    engine_test::ScratchFolder scratch;
+    bool ok = false;
+    const auto text = engine_test::runPython (R"PY(
+import sys, os, numpy as np
+from scipy.signal import butter, fftconvolve, resample_poly, sosfilt
+folder = sys.argv[1]; fs = 96000
+rng = np.random.default_rng(3385)
+sos = butter(8, 20000, fs=fs, output='sos')
+shifts = (0, 37, 62)  # samples at 96 kHz: 0, 0.385 and 0.646 ms
+def write(name, x):
+    x = sosfilt(sos, np.concatenate([x, np.zeros(int(0.05 * fs))]))
+    for rate in (44100, 48000, 96000):
+        g = np.gcd(rate, fs)
+        for k, shift in enumerate(shifts):
+            z = np.concatenate([np.zeros(shift), x])
+            y = z if rate == fs else resample_poly(z, rate // g, fs // g)
+            y.astype(np.float32).tofile(os.path.join(folder, '%s.%d.%d.f32' % (name, rate, k)))
+    return x
+def schroeder(x):
+    e = np.cumsum((x ** 2)[::-1])[::-1]; d = 10 * np.log10(np.maximum(e / e[0], 1e-30)); t = np.arange(len(x)) / fs
+    out = []
+    for lo in (-25, -35):
+        first = int(np.argmax(d <= -5)); last = first + int(np.argmax(d[first:] <= lo))
+        out.append(-60 / np.polyfit(t[first:last + 1], d[first:last + 1], 1)[0])
+    return out
+t60 = 0.4
+t = np.arange(int(110 / 60 * t60 * fs)) / fs
+for drr in (-10, 6, 12, 16, 24):
+    for direct in (0.0, 0.5, 1.0, 1.1, 2.0):  # ms; 0: one sample
+        for predelay in (0, 30):
+            decay = 0.05 * rng.standard_normal(len(t)) * 10 ** (-3 * t / t60)
+            n = max(1, int(round(direct * fs / 1000)))
+            d = rng.standard_normal(n) if n > 1 else np.ones(1)
+            d *= np.sqrt(np.sum(decay ** 2) * 10 ** (drr / 10) / np.sum(d ** 2))
+            x = np.zeros(int(predelay * fs / 1000) + len(t)); x[:n] += d; x[int(predelay * fs / 1000):] += decay
+            name = 'ir %+d dB %.1f ms %d ms' % (drr, direct, predelay)
+            t20, t30 = schroeder(write(name, x))
+            print('%s|%d|%.6f|%.6f' % (name, drr, t20, t30))
+# noise held 0.4 s through a direct path and a reverberation of T60 0.4 s
+h = rng.standard_normal(len(t)) * 10 ** (-3 * t / t60); h /= np.sqrt(np.sum(h ** 2))
+for drr in (0, 12, 16):
+    burst = np.concatenate([0.1 * rng.standard_normal(int(0.4 * fs)), np.zeros(len(t))])
+    x = 10 ** (drr / 20) * burst + fftconvolve(burst, h)[:len(burst)]
+    name = 'noise %+d dB' % drr
+    write(name, x)
+    print('%s|%d|0|0' % (name, drr))
+)PY",
+                                              { scratch.folder.getFullPathName() }, ok);
+    ASSERT_TRUE (ok) << text;
+
+    const auto lines = juce::StringArray::fromLines (text.trim());
+    ASSERT_EQ (lines.size(), 53);
+    for (const auto& line : lines)
+    {
+        const auto f = juce::StringArray::fromTokens (line, "|", "");
+        const auto& name = f[0];
+        SCOPED_TRACE (name);
+        const int drr = f[1].getIntValue();
+        const bool noise = name.startsWith ("noise");
+        // 15 dB of T20's range is decay only under a direct sound less than 9.5 dB over the rest, of T30's under one
+        // less than 20 dB over. A direct sound 24 dB over without a pre-delay puts T20's fit end within a few
+        // milliseconds of it, where the decay reads as ending or too short to fit first: no reason is asked there,
+        // only the same one everywhere.
+        const bool valid[] = { drr < 12, drr < 24 };
+        const bool fallsFirst[] = { ! (drr >= 24 && name.endsWith (" 0 ms")), true };
+        const double numpy[] = { f[2].getDoubleValue(), f[3].getDoubleValue() };
+        juce::String first[2];
+        for (const double rateHz : { 96000.0, 48000.0, 44100.0 })
+            for (int shift = 0; shift < 3; ++shift)
+            {
+                const auto core = engine_test::readRawFloats (
+                    scratch.file (name + "." + juce::String ((int) rateHz) + "." + juce::String (shift) + ".f32"));
+                juce::AudioBuffer<float> buffer (1, core.getNumSamples() + (int) (0.05 * rateHz));
+                buffer.clear();
+                buffer.copyFrom (0, (int) (0.05 * rateHz), core, 0, 0, core.getNumSamples());
+                const auto r = computeReverbMetrics (buffer, rateHz);
+                const auto where = juce::String (rateHz) + " Hz, shift " + juce::String (shift);
+                std::printf ("%-24s %6.0f Hz shift %d  T20 %.3f s (%s) | T30 %.3f s (%s)\n", name.toRawUTF8(), rateHz,
+                             shift, isoT20Seconds (r), validity (r.rt20Seconds, r.rt20Problem), isoT30Seconds (r),
+                             validity (r.rt30Seconds, r.rt30Problem));
+                EXPECT_EQ (r.decayMethod, noise ? DecayMethod::interruptedNoise : DecayMethod::integratedImpulse)
+                    << where;
+                const juce::String read[] = { validity (r.rt20Seconds, r.rt20Problem),
+                                              validity (r.rt30Seconds, r.rt30Problem) };
+                for (int k = 0; k < 2; ++k)
+                {
+                    const auto which = where + (k == 0 ? " T20" : " T30");
+                    if (first[k].isEmpty())
+                        first[k] = read[k];
+                    EXPECT_EQ (read[k], first[k]) << which;
+                    if (valid[k])
+                        EXPECT_EQ (read[k], "valid") << which;
+                    else if (fallsFirst[k])
+                        EXPECT_EQ (read[k], validity (1.0f, DecayFitProblem::fallsAtOnce)) << which;
+                    else
+                        EXPECT_NE (read[k], "valid") << which;
+                }
+                const float times[] = { isoT20Seconds (r), isoT30Seconds (r) };
+                for (int k = 0; k < 2; ++k)
+                    if (! noise && times[k] > 0.0f)
+                        EXPECT_NEAR (times[k] / numpy[k], 1.0, 0.05) << where << (k == 0 ? " T20" : " T30");
+            }
     }
 }
