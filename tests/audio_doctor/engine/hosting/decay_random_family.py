@@ -9,7 +9,7 @@
 #                                                          response's, then that response weighed as pink noise
 #                                                          is (ZamVerb only); each as T20, margins, T30, margins
 #
-# Every DRY is made at 96 kHz, band-limited to what every rate of a draw holds (nothing from 21.5 kHz on), and
+# Every DRY is made at 96 kHz, band-limited to what every rate of a draw holds (nothing from 22 kHz on), and
 # resampled (scipy's polyphase filter, flat over that band) to two rates, so the two files hold one sound.
 # Kinds: "ir" (noise under an exponential decay, single or double slope, with a diffuse build-up, a direct sound and
 # a pre-delay, ending on a steady floor, cut, or decaying into silence), "sox" (sox's reverb -w impulse response),
@@ -40,20 +40,25 @@ from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 from scipy.io import wavfile
-from scipy.signal import ellip, ellipord, firwin, resample_poly, sosfilt
+from scipy.signal import firwin, resample_poly
 
 warnings.simplefilter('ignore')
 MASTER = 96000
 RATES = (44100, 48000, 96000)
-# What every rate holds: the band below 20 kHz (within 0.01 dB), nothing from 21.5 kHz on (120 dB under), below the
+# What every rate holds: the band below 20 kHz (within 0.001 dB), nothing from 22 kHz on (100 dB under), below the
 # lowest rate's Nyquist frequency. A master that held more (a direct sound's or sox's energy above 22.05 kHz) would
-# not be the sound its 44.1 kHz copy holds. A causal filter: nothing rings before an onset.
-BAND_TOP = 21500
-BAND = ellip(*ellipord(20000, BAND_TOP, 0.01, 120, fs=MASTER)[:1], 0.01, 120, 20000, fs=MASTER, output='sos')
+# not be the sound its 44.1 kHz copy holds. A short linear-phase filter: a cut rings 1.6 ms, not the 20 ms of a
+# recursive filter as steep, whose ringing after a cut would be read as a decay that ends.
+BAND_TOP = 22000
+# linear phase, 100 dB down from 22 kHz, flat to 20 kHz: it rings 1.6 ms on either side of an edge
+BAND = firwin(int(np.ceil((100 - 7.95) / (2.285 * 2 * np.pi * (BAND_TOP - 20000) / MASTER))) // 2 * 2 + 1, 21000,
+              window=('kaiser', 0.1102 * (100 - 8.7)), fs=MASTER)
+HALF = (len(BAND) - 1) // 2
 
 
 def band_limited(x):
-    return sosfilt(BAND, x)
+    """x, HALF samples of silence before it (room for the filter's response before its first edge), band-limited."""
+    return np.convolve(np.concatenate([np.zeros(HALF), x]), BAND)[HALF:HALF + HALF + len(x)]
 
 
 def resampled(x, rate):
@@ -189,6 +194,7 @@ def draw_one(seed, i, folder):
     x = np.concatenate([x, np.zeros(int(room * fs))])
     # one sound at every rate: nothing a rate of the draw cannot hold
     x = band_limited(x)
+    stop = stop + HALF if stop >= 0 else stop
     if floor_noise is not None:
         floor_noise = band_limited(floor_noise)
 
