@@ -630,7 +630,8 @@ DecayReading mono::readDecay (const MonoSignal& x, double sampleRate, std::int64
                               std::int64_t end)
 {
     if (method == DecayMethod::interruptedNoise)
-        return readInterruptedNoiseDecay (x, sampleRate, onset, interruptedNoiseSpan (x, sampleRate, onset));
+        return readInterruptedNoiseDecay (x, sampleRate, onset, interruptedNoiseSpan (x, sampleRate, onset), nullptr,
+                                          end);
 
     DecayReading r;
     r.method = method;
@@ -697,7 +698,8 @@ ExcitationSpan mono::interruptedNoiseSpan (const MonoSignal& x, double sampleRat
 }
 
 DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
-                                              ExcitationSpan excitation, const ExcitationSource* source)
+                                              ExcitationSpan excitation, const ExcitationSource* source,
+                                              std::int64_t soundEnd)
 {
     DecayReading r;
     r.method = DecayMethod::interruptedNoise;
@@ -710,10 +712,12 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
     }
 
     // Blocks of 10 ms laid so that one ends at the stop, wider only far from it (decayCurvePointStep), up to where
-    // the sound ends; the part of a block before the first of them (from the onset) is a point of its own.
-    const auto extent = extentOf (x, sampleRate, onset);
+    // the sound ends; the part of a block before the first of them (from the onset) is a point of its own. The sound
+    // is what lies before soundEnd alone: a floor is looked for where the floor ends, wherever the file does.
+    const auto limit = soundEnd >= 0 ? std::min (soundEnd, length) : length;
+    const auto extent = extentOf (x, sampleRate, onset, limit);
     const auto stop = std::clamp<std::int64_t> (excitation.stop, onset, length);
-    const auto end = std::max (extent.end, std::min (length, stop + samplesOf (levelBlockSeconds, sampleRate)));
+    const auto end = std::max (extent.end, std::min (limit, stop + samplesOf (levelBlockSeconds, sampleRate)));
     std::vector<std::int64_t> edges { stop };
     for (double seconds = 0.0; edges.back() > onset;)
     {
@@ -773,7 +777,7 @@ DecayReading mono::readInterruptedNoiseDecay (const MonoSignal& x, double sample
     const double excitationSeconds =
         static_cast<double> (stop - std::clamp (excitation.start, onset, stop)) / sampleRate;
     const auto stopBlock = std::max<std::int64_t> (lastSteadyBlock, 0);
-    const bool soundEnds = ! (extent.floor.power > 0.0) && extent.end < length;
+    const bool soundEnds = ! (extent.floor.power > 0.0) && extent.end < limit;
     store (r,
            fitInterruptedNoise (r.curve, p, stopBlock, extent.floor.power, steady, excitationSeconds, soundEnds,
                                 excitationLevel, -25.0f, 20.0f),

@@ -58,8 +58,7 @@ namespace mono
         reads. */
     DecayMethod excitationMethod (const MonoSignal& x, double sampleRate, std::int64_t onset);
 
-    /** The decay of the signal from its onset by the given method; an integrated impulse response reads the samples
-        before end alone (-1: all). */
+    /** The decay of the signal from its onset by the given method, from the samples before end alone (-1: all). */
     DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset, DecayMethod method,
                             std::int64_t end = -1);
 
@@ -81,10 +80,14 @@ namespace mono
         where the excitation has stopped when the response's fit range begins: where the excitation's level (10 ms
         blocks against its own 200 ms before the stop) still lies within 20 dB of its steady state in the block after the
         response's first point 5 dB down, or in that point's own block where it also lies within 3 dB of the
-        response's level there, its fade would be read, not the response's own decay (excitationFades); a response whose level follows its excitation's within 1 dB from the stop through
-        the fit range (an identity, a gain, an equaliser) reads that fall as the excitation's own reading does. */
+        response's level there, its fade would be read, not the response's own decay (excitationFades); a response
+        whose level follows its excitation's within 1 dB from the stop through the fit range (an identity, a gain, an
+        equaliser) reads that fall as the excitation's own reading does. The samples from end on (-1: none) are no
+        part of the sound: where its excitation ended on a steady floor, what follows that floor's end (a render tail)
+        is the response to the floor's own end. */
     DecayReading readInterruptedNoiseDecay (const MonoSignal& x, double sampleRate, std::int64_t onset,
-                                            ExcitationSpan excitation, const ExcitationSource* source = nullptr);
+                                            ExcitationSpan excitation, const ExcitationSource* source = nullptr,
+                                            std::int64_t end = -1);
 
     /** The decay by the method the signal's own excitation calls for. */
     inline DecayReading readDecay (const MonoSignal& x, double sampleRate, std::int64_t onset)

@@ -323,14 +323,15 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
     // The DRY's own analysis read the method its excitation calls for. A response to an interrupted noise is read
     // from the instant the DRY stops against the 200 ms before it, as the DRY's own reading is: both refer to one
     // instant, whatever the WET's level does about it. A response to an impulse is read by its own integral.
-    // A DRY that ends on a steady floor excites a response to that floor up to its own end; what follows in the
-    // WET (a render tail) is the response to the floor's end, no part of the decay: the WET is read up to there.
+    // A DRY that ends on a steady floor excites a response to that floor up to its own end, by either method; what
+    // follows in the WET (a render tail) is the response to the floor's end, no part of the decay: the WET is read
+    // up to there, and its floor is looked for there.
     const auto method = dry.reverbSpace.decayMethod;
     const double scale = dry.sampleRate > 0.0 ? wet.sampleRate / dry.sampleRate : 1.0; // a WET at another rate
+    const MonoSignal d (dry.buffer);
     std::int64_t end = -1;
-    if (method == DecayMethod::integratedImpulse && dry.sampleRate > 0.0)
+    if (dry.sampleRate > 0.0)
     {
-        const MonoSignal d (dry.buffer);
         const auto floorEnd = mono::floorEnd (d, dry.sampleRate, mono::onsetSample (d, 36.0f));
         if (floorEnd >= 0)
             end = std::llround (static_cast<double> (floorEnd) * scale);
@@ -343,7 +344,6 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
     // it is read from its own stop.
     // The DRY's own samples go with it: the WET's range must begin where the DRY has stopped.
     ExcitationSpan span { 0, -1 };
-    const MonoSignal d (dry.buffer);
     ExcitationSource source;
     if (method == DecayMethod::interruptedNoise && dry.sampleRate > 0.0)
     {
@@ -352,7 +352,7 @@ void readDecayAsResponseTo (const Asset& dry, Asset& wet)
                  std::llround (static_cast<double> (drySpan.stop) * scale) };
         source = { &d, dry.sampleRate, drySpan };
     }
-    auto decay = span.stop > onset ? mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset, span, &source)
+    auto decay = span.stop > onset ? mono::readInterruptedNoiseDecay (x, wet.sampleRate, onset, span, &source, end)
                                    : mono::readDecay (x, wet.sampleRate, onset, method, end);
     applyDecayReading (decay, r, static_cast<double> (x.size() - onset) / wet.sampleRate);
     wet.energyDecay = std::move (decay.curve);

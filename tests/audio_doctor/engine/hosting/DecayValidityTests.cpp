@@ -2,6 +2,7 @@
 // without a tail) get none and say why; a noise that stops within the file reads its decay as an interrupted noise,
 // impulse responses (sox, zam-plugins' ZamVerb) read theirs as integrated impulse responses.
 #include "audio_doctor/engine/AudioFileIO.h"
+#include "audio_doctor/engine/DryWetComparison.h"
 #include "audio_doctor/engine/SignalGenerator.h"
 #include "audio_doctor/engine/hosting/HostedPlugin.h"
 #include "audio_doctor/engine/hosting/OfflineRender.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace veldranix::audio_doctor;
 using namespace veldranix::audio_doctor::hosting_test;
@@ -129,6 +131,78 @@ TEST (DecayValidity, ImpulseResponsesKeepTheirDecayTimes)
         {
             EXPECT_NEAR (isoT20Seconds (ir.reverbSpace), 0.8, 0.08) << c.first;
             EXPECT_NEAR (isoT30Seconds (ir.reverbSpace), 0.8, 0.08) << c.first;
+        }
+    }
+}
+
+// A floor is the floor wherever the file ends. White noise held 1 s and cut over a steady floor of noise 39.5 dB under
+// it (44.1 kHz, 2.5 s of the floor alone after the cut), through ZamDelay with feedback and through ZamVerb: the
+// WET's floor ends where its DRY's does, and what a render tail adds after it is the response to the floor's end.
+// Read as the DRY's response, the WET reads one reading with every tail (0 to 5 s): T30's range would end 4.5 dB
+// above the floor (n/a, the floor), T20's 14.5 dB above it. Looked for at the end of the file, the floor was missed
+// with a tail of 0.3 s or more (the decay of the floor's end is no floor), and T30 read valid: 0.88 s through
+// ZamDelay, 1.16 s through ZamVerb.
+TEST (DecayValidity, AFloorIsTheFloorWhateverTheRenderTail)
+{
+    constexpr double rate = 44100.0;
+    const int held = (int) rate, length = (int) (3.5 * rate);
+    juce::AudioBuffer<float> samples (2, length);
+    juce::Random noise (77), floorNoise (78);
+    const float floorGain = juce::Decibels::decibelsToGain (-39.5f);
+    for (int i = 0; i < length; ++i)
+    {
+        const float v = 0.3f
+                        * ((i < held ? noise.nextFloat() * 2.0f - 1.0f : 0.0f)
+                           + floorGain * (floorNoise.nextFloat() * 2.0f - 1.0f));
+        samples.setSample (0, i, v);
+        samples.setSample (1, i, v);
+    }
+    Asset dry;
+    dry.sampleRate = rate;
+    dry.buffer = samples;
+    dry.analyse();
+    print ("DRY", dry.reverbSpace);
+    ASSERT_EQ (dry.reverbSpace.decayMethod, DecayMethod::interruptedNoise);
+    EXPECT_EQ (dry.reverbSpace.rt30Problem, DecayFitProblem::noiseFloor);
+
+    struct Case
+    {
+        const char* name;
+        const char* bundle;
+        std::vector<std::pair<juce::String, float>> parameters;
+    };
+    const Case cases[] = {
+        { "ZamDelay 131.7 ms, feedback 0.3, 50 %",
+          "ZamDelay",
+          { { "Time", (131.7f - 1.0f) / 7999.0f }, { "Feedback", 0.3f }, { "LPF", 1.0f }, { "Dry/Wet", 0.5f } } },
+        { "ZamVerb room 3, 40 %", "ZamVerb", { { "Room", 0.5f }, { "Wet / Dry", 0.4f } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto plugin = loadWithParameters (zamBundle (c.bundle), c.parameters);
+        ASSERT_TRUE (plugin.error.isEmpty()) << plugin.error;
+        std::optional<ReverbSpaceMetrics> first;
+        for (const double tail : { 0.0, 0.3, 1.78, 5.0 })
+        {
+            const auto result = runOnWorkerWhilePumping<OfflineRenderResult> (
+                [&] { return renderPluginOffline (plugin.slot->getDescription(), dry, &plugin.state, tail); });
+            ASSERT_TRUE (result.error.isEmpty()) << result.error;
+            auto wet = result.asset;
+            readDecayAsResponseTo (dry, wet);
+            const auto& r = wet.reverbSpace;
+            const auto label = juce::String (c.name) + ", "
+                               + juce::String ((wet.buffer.getNumSamples() - length) / rate, 2) + " s of render tail";
+            print (label.toRawUTF8(), r);
+            EXPECT_EQ (r.rt30Problem, DecayFitProblem::noiseFloor) << label;
+            if (! first.has_value())
+            {
+                first = r;
+                continue;
+            }
+            EXPECT_EQ (r.decayMethod, first->decayMethod) << label;
+            EXPECT_EQ (r.rt20Problem, first->rt20Problem) << label;
+            EXPECT_NEAR (isoT20Seconds (r), isoT20Seconds (*first), 0.02 * isoT20Seconds (*first)) << label;
+            EXPECT_NEAR (isoT30Seconds (r), isoT30Seconds (*first), 0.02 * isoT30Seconds (*first)) << label;
         }
     }
 }

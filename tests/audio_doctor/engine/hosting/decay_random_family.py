@@ -9,7 +9,8 @@
 #                                                          response's, then that response weighed as pink noise
 #                                                          is (ZamVerb only); each as T20, margins, T30, margins
 #
-# Every DRY is made at 96 kHz and resampled (scipy's polyphase filter) to two rates, so the two files hold one sound.
+# Every DRY is made at 96 kHz, band-limited to what every rate of a draw holds (nothing from 22 kHz on), and
+# resampled (scipy's polyphase filter, flat over that band) to two rates, so the two files hold one sound.
 # Kinds: "ir" (noise under an exponential decay, single or double slope, with a diffuse build-up, a direct sound and
 # a pre-delay, ending on a steady floor, cut, or decaying into silence), "sox" (sox's reverb -w impulse response),
 # "noise" (white or pink noise or an exponential sweep held 5 ms to 30 s, one in five from 3 s, then cut, faded
@@ -39,11 +40,39 @@ from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 from scipy.io import wavfile
-from scipy.signal import butter, resample_poly, sosfilt
+from scipy.signal import firwin, resample_poly
 
 warnings.simplefilter('ignore')
 MASTER = 96000
 RATES = (44100, 48000, 96000)
+# What every rate holds: the band below 20 kHz (within 0.001 dB), nothing from 22 kHz on (100 dB under), below the
+# lowest rate's Nyquist frequency. A master that held more (a direct sound's or sox's energy above 22.05 kHz) would
+# not be the sound its 44.1 kHz copy holds. A short linear-phase filter: a cut rings 1.6 ms, not the 20 ms of a
+# recursive filter as steep, whose ringing after a cut would be read as a decay that ends.
+BAND_TOP = 22000
+# linear phase, 100 dB down from 22 kHz, flat to 20 kHz: it rings 1.6 ms on either side of an edge
+BAND = firwin(int(np.ceil((100 - 7.95) / (2.285 * 2 * np.pi * (BAND_TOP - 20000) / MASTER))) // 2 * 2 + 1, 21000,
+              window=('kaiser', 0.1102 * (100 - 8.7)), fs=MASTER)
+HALF = (len(BAND) - 1) // 2
+
+
+def band_limited(x):
+    """x, HALF samples of silence before it (room for the filter's response before its first edge), band-limited."""
+    return np.convolve(np.concatenate([np.zeros(HALF), x]), BAND)[HALF:HALF + HALF + len(x)]
+
+
+def resampled(x, rate):
+    """x (the master, band-limited) at rate: scipy's polyphase filter, flat up to BAND_TOP (within 1e-5 dB) and 120 dB
+    down where an image of the band or its alias would fall."""
+    if rate == MASTER:
+        return x
+    g = np.gcd(rate, MASTER)
+    up, down = rate // g, MASTER // g
+    stop = min(MASTER, rate) - BAND_TOP if up == 1 else MASTER - BAND_TOP
+    width = (stop - BAND_TOP) / (up * MASTER / 2)
+    taps = int(np.ceil((120 - 7.95) / (2.285 * np.pi * width))) // 2 * 2 + 1
+    h = firwin(taps, (BAND_TOP + stop) / 2, window=('kaiser', 0.1102 * (120 - 8.7)), fs=up * MASTER)
+    return resample_poly(x, up, down, window=h)
 
 
 def loguniform(rng, a, b):
@@ -163,10 +192,11 @@ def draw_one(seed, i, folder):
         stop = int(0.1 * fs) + nh
         info = dict(hold=hold, colour=colour, fade=fade, fade_len=fade_len, fade_t60=fade_t60, **info_sweep)
     x = np.concatenate([x, np.zeros(int(room * fs))])
-    # one sound at every rate: nothing above 20 kHz (a causal filter, whose ringing dies within a millisecond)
-    x = sosfilt(butter(8, 20000, fs=MASTER, output='sos'), x)
+    # one sound at every rate: nothing a rate of the draw cannot hold
+    x = band_limited(x)
+    stop = stop + HALF if stop >= 0 else stop
     if floor_noise is not None:
-        floor_noise = sosfilt(butter(8, 20000, fs=MASTER, output='sos'), floor_noise)
+        floor_noise = band_limited(floor_noise)
 
     rate_a = int(rng.choice(RATES))
     rate_b = int(rng.choice([r for r in RATES if r != rate_a]))
@@ -184,14 +214,13 @@ def draw_one(seed, i, folder):
         params = []
     names = []
     for rate, tag in ((rate_a, 'a'), (rate_b, 'b')):
-        g = np.gcd(rate, MASTER)
-        y = x if rate == MASTER else resample_poly(x, rate // g, MASTER // g)
+        y = resampled(x, rate)
         name = 'd%d%s.wav' % (i, tag)
         wavfile.write(os.path.join(folder, name), rate, np.stack([y, y], axis=1).astype(np.float32))
         names.append(name)
         if floor_noise is not None and tag == 'a':
             # the floor alone, as the DRY holds it: what a plug-in makes of it is the floor its WET ends on
-            z = floor_noise if rate == MASTER else resample_poly(floor_noise, rate // g, MASTER // g)
+            z = resampled(floor_noise, rate)
             wavfile.write(os.path.join(folder, 'f%d.wav' % i), rate, np.stack([z, z], axis=1).astype(np.float32))
     stop_a = round(stop * rate_a / MASTER) if stop >= 0 else -1
     hold_a = hold
