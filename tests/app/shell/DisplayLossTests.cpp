@@ -178,6 +178,28 @@ bool windowShown (const std::string& server, const char* name, int timeoutMs)
 
 /** Watches a server for the first top-level window any client makes on it: the framework makes its own (unseen) one
     as soon as it has opened its display connection, the first thing a program's start does on the server. */
+/** Settings of an earlier session in the program's folders, which an end at any moment of the start keeps. */
+juce::File earlierSessionSettings (const shelltest::ProgramFolders& folders)
+{
+    const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
+    if (properties.getParentDirectory().createDirectory())
+        properties.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                    "  <VALUE name=\"earlierSession\" val=\"kept\"/>\n"
+                                    "</PROPERTIES>\n");
+    return properties;
+}
+
+/** The settings are whole and hold the earlier session's, and none was set aside as unsafe. */
+void expectEarlierSessionKept (const juce::File& properties, const juce::String& where)
+{
+    const auto stored = juce::parseXML (properties);
+    ASSERT_NE (stored, nullptr) << where << ": " << properties.loadFileAsString();
+    EXPECT_TRUE (properties.loadFileAsString().contains ("name=\"earlierSession\" val=\"kept\""))
+        << where << ": " << properties.loadFileAsString();
+    EXPECT_EQ (properties.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+        << where << ": a settings file was set aside or left half written";
+}
+
 struct FirstWindowWatch
 {
     explicit FirstWindowWatch (const std::string& server) : display (XOpenDisplay (server.c_str()))
@@ -512,11 +534,8 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
     {
         shelltest::ProgramFolders folders;
         // Settings of an earlier session, which the end keeps whatever moment of the start it comes at.
-        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
-        ASSERT_TRUE (properties.getParentDirectory().createDirectory());
-        ASSERT_TRUE (properties.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                                                 "  <VALUE name=\"earlierSession\" val=\"kept\"/>\n"
-                                                 "</PROPERTIES>\n"));
+        const auto properties = earlierSessionSettings (folders);
+        ASSERT_TRUE (properties.existsAsFile());
         OwnServer server;
         ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
         FirstWindowWatch watch (server.name);
@@ -549,14 +568,8 @@ TEST (DisplayLoss, ADisplayLostDuringTheStartEndsTheProgramAtOnce)
         EXPECT_FALSE (errors.contains ("end's bound")) << afterMs << " ms: the end waited out its bound: " << errors;
         EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << afterMs << " ms";
 
-        // The settings are whole and hold the earlier session's (a loss before the program's state was made leaves
-        // nothing more to store), and none was set aside as unsafe.
-        const auto stored = juce::parseXML (properties);
-        ASSERT_NE (stored, nullptr) << afterMs << " ms: " << properties.loadFileAsString();
-        EXPECT_TRUE (properties.loadFileAsString().contains ("name=\"earlierSession\" val=\"kept\""))
-            << afterMs << " ms: " << properties.loadFileAsString();
-        EXPECT_EQ (properties.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
-            << afterMs << " ms: a settings file was set aside or left half written";
+        // A loss before the program's state was made leaves nothing more to store.
+        expectEarlierSessionKept (properties, juce::String (afterMs) + " ms");
     }
 }
 
@@ -618,11 +631,8 @@ TEST (DisplayLoss, ADisplayLostInTheFrameworksOwnSetUpIsToldAsALoss)
     {
         const auto where = juce::String (after) + " requests after the connection's look-up";
         shelltest::ProgramFolders folders;
-        const auto properties = folders.config.getChildFile ("VELDRANIX/VELDRANIX.settings");
-        ASSERT_TRUE (properties.getParentDirectory().createDirectory());
-        ASSERT_TRUE (properties.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
-                                                 "  <VALUE name=\"earlierSession\" val=\"kept\"/>\n"
-                                                 "</PROPERTIES>\n"));
+        const auto properties = earlierSessionSettings (folders);
+        ASSERT_TRUE (properties.existsAsFile());
         OwnServer server;
         ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
         CuttingDisplay display (server.name, 1, after);
@@ -643,10 +653,7 @@ TEST (DisplayLoss, ADisplayLostInTheFrameworksOwnSetUpIsToldAsALoss)
             << where << ": " << program->errors();
         EXPECT_FALSE (program->errors().contains ("end's bound")) << where << ": " << program->errors();
         EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << where;
-        EXPECT_TRUE (properties.loadFileAsString().contains ("name=\"earlierSession\" val=\"kept\""))
-            << where << ": " << properties.loadFileAsString();
-        EXPECT_EQ (properties.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
-            << where << ": a settings file was set aside or left half written";
+        expectEarlierSessionKept (properties, where);
     }
 }
 #endif
