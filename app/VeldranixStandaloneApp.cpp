@@ -261,10 +261,45 @@ void VeldranixStandaloneApp::quitWhenTheDisplayIsLost()
         },
         []
         {
-        // Lost while the framework's connection opened, before the program had made anything to store.
+        // Lost while a display connection opened (the framework's at the start, a window's later), inside the X
+        // library's exit: what the quit would store is stored here, and the process ends.
         std::cerr << "VELDRANIX: the connection to the display was lost: quitting." << std::endl;
+        if (auto* app = dynamic_cast<VeldranixStandaloneApp*> (juce::JUCEApplicationBase::getInstance()))
+            app->storeAtAnAbruptEnd();
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush (nullptr);
         std::_Exit (0);
     });
+}
+
+void VeldranixStandaloneApp::storeProcessorState()
+{
+    if (mainWindow != nullptr)
+        if (auto* holder = mainWindow->getPluginHolder())
+            if (holder->settings != nullptr && holder->processor != nullptr)
+            {
+                juce::MemoryBlock state;
+                holder->processor->getStateInformation (state);
+                holder->settings->setValue ("filterState", state.toBase64Encoding());
+            }
+}
+
+void VeldranixStandaloneApp::storeAtAnAbruptEnd()
+{
+    // Before the window is made there is nothing of this session's to store: the earlier session's settings stay.
+    if (mainWindow == nullptr)
+        return;
+    storeProcessorState();
+    if (auto* holder = mainWindow->getPluginHolder())
+    {
+        if (auto* processor = dynamic_cast<VELDRANIXAudioProcessor*> (holder->processor.get()))
+            processor->recorder.stopRecording();
+        // (A device still opening on its worker is left: the set-up stored is the one the user saved.)
+        if (deviceOpening == nullptr || ! deviceOpening->isOpening())
+            holder->saveAudioDeviceState();
+    }
+    appProperties.saveIfNeeded();
 }
 
 void VeldranixStandaloneApp::listenForLaterStarts()
@@ -353,14 +388,7 @@ void VeldranixStandaloneApp::systemRequestedQuit()
     // The end's bound starts at the first request (a signal's and a lost display's note their own moment first).
     endBound.asked (EndOfProgramBound::Clock::now());
 
-    if (mainWindow != nullptr)
-        if (auto* holder = mainWindow->getPluginHolder())
-            if (holder->settings != nullptr && holder->processor != nullptr)
-            {
-                juce::MemoryBlock state;
-                holder->processor->getStateInformation (state);
-                holder->settings->setValue ("filterState", state.toBase64Encoding());
-            }
+    storeProcessorState();
 
     const auto hadModal = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();

@@ -91,6 +91,12 @@ private:
         library ending the process on the spot. */
     void quitWhenTheDisplayIsLost();
 
+    /** The processor's state into the settings, as the quit stores it. */
+    void storeProcessorState();
+    /** What the quit stores (the processor's state, a recording finished, the device's set-up, the settings), at
+        once: for an end the X library forces (a display lost while a connection opens). Message thread. */
+    void storeAtAnAbruptEnd();
+
     /** Ends the process at once with the quit's exit code: for the end when let-go work still runs past its bound. */
     [[noreturn]] void endNowWithWorkStillRunning();
 

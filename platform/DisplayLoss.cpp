@@ -58,13 +58,22 @@ namespace
         tellLoss();
     }
 
-    /** The program's end for a loss the X library ends the process at (set while the framework's connection opens). */
+    /** The program's end for a loss the X library ends the process at: one that breaks a connection of the
+        program's while it opens (set by install for the whole run). */
     std::atomic<void (*)()> endOfALossWhileOpening { nullptr };
 
-    void atExitWhileTheFrameworkOpens()
+    /** How many of the program's connections this thread is opening (ScopedOpening). */
+    thread_local int connectionsOpening = 0;
+
+    /** The X library ends the process with exit(1) where a connection breaks before the program could take over
+        its loss: within XOpenDisplay's own round trips and the set-up made as it opens. exit runs this on the
+        thread that found the connection broken; on a thread that was opening one of the program's connections,
+        the exit is the loss's end instead. */
+    void atExitWhileOpening()
     {
-        if (auto* end = endOfALossWhileOpening.exchange (nullptr))
-            end();
+        if (connectionsOpening > 0)
+            if (auto* end = endOfALossWhileOpening.exchange (nullptr))
+                end();
     }
 } // namespace
 
@@ -87,16 +96,20 @@ void DisplayLoss::install (std::function<void (std::chrono::steady_clock::time_p
     ::sigaction (SIGPIPE, &action, nullptr);
 
     // The framework's own set-up of its connection talks to the server before the loss can be taken over below (a
-    // good part of a second on a busy machine): a server gone then ends the process through the X library's exit,
-    // which is the only exit there. That exit is turned into the end a loss has.
-    if (lostWhileOpening != nullptr && juce::XWindowSystem::getInstanceWithoutCreating() == nullptr)
+    // good part of a second on a busy machine), as the platform's own connections do while they open: a server gone
+    // then ends the process through the X library's exit, which is the only exit there. That exit is turned into
+    // the end a loss has, whenever a connection of the program's opens.
+    if (lostWhileOpening != nullptr)
     {
-        static const bool registered = std::atexit (atExitWhileTheFrameworkOpens) == 0;
+        static const bool registered = std::atexit (atExitWhileOpening) == 0;
         if (registered)
             endOfALossWhileOpening.store (lostWhileOpening);
     }
-    auto* windowSystem = juce::XWindowSystem::getInstance();
-    endOfALossWhileOpening.store (nullptr);
+    juce::XWindowSystem* windowSystem = nullptr;
+    {
+        const ScopedOpening opening;
+        windowSystem = juce::XWindowSystem::getInstance();
+    }
 
     // (The framework sets its own handler before it opens the connection, and back where it fails to.)
     XSetIOErrorHandler (onInputOutputError);
@@ -137,5 +150,9 @@ bool DisplayLoss::checkForHangUp()
 }
 
 bool DisplayLoss::isLost() noexcept { return lost.load(); }
+
+DisplayLoss::ScopedOpening::ScopedOpening() noexcept { ++connectionsOpening; }
+
+DisplayLoss::ScopedOpening::~ScopedOpening() { --connectionsOpening; }
 
 } // namespace veldranix::platform

@@ -23,9 +23,10 @@ public:
     /** Takes over the library's I/O error handling for the framework's display connection (opened here when it is
         not yet) and the platform's own. Message thread. onLost runs once, on the message thread, after the first
         connection of the program's is found broken, and is told when that was found (on whichever thread).
-        lostWhileOpening (when given) ends the process instead of the X library's exit where the framework's
-        connection breaks while it is being opened here (it runs at that exit, before nothing of the program's
-        is stored: it must end the process itself, with _Exit). */
+        lostWhileOpening (when given) ends the process instead of the X library's exit where a connection of the
+        program's breaks while it opens: the framework's, opened here, and every later one opened through
+        openDisplayConnection (it runs at that exit, on the thread that was opening the connection, before the
+        quit has stored anything: it stores what it must and ends the process itself, with _Exit). */
     static void install (std::function<void (std::chrono::steady_clock::time_point foundAt)> onLost,
                          void (*lostWhileOpening)() = nullptr);
 
@@ -41,6 +42,16 @@ public:
 
     /** True once a connection of the program's was found broken. Any thread. */
     static bool isLost() noexcept;
+
+    /** While one lives, a connection the thread opens is one of the program's: a loss that the X library would end
+        the process at ends it as install's lostWhileOpening says. */
+    struct ScopedOpening
+    {
+        ScopedOpening() noexcept;
+        ~ScopedOpening();
+        ScopedOpening (const ScopedOpening&) = delete;
+        ScopedOpening& operator= (const ScopedOpening&) = delete;
+    };
 };
 
 } // namespace veldranix::platform

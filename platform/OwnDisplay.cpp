@@ -1,5 +1,7 @@
 #include "platform/OwnDisplay.h"
 
+#include "platform/DisplayLoss.h"
+
 #include <X11/extensions/shape.h>
 
 #include <cstdint>
@@ -25,6 +27,7 @@ void setUpExtensionLookUps (Display* display)
 
 Display* openDisplayConnection()
 {
+    const DisplayLoss::ScopedOpening opening;
     auto* display = XOpenDisplay (nullptr);
     setUpExtensionLookUps (display);
     return display;

@@ -25,7 +25,8 @@ Display* ownDisplay();
     does, and later look-ups on the connection ask the server nothing. Nothing for a null display. */
 void setUpExtensionLookUps (Display* display);
 
-/** XOpenDisplay, with setUpExtensionLookUps made on the connection: for every connection of the platform's own. */
+/** XOpenDisplay, with setUpExtensionLookUps made on the connection: for every connection of the platform's own. A
+    loss while it opens ends the process as DisplayLoss::install says. */
 Display* openDisplayConnection();
 
 /** The native window of a component's peer, 0 when it has none. */

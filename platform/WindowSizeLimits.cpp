@@ -49,7 +49,7 @@ struct WindowSizeLimits::Watch
 {
     Watch (juce::Component& w, int minW, int minH, int maxW, int maxH)
         : window (w), minimumWidth (minW), minimumHeight (minH), maximumWidth (maxW), maximumHeight (maxH),
-          display (XOpenDisplay (nullptr))
+          display (openDisplayConnection())
     {
         if (display == nullptr)
             return;

@@ -244,12 +244,15 @@ struct FirstWindowWatch
 /** A display of the test's own in front of a server, which hands on every connection's bytes both ways and hangs up
     every connection at once, as a server that ends does, at a chosen request of the program's: its lookUp-th look-up
     of the X generic event extension (counted over all its connections as they come, from 1) or the requestsAfter-th
-    request after it on the same connection. The display number is reserved by its lock file, as a server's is. */
+    request after it on the same connection; or, given a connection (its place among the program's connections, from
+    1), that connection's requestsAfter-th request (from 1), whatever it asks. The display number is reserved by its
+    lock file, as a server's is. */
 class CuttingDisplay
 {
 public:
-    CuttingDisplay (const std::string& serverName, int lookUp, int requestsAfter)
-        : serverSocket ("/tmp/.X11-unix/X" + serverName.substr (1)), cutLookUp (lookUp), cutAfter (requestsAfter)
+    CuttingDisplay (const std::string& serverName, int lookUp, int requestsAfter, int connection = 0)
+        : serverSocket ("/tmp/.X11-unix/X" + serverName.substr (1)), cutLookUp (lookUp), cutAfter (requestsAfter),
+          cutConnection (connection)
     {
         for (int number = 740; number < 840 && name.empty(); ++number)
         {
@@ -379,7 +382,8 @@ private:
                 ::shutdown (client, SHUT_RDWR);
                 continue;
             }
-            forwarders.emplace_back ([this, client, server] { forwardRequests (client, server); });
+            const auto place = ++accepted;
+            forwarders.emplace_back ([this, client, server, place] { forwardRequests (client, server, place); });
             forwarders.emplace_back (
                 [client, server]
                 {
@@ -396,7 +400,7 @@ private:
     }
 
     /** The program's requests, one by one, each handed on unless it is the one to cut at. */
-    void forwardRequests (int client, int server)
+    void forwardRequests (int client, int server, int place)
     {
         std::vector<unsigned char> bytes;
         if (! readExactly (client, bytes, 12))
@@ -414,7 +418,7 @@ private:
         if (! readExactly (client, bytes, setUpSize) || ! writeAll (server, bytes.data(), bytes.size()))
             return;
 
-        int lookUp = 0, after = 0;
+        int lookUp = 0, after = 0, requests = 0;
         for (;;)
         {
             bytes.clear();
@@ -442,7 +446,9 @@ private:
             {
                 ++after;
             }
-            if (lookUp == cutLookUp && after == cutAfter)
+            ++requests;
+            if (cutConnection > 0 ? place == cutConnection && requests == cutAfter
+                                  : lookUp == cutLookUp && after == cutAfter)
             {
                 hangUp();
                 break;
@@ -454,7 +460,8 @@ private:
     }
 
     const std::string serverSocket;
-    const int cutLookUp, cutAfter;
+    const int cutLookUp, cutAfter, cutConnection;
+    int accepted = 0;
     std::string socketFile, lockFile;
     int listener = -1;
     std::atomic<int> lookUps { 0 };
@@ -579,45 +586,56 @@ TEST (DisplayLoss, ADisplayLostWhileTheProgramSetsUpItsConnectionsNeverCrashesIt
     // first extension look-up; a connection that breaks in that set-up (or that is broken already when it begins)
     // leaves the library with a freed record that the next look-up or close reads. The server hangs up exactly there,
     // on each connection the program opens (the framework's, its own, the compositor watch's: each connection's
-    // look-up and the request after it, the set-up's version query): the program ends by itself and never dies of a
-    // signal. A loss while one of the platform's own connections opens ends it through the X library's exit (code 1);
-    // one while the framework's opens (the first look-up), or a later one, as a loss (code 0, the loss told).
+    // look-up and the request after it, the set-up's version query), and at the first requests of the platform's own
+    // connections, which the X library makes inside its open (big requests, the keyboard extension, the resources):
+    // the program ends by itself as after any loss, never by a signal, never through the X library's silent exit
+    // (code 1): code 0, the loss told, the earlier session's settings whole.
+    struct Cut
+    {
+        int lookUp, after, connection;
+        juce::String where;
+    };
+    std::vector<Cut> cuts;
     for (const auto lookUp : { 1, 2, 3 })
         for (const auto after : { 0, 1 })
+            cuts.push_back (
+                { lookUp, after, 0, "look-up " + juce::String (lookUp) + (after > 0 ? " and a request" : "") });
+    for (const auto connection : { 2, 3 })
+        for (const auto request : { 1, 2, 3, 4 })
+            cuts.push_back ({ 0, request, connection,
+                              "connection " + juce::String (connection) + ", request " + juce::String (request) });
+
+    for (const auto& cut : cuts)
+    {
+        const auto& where = cut.where;
+        shelltest::ProgramFolders folders;
+        const auto properties = earlierSessionSettings (folders);
+        ASSERT_TRUE (properties.existsAsFile());
+        OwnServer server;
+        ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
+        CuttingDisplay display (server.name, cut.lookUp, cut.after, cut.connection);
+        ASSERT_FALSE (display.name.empty()) << "no display number was free";
+
+        std::optional<shelltest::RunningProgram> program;
         {
-            const auto where = "look-up " + juce::String (lookUp) + (after > 0 ? " and a request" : "");
-            shelltest::ProgramFolders folders;
-            OwnServer server;
-            ASSERT_TRUE (server.started && ! server.name.empty()) << "Xvfb did not start";
-            CuttingDisplay display (server.name, lookUp, after);
-            ASSERT_FALSE (display.name.empty()) << "no display number was free";
-
-            std::optional<shelltest::RunningProgram> program;
-            {
-                const DisplayNamed named (display.name);
-                program.emplace (juce::StringArray(), folders.work,
-                                 "lost_display_in_set_up_" + juce::String (lookUp) + "_" + juce::String (after));
-            }
-            ASSERT_TRUE (program->started);
-            ASSERT_TRUE (display.waitForCut (60000)) << where << ": the program never made that request\n"
-                                                     << program->errors();
-            ASSERT_TRUE (program->waitForExit (30000)) << where << ": still running 30 s after the display went away";
-            std::cout << "Display hung up at the generic event " << where << ": exit code " << program->exitCode
-                      << std::endl;
-
-            EXPECT_LT (program->exitCode, 128) << where << ": ended by a signal\n" << program->errors();
-            EXPECT_TRUE (program->exitCode == 0 || program->exitCode == 1) << where << ": " << program->errors();
-            if (lookUp == 1)
-                EXPECT_EQ (program->exitCode, 0) << where << ": the framework's connection: " << program->errors();
-            if (program->exitCode == 0)
-            {
-                EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
-                    << where << ": " << program->errors();
-            }
-            EXPECT_FALSE (program->errors().contains ("Sanitizer") || program->errors().contains ("runtime error"))
-                << where << ": " << program->errors();
-            EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << where;
+            const DisplayNamed named (display.name);
+            program.emplace (juce::StringArray(), folders.work,
+                             "lost_display_in_set_up_" + where.replaceCharacters (" ,", "__"));
         }
+        ASSERT_TRUE (program->started);
+        ASSERT_TRUE (display.waitForCut (60000)) << where << ": the program never made that request\n"
+                                                 << program->errors();
+        ASSERT_TRUE (program->waitForExit (30000)) << where << ": still running 30 s after the display went away";
+        std::cout << "Display hung up at " << where << ": exit code " << program->exitCode << std::endl;
+
+        EXPECT_EQ (program->exitCode, 0) << where << " (128 and more: a signal): " << program->errors();
+        EXPECT_TRUE (program->errors().contains ("connection to the display was lost"))
+            << where << ": " << program->errors();
+        EXPECT_FALSE (program->errors().contains ("Sanitizer") || program->errors().contains ("runtime error"))
+            << where << ": " << program->errors();
+        EXPECT_EQ (shelltest::programsLeftIn (folders.work), 0) << where;
+        expectEarlierSessionKept (properties, where);
+    }
 }
 
 TEST (DisplayLoss, ADisplayLostInTheFrameworksOwnSetUpIsToldAsALoss)
