@@ -194,6 +194,23 @@ struct Reading
     }
 };
 
+/** The pairs of columns of two readings of a sound whose frames start at the same time of the sound (within 0.1 ms),
+    in time order. */
+std::vector<std::pair<int, int>> commonColumns (const Reading& a, const Reading& b)
+{
+    std::vector<std::pair<int, int>> pairs;
+    int kb = 0;
+    for (int ka = 0; ka < a.spectrogram.getColumnCount(); ++ka)
+    {
+        const double t = a.secondsOf (ka);
+        while (kb < b.spectrogram.getColumnCount() && b.secondsOf (kb) < t - 1.0e-4)
+            ++kb;
+        if (kb < b.spectrogram.getColumnCount() && std::abs (b.secondsOf (kb) - t) <= 1.0e-4)
+            pairs.emplace_back (ka, kb);
+    }
+    return pairs;
+}
+
 Reading readingOf (const Draw& d, double rate, double lead, double tail)
 {
     Reading r;
@@ -348,20 +365,6 @@ TEST (LabSpectrogramFamily, OneSoundOneSpectrogramAtEveryRateAndSilence)
                 }
 
         // the same sound at another rate and after other silence: the tone's row at common times
-        const auto commonColumns = [] (const Reading& a, const Reading& b)
-        {
-            std::vector<std::pair<int, int>> pairs;
-            int kb = 0;
-            for (int ka = 0; ka < a.spectrogram.getColumnCount(); ++ka)
-            {
-                const double t = a.secondsOf (ka);
-                while (kb < b.spectrogram.getColumnCount() && b.secondsOf (kb) < t - 1.0e-4)
-                    ++kb;
-                if (kb < b.spectrogram.getColumnCount() && std::abs (b.secondsOf (kb) - t) <= 1.0e-4)
-                    pairs.emplace_back (ka, kb);
-            }
-            return pairs;
-        };
         const float topPrimary = r.primary.top();
         if (d.tone && d.hz >= 100.0)
             for (const auto& [a, b] : commonColumns (r.primary, r.other))
@@ -474,20 +477,14 @@ TEST (LabSpectrogramFamily, ASoundShorterThanAFrameReadsAloneAsInALongerFile)
                                     where + " row " + juce::String (row));
         }
 
-        int matched = 0;
+        const auto pairs = commonColumns (alone, longer);
+        unmatched.add (alone.spectrogram.getColumnCount() - (double) pairs.size(), name);
         const float top = alone.top();
-        for (int a = 0; a < alone.spectrogram.getColumnCount(); ++a)
-            for (int b = 0; b < longer.spectrogram.getColumnCount(); ++b)
-                if (longer.spectrogram.getColumnStarts()[(size_t) b] - longer.leadSamples
-                    == alone.spectrogram.getColumnStarts()[(size_t) a])
-                {
-                    ++matched;
-                    for (int row = 0; row < 512; ++row)
-                        if (alone.dB (a, row) > top - 60.0f)
-                            cells.add (longer.dB (b, row) - alone.dB (a, row),
-                                       name + " column " + juce::String (a) + " row " + juce::String (row));
-                }
-        unmatched.add (alone.spectrogram.getColumnCount() - matched, name);
+        for (const auto& [a, b] : pairs)
+            for (int row = 0; row < 512; ++row)
+                if (alone.dB (a, row) > top - 60.0f)
+                    cells.add (longer.dB (b, row) - alone.dB (a, row),
+                               name + " column " + juce::String (a) + " row " + juce::String (row));
     }
 
     const Worst* all[] = { &onsetColumn, &unmatched, &cells, &numpyCells };
