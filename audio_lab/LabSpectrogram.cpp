@@ -75,13 +75,13 @@ LabSpectrogram LabSpectrogram::compute (const juce::AudioBuffer<float>& recordin
 {
     LabSpectrogram result;
     const auto length = (juce::int64) recording.getNumSamples();
-    if (! (sampleRate > 0.0) || length < std::llround (frameSeconds * sampleRate))
+    if (! (sampleRate > 0.0) || length == 0)
         return result;
 
     const auto onset = onsetOf (recording, cancel);
     if (onset < 0)
         return {};
-    const auto grid = signal_frames::frameGrid (length, sampleRate, onset, frameSeconds, hopSeconds);
+    const auto grid = signal_frames::framesThroughOnset (length, sampleRate, onset, frameSeconds, hopSeconds);
     if (grid.frames == 0)
         return result;
     const auto count = (int) std::min<std::int64_t> (grid.frames, maxColumns);
@@ -121,9 +121,10 @@ LabSpectrogram LabSpectrogram::compute (const juce::AudioBuffer<float>& recordin
         // Column k shows frame trunc (k x frames / count), so the columns spread evenly over a long recording.
         const auto start = grid.startOf ((std::int64_t) k * grid.frames / count);
         result.columnStarts[(size_t) k] = start;
-        // Only the frames shown are mixed to mono, never the whole recording (which may be hours long).
+        // Only the frames shown are mixed to mono, never the whole recording (which may be hours long); samples
+        // past the recording's end are digital silence.
         std::fill (work.begin(), work.end(), 0.0f);
-        labMonoMixInto (recording, (int) start, frame, work.data());
+        labMonoMixInto (recording, (int) start, (int) std::clamp<juce::int64> (length - start, 0, frame), work.data());
         juce::FloatVectorOperations::multiply (work.data(), window.data(), frame);
         fft.performFrequencyOnlyForwardTransform (work.data());
 

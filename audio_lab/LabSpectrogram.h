@@ -14,16 +14,17 @@ namespace veldranix::audio_lab
 
     Columns are frames of the mono mix that last as long at every rate (21.3 ms: 1024 samples at 48 kHz), a hop of
     5.33 ms apart on a grid through the recording's onset (its first sample within 36 dB of its loudest), so that the
-    same sound reads the same columns at every rate and after any silence; a recording with more than 2048 frames
-    has 2048 of them spread evenly, so the cost is bounded for any length. Each frame is weighted by a Hann window
-    scaled to the sum of a 1024-sample one at an average of 1 (so a sine of amplitude A reads 512 A at every rate)
-    and zero-padded to a transform of at least four times its length (its bins then lie at most an eighth of the
-    window's resolution from any tone, which reads at most 0.09 dB low). Row j stands for the frequency
-    j x rate / 1024 (512 rows reach the Nyquist frequency) and keeps the largest of the bins within half a row of it,
-    both ends included (at 48 kHz row j is centred on bin j of a 1024-point transform), so a tone reads its level at
-    every rate. A noise's row is a band of rate / 1024 Hz, wider at a higher rate, so its largest bin lies higher
-    there (about 1 dB per doubling of the rate). Computed once per import; the view draws the coloured image, never a
-    transform. No UI; any thread.
+    same sound reads the same columns at every rate and after any silence. The frame that starts at the onset is always
+    read, zero-padded past the recording's end as digital silence after the sound would be, so a recording shorter than
+    a frame reads the columns the same samples read inside a longer one. A recording with more than 2048 frames has 2048
+    of them spread evenly, so the cost is bounded for any length. Each frame is weighted by a Hann window scaled to the
+    sum of a 1024-sample one at an average of 1 (so a sine of amplitude A reads 512 A at every rate) and zero-padded to
+    a transform of at least four times its length (its bins then lie at most an eighth of the window's resolution from
+    any tone, which reads at most 0.09 dB low). Row j stands for the frequency j x rate / 1024 (512 rows reach the
+    Nyquist frequency) and keeps the largest of the bins within half a row of it, both ends included (at 48 kHz row j is
+    centred on bin j of a 1024-point transform), so a tone reads its level at every rate. A noise's row is a band of
+    rate / 1024 Hz, wider at a higher rate, so its largest bin lies higher there (about 1 dB per doubling of the rate).
+    Computed once per import; the view draws the coloured image, never a transform. No UI; any thread.
 */
 class LabSpectrogram
 {
@@ -36,9 +37,8 @@ public:
 
     using Column = std::array<float, numBins>;
 
-    /** Columns of a recording at sampleRate; none when the rate is not positive or the recording is shorter than a
-        frame, and none when cancel (looked at before each column and every 65536 samples of the onset search) is
-        raised. */
+    /** Columns of a recording at sampleRate; none when the rate is not positive or the recording holds no sample,
+        and none when cancel (looked at before each column and every 65536 samples of the onset search) is raised. */
     static LabSpectrogram compute (const juce::AudioBuffer<float>& recording, double sampleRate,
                                    const std::atomic<bool>* cancel = nullptr);
 
@@ -59,7 +59,8 @@ public:
     juce::int64 getFrameCount() const noexcept { return frameCount; }
     /** The samples of a frame at the recording's rate. */
     int getFrameSamples() const noexcept { return frameSamples; }
-    /** The first sample of each column's frame. */
+    /** The first sample of each column's frame (where the recording ends less than a frame after its onset, the
+        frame at the onset runs past the end). */
     const std::vector<juce::int64>& getColumnStarts() const noexcept { return columnStarts; }
 
     /** An ARGB image of columns x 512 pixels (low bins at the bottom) showing the top four decades in the cool

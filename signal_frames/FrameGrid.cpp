@@ -41,4 +41,14 @@ FrameGrid frameGrid (std::int64_t length, double sampleRate, std::int64_t onset,
     return grid;
 }
 
+FrameGrid framesThroughOnset (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
+                              double hopSeconds)
+{
+    if (length <= 0 || ! (sampleRate > 0.0))
+        return {};
+    const auto at = std::clamp<std::int64_t> (onset, 0, length - 1);
+    const auto frame = std::max<std::int64_t> (1, std::llround (frameSeconds * sampleRate));
+    return frameGrid (std::max (length, at + frame), sampleRate, at, frameSeconds, hopSeconds);
+}
+
 } // namespace veldranix::signal_frames

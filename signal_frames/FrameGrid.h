@@ -30,4 +30,12 @@ struct FrameGrid
 FrameGrid frameGrid (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
                      double hopSeconds);
 
+/** The frames of a file on a grid through its onset, read as the same samples followed by digital silence would be:
+    the frame that starts at the onset is always read, zero-padded past the file's end, so a file shorter than a frame
+    (or a sound that starts within a frame of its end) reads the frames it reads inside a longer file. Frames of a file
+    whose onset lies a frame or more before its end are frameGrid's. No frames when the rate is not positive or the
+    file holds no sample. A reader of these frames takes the samples past length as zeros. */
+FrameGrid framesThroughOnset (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
+                              double hopSeconds);
+
 } // namespace veldranix::signal_frames

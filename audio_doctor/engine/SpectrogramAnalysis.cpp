@@ -39,20 +39,7 @@ namespace
     constexpr float spectrogramSilence = 0.5f * 1.0e-8f;
 
     using signal_frames::FrameGrid;
-
-    /** The frames of a file on a grid through its onset, read as the same samples followed by digital silence would
-        be: the frame that starts at the onset is always read, zero-padded past the file's end, so a file shorter than
-        a frame (or a sound that starts within a frame of its end) reads the frames it reads inside a longer file. No
-        frames when the rate is not positive or the file holds no sample. */
-    FrameGrid framesThroughOnset (std::int64_t length, double sampleRate, std::int64_t onset, double frameSeconds,
-                                  double hopSeconds)
-    {
-        if (length <= 0 || ! (sampleRate > 0.0))
-            return {};
-        const auto at = std::clamp<std::int64_t> (onset, 0, length - 1);
-        const auto frame = std::max<std::int64_t> (1, std::llround (frameSeconds * sampleRate));
-        return signal_frames::frameGrid (std::max (length, at + frame), sampleRate, at, frameSeconds, hopSeconds);
-    }
+    using signal_frames::framesThroughOnset;
 
     /** The order of a transform that lasts as long at this rate as one of orderAt48k does at 48 kHz (the spectrum's
         rule), raised where that would not hold a window of this many samples or 1024 bins. */

@@ -194,6 +194,23 @@ struct Reading
     }
 };
 
+/** The pairs of columns of two readings of a sound whose frames start at the same time of the sound (within 0.1 ms),
+    in time order. */
+std::vector<std::pair<int, int>> commonColumns (const Reading& a, const Reading& b)
+{
+    std::vector<std::pair<int, int>> pairs;
+    int kb = 0;
+    for (int ka = 0; ka < a.spectrogram.getColumnCount(); ++ka)
+    {
+        const double t = a.secondsOf (ka);
+        while (kb < b.spectrogram.getColumnCount() && b.secondsOf (kb) < t - 1.0e-4)
+            ++kb;
+        if (kb < b.spectrogram.getColumnCount() && std::abs (b.secondsOf (kb) - t) <= 1.0e-4)
+            pairs.emplace_back (ka, kb);
+    }
+    return pairs;
+}
+
 Reading readingOf (const Draw& d, double rate, double lead, double tail)
 {
     Reading r;
@@ -204,26 +221,47 @@ Reading readingOf (const Draw& d, double rate, double lead, double tail)
     return r;
 }
 
-/** numpy's reading of each file: its columns' frame starts (int64) and cells (float32 dB, column by column), as the
-    spectrogram is stated to read them. */
-const char* const truthScript = R"PY(
+/** What numpy's readings share: the files listed (each file's mono mix, in float32 as the program mixes it, then in
+    double), a frame's samples at a rate, a file's onset (its first sample within 36 dB of its loudest) and the cells
+    of frames (a Hann window scaled to a sum of 1024, zero-padded to the power of two at or above four times the frame
+    and at least 2048; row j the largest bin within half a row of j x rate / 1024), in dB. */
+const char* const numpyPieces = R"PY(
 import os, sys, numpy as np
 hop = 256 / 48000
 rnd = lambda v: int(np.sign(v) * np.floor(abs(v) + 0.5))
-for line in open(sys.argv[1]).read().split('\n'):
-    if not line:
-        continue
-    base, rate = line.split('|'); rate = float(rate)
-    if not os.path.exists(base + '.r'):
-        m = np.fromfile(base + '.l', dtype=np.float32)
-    else:
-        m = (np.fromfile(base + '.l', dtype=np.float32) * np.float32(0.5)
-             + np.fromfile(base + '.r', dtype=np.float32) * np.float32(0.5))
-    m = m.astype(np.float64)
+def files():
+    for line in open(sys.argv[1]).read().split('\n'):
+        if not line:
+            continue
+        base, rate = line.split('|'); rate = float(rate)
+        if not os.path.exists(base + '.r'):
+            m = np.fromfile(base + '.l', dtype=np.float32)
+        else:
+            m = (np.fromfile(base + '.l', dtype=np.float32) * np.float32(0.5)
+                 + np.fromfile(base + '.r', dtype=np.float32) * np.float32(0.5))
+        yield base, rate, m.astype(np.float64)
+def frame_samples(rate):
+    return rnd(1024 / 48000 * rate)
+def onset_of(m):
+    peak = np.max(np.abs(m)) if len(m) else 0.0
+    return int(np.argmax(np.abs(m) >= peak * 10 ** (-36 / 20))) if peak > 0 else 0
+def cells(frames, fs):
+    w = np.hanning(fs); w *= 1024 / w.sum()
+    N = 2048
+    while N < 4 * fs: N *= 2
+    b = N // 1024
+    rows = np.abs(np.arange(512)[:, None] * b + np.arange(-(b // 2), b // 2 + 1)[None, :])
+    X = np.abs(np.fft.rfft(frames * w, N, axis=1))
+    return 20 * np.log10(np.maximum(X[:, rows].max(axis=2), 1e-30))
+)PY";
+
+/** numpy's reading of each file: its columns' frame starts (int64) and cells (float32 dB, column by column), as the
+    spectrogram is stated to read them. */
+const char* const truthScript = R"PY(
+for base, rate, m in files():
     n = len(m)
-    fs = rnd(1024 / 48000 * rate)
-    peak = np.max(np.abs(m)) if n else 0.0
-    onset = int(np.argmax(np.abs(m) >= peak * 10 ** (-36 / 20))) if peak > 0 else 0
+    fs = frame_samples(rate)
+    onset = onset_of(m)
     def starts(anchor):
         i = -int(np.floor(anchor / (hop * rate)))
         while anchor + rnd((i - 1) * hop * rate) >= 0: i -= 1
@@ -238,17 +276,23 @@ for line in open(sys.argv[1]).read().split('\n'):
     count = min(len(s), 2048)
     s = [s[k * len(s) // count] for k in range(count)]
     np.array(s, dtype=np.int64).tofile(base + '.st')
-    w = np.hanning(fs); w *= 1024 / w.sum()
-    N = 2048
-    while N < 4 * fs: N *= 2
-    b = N // 1024
-    rows = np.abs(np.arange(512)[:, None] * b + np.arange(-(b // 2), b // 2 + 1)[None, :])
     out = []
     for c in range(0, count, 128):
-        frames = np.array([m[a:a + fs] for a in s[c:c + 128]]) * w
-        X = np.abs(np.fft.rfft(frames, N, axis=1))
-        out.append(20 * np.log10(np.maximum(X[:, rows].max(axis=2), 1e-30)))
+        out.append(cells(np.array([m[a:a + fs] for a in s[c:c + 128]]), fs))
     (np.concatenate(out) if out else np.zeros((0, 512))).astype(np.float32).tofile(base + '.sg')
+)PY";
+
+/** numpy's reading of the frame at each file's onset, the file's samples followed by digital silence: the onset
+    (int64) and the frame's cells (float32 dB). */
+const char* const onsetFrameScript = R"PY(
+for base, rate, m in files():
+    fs = frame_samples(rate)
+    onset = onset_of(m)
+    frame = np.zeros(fs)
+    part = m[onset:onset + fs]
+    frame[:len(part)] = part
+    np.array([onset], dtype=np.int64).tofile(base + '.on')
+    cells(frame[None, :], fs).astype(np.float32).tofile(base + '.sg')
 )PY";
 } // namespace
 
@@ -263,8 +307,8 @@ TEST (LabSpectrogramFamily, OneSoundOneSpectrogramAtEveryRateAndSilence)
     // numpy's readings of the primary and other-rate files, kept in the build folder under the key of all they
     // depend on
     juce::String error;
-    const auto cache =
-        veldranix::test::numpyReadingsOfTwoStorages ("lab-spectrogram-family-truth", truthScript, results, error);
+    const auto cache = veldranix::test::numpyReadingsOfTwoStorages (
+        "lab-spectrogram-family-truth", juce::String (numpyPieces) + truthScript, results, error);
     ASSERT_TRUE (error.isEmpty()) << error;
     const auto truthFile = [&cache] (size_t i, int pass, const char* what)
     { return veldranix::test::numpyReadingFile (cache, i, pass, what); };
@@ -321,20 +365,6 @@ TEST (LabSpectrogramFamily, OneSoundOneSpectrogramAtEveryRateAndSilence)
                 }
 
         // the same sound at another rate and after other silence: the tone's row at common times
-        const auto commonColumns = [] (const Reading& a, const Reading& b)
-        {
-            std::vector<std::pair<int, int>> pairs;
-            int kb = 0;
-            for (int ka = 0; ka < a.spectrogram.getColumnCount(); ++ka)
-            {
-                const double t = a.secondsOf (ka);
-                while (kb < b.spectrogram.getColumnCount() && b.secondsOf (kb) < t - 1.0e-4)
-                    ++kb;
-                if (kb < b.spectrogram.getColumnCount() && std::abs (b.secondsOf (kb) - t) <= 1.0e-4)
-                    pairs.emplace_back (ka, kb);
-            }
-            return pairs;
-        };
         const float topPrimary = r.primary.top();
         if (d.tone && d.hz >= 100.0)
             for (const auto& [a, b] : commonColumns (r.primary, r.other))
@@ -369,5 +399,101 @@ TEST (LabSpectrogramFamily, OneSoundOneSpectrogramAtEveryRateAndSilence)
         EXPECT_GT (w->cases, 0) << w->relation;
         EXPECT_EQ (w->failures, 0) << w->relation << ": worst " << w->error << " at " << w->where << " (seed " << seed
                                    << ")";
+    }
+}
+
+// A sound shorter than one frame (21.3 ms) stored alone reads what the same samples read inside a longer file, after
+// silence and before more of it: the file alone has the column at the sound's onset, every column of it stands at a
+// time of the sound where the longer file has one and reads its cells alike (0.01 dB, within 60 dB of its loudest),
+// and the column at the onset of either file reads numpy's transform of the frame at the onset of the same samples
+// followed by digital silence (0.1 dB). Drawn from a stream of its own (LAB_SPECTROGRAM_FAMILY_SEED chooses another):
+// the family's tones, noise and tones in noise, 0.05 ms to a frame long, every other one at 44.1, 48 or 96 kHz and the
+// rest at the family's rates.
+TEST (LabSpectrogramFamily, ASoundShorterThanAFrameReadsAloneAsInALongerFile)
+{
+    const auto family = veldranix::test::familyChoice ("LabSpectrogramFamily (shorter than a frame)",
+                                                       "LAB_SPECTROGRAM_FAMILY", 20261219, 100);
+    auto draws = drawFamily (family.seed ^ 0x9e3779b97f4a7c15ull, family.count);
+    std::mt19937_64 g (family.seed ^ 0x7f4a7c159e3779b9ull);
+    const double commonRates[] = { 44100.0, 48000.0, 96000.0 };
+    for (auto& d : draws)
+    {
+        const double seconds = veldranix::test::logUniform (g, 0.00005, LabSpectrogram::frameSeconds);
+        d.fadeIn *= seconds / d.seconds;
+        d.fadeOut *= seconds / d.seconds;
+        d.seconds = seconds;
+        if (d.index % 2 == 0)
+            d.rate = commonRates[(d.index / 2) % 3]; // the tone lies below 20 kHz, under each of these Nyquists
+    }
+
+    // numpy reads the first two storages: the sound alone, and after silence and before more of it (more than two
+    // frames, so that every frame through the sound lies within the file)
+    std::vector<veldranix::test::StoredThreeWays<Reading>> results (draws.size());
+    veldranix::test::forEachIndexOnThreads (draws.size(), 3,
+                                            [&] (size_t i)
+                                            {
+        const auto& d = draws[i];
+        results[i].primary = readingOf (d, d.rate, 0.0, 0.0);
+        results[i].other = readingOf (d, d.rate, d.lead, d.tail + 2.0 * LabSpectrogram::frameSeconds);
+    });
+    juce::String error;
+    const auto cache = veldranix::test::numpyReadingsOfTwoStorages (
+        "lab-spectrogram-short-truth", juce::String (numpyPieces) + onsetFrameScript, results, error);
+    ASSERT_TRUE (error.isEmpty()) << error;
+
+    const char* const verbose = family.verboseVariable.c_str();
+    Worst onsetColumn { "a column at the onset (1: none)", 0.0, verbose },
+        unmatched { "alone: columns without one in the longer file", 0.0, verbose },
+        cells { "alone: cell - the longer file's (within 60 dB)", 0.01, verbose },
+        numpyCells { "onset column - numpy's frame at the onset (within 60 dB)", 0.1, verbose };
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        const auto& d = draws[i];
+        const auto& alone = results[i].primary;
+        const auto& longer = results[i].other;
+        const auto name = d.name();
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto& reading = pass == 0 ? alone : longer;
+            const auto where = name + (pass == 0 ? " (alone)" : " (in the longer file)");
+            juce::MemoryBlock onsetBytes;
+            ASSERT_TRUE (veldranix::test::numpyReadingFile (cache, i, pass, ".on").loadFileAsData (onsetBytes));
+            ASSERT_EQ (onsetBytes.getSize(), sizeof (juce::int64)) << where;
+            juce::int64 onset = 0;
+            std::memcpy (&onset, onsetBytes.getData(), sizeof onset);
+            const auto& starts = reading.spectrogram.getColumnStarts();
+            const auto column = std::find (starts.begin(), starts.end(), onset) - starts.begin();
+            onsetColumn.add (column < (long) starts.size() ? 0.0 : 1.0, where);
+            if (column == (long) starts.size())
+                continue;
+
+            const auto sg = veldranix::test::readFloat32s (veldranix::test::numpyReadingFile (cache, i, pass, ".sg"));
+            ASSERT_EQ (sg.size(), 512u) << where;
+            const float top = reading.top();
+            for (int row = 0; row < 512; ++row)
+                if (reading.dB ((int) column, row) > top - 60.0f)
+                    numpyCells.add (reading.dB ((int) column, row) - sg[(size_t) row],
+                                    where + " row " + juce::String (row));
+        }
+
+        const auto pairs = commonColumns (alone, longer);
+        unmatched.add (alone.spectrogram.getColumnCount() - (double) pairs.size(), name);
+        const float top = alone.top();
+        for (const auto& [a, b] : pairs)
+            for (int row = 0; row < 512; ++row)
+                if (alone.dB (a, row) > top - 60.0f)
+                    cells.add (longer.dB (b, row) - alone.dB (a, row),
+                               name + " column " + juce::String (a) + " row " + juce::String (row));
+    }
+
+    const Worst* all[] = { &onsetColumn, &unmatched, &cells, &numpyCells };
+    for (const auto* w : all)
+        w->print();
+    for (const auto* w : all)
+    {
+        EXPECT_GT (w->cases, 0) << w->relation;
+        EXPECT_EQ (w->failures, 0) << w->relation << ": worst " << w->error << " at " << w->where << " (seed "
+                                   << family.seed << ")";
     }
 }

@@ -11,7 +11,8 @@ using namespace veldranix::audio_lab;
 TEST (LabViewData, SpectrogramColumnsAreBoundedAndSpreadOverLongFiles)
 {
     // Frames of 21.3 ms a hop of 5.33 ms apart: 1024 and 256 samples at 48 kHz, 2048 and 512 at 96 kHz, 941 and
-    // 235.2 at 44.1 kHz. A noise from its first sample has its onset there.
+    // 235.2 at 44.1 kHz. A noise from its first sample has its onset there; a file shorter than a frame reads the
+    // frame at its onset, zero-padded past its end.
     struct Case
     {
         double rate;
@@ -21,9 +22,10 @@ TEST (LabViewData, SpectrogramColumnsAreBoundedAndSpreadOverLongFiles)
     };
     for (const auto& c :
          { Case { 48000.0, 300000, 1168, 1168 }, Case { 48000.0, 1000000, 2048, 3903 }, Case { 48000.0, 1024, 1, 1 },
-           Case { 48000.0, 1023, 0, 0 }, Case { 48000.0, 1279, 1, 1 }, Case { 48000.0, 1280, 2, 2 },
-           Case { 96000.0, 2048, 1, 1 }, Case { 96000.0, 2047, 0, 0 }, Case { 96000.0, 600000, 1168, 1168 },
-           Case { 44100.0, 941, 1, 1 }, Case { 44100.0, 940, 0, 0 }, Case { 0.0, 48000, 0, 0 } })
+           Case { 48000.0, 1023, 1, 1 }, Case { 48000.0, 1279, 1, 1 }, Case { 48000.0, 1280, 2, 2 },
+           Case { 96000.0, 2048, 1, 1 }, Case { 96000.0, 2047, 1, 1 }, Case { 96000.0, 600000, 1168, 1168 },
+           Case { 44100.0, 941, 1, 1 }, Case { 44100.0, 940, 1, 1 }, Case { 48000.0, 1, 1, 1 },
+           Case { 48000.0, 0, 0, 0 }, Case { 0.0, 48000, 0, 0 } })
     {
         const auto where = juce::String (c.samples) + " samples at " + juce::String (c.rate) + " Hz";
         juce::AudioBuffer<float> audio (2, c.samples);

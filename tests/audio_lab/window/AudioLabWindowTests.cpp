@@ -174,6 +174,15 @@ TEST (AudioLabWindow, ImportProcessAndEveryViewOnScreen)
         EXPECT_TRUE (folder.getChildFile ("interview_take_ch2_roomtone.wav").existsAsFile());
         saveShot (window, "11_exported_waveform");
 
+        // A take shorter than a spectrogram frame (10 ms of 1 kHz) shows its one column across the view.
+        const auto shortTake = folder.getChildFile ("short_take.wav");
+        juce::AudioBuffer<float> burst (2, 480);
+        veldranix::audio_lab::test::fillSine (burst, 0, 480, 0.5f, 1000.0 / 48000.0);
+        ASSERT_TRUE (veldranix::audio_lab::test::writeTestWav (shortTake, burst, 48000.0));
+        ASSERT_TRUE (content.importFile (shortTake));
+        content.setViewMode (AudioLabView::spectro);
+        saveShot (window, "12_short_take_spectro");
+
         content.reset();
         expectStates (content, { true, false, false, false, false, false }, "reset");
         EXPECT_FALSE (audioLabResultReady);
